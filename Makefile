@@ -1,0 +1,44 @@
+# Makefile - short names for the usual builds; CMake and Ninja do the work.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all demo deps check sanitize clang-check clean
+
+all:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Converts the bundled sample JPEGs into demo.pdf; needs only a compiler and CMake.
+demo:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target snapleaf
+	$(BUILD)/snapleaf -o demo.pdf examples/images/*.jpg
+	@echo "wrote demo.pdf"
+
+deps:
+	sh tools/install-deps
+
+# Installs what the tests need, builds everything and runs every test.
+check: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=ON \
+	      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang.
+sanitize: deps
+	CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	      -DFOLIUM_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# gcc under the sanitizers as well, so both compilers see the whole suite.
+gcc-sanitize: deps
+	CC=gcc CXX=g++ cmake -S . -B build-gcc-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	      -DFOLIUM_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
+	cmake --build build-gcc-asan -j $(JOBS)
+	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) build-asan build-gcc-asan demo.pdf

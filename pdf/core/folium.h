@@ -1,0 +1,369 @@
+/* folium.h - public interface of the Folium PDF writer (C99 and C++). */
+#ifndef FOLIUM_H
+#define FOLIUM_H
+
+#include <stdarg.h>
+#include <stdio.h>
+
+#if defined(_WIN32) && defined(FOLIUM_SHARED)
+#define FOLIUM_API __declspec(dllexport)
+#elif defined(__GNUC__)
+#define FOLIUM_API __attribute__((visibility("default")))
+#else
+#define FOLIUM_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------ */
+/* Reports and memory                                                  */
+/* ------------------------------------------------------------------ */
+
+/* Report levels passed to the error handler. The default handler prints
+   notes and warnings and returns; it ends the program with status 99 for
+   a fatal error and with 88 for an internal error. */
+enum {
+    PDF_NOTE = 1,
+    PDF_WARNING = 2,
+    PDF_FATAL_ERROR = 3,
+    PDF_INTERNAL_ERROR = 4
+};
+
+/* An error handler receives the level, a printf-style format and its
+   values. A handler that returns from PDF_FATAL_ERROR or
+   PDF_INTERNAL_ERROR gets a document that stops writing where a table
+   would overflow (see PDF_close); elsewhere the operation goes on. */
+typedef void (*PDF_error_handler)(int level, const char *format, va_list args);
+
+/* Returns a zero-filled block of `size` bytes, or null after printing
+   "FOLIUM: couldn't allocate memory in <caller>!" on standard error.
+   Release the block with PDF_free. */
+FOLIUM_API void *PDF_malloc(size_t size, const char *caller);
+FOLIUM_API void PDF_free(void *block);
+
+/* ------------------------------------------------------------------ */
+/* Records                                                             */
+/* ------------------------------------------------------------------ */
+
+typedef struct PDF_s PDF;
+
+/* Options and document information. Obtain one from PDF_get_info; from
+   PDF_open on it belongs to the document and PDF_close releases it.
+   The texts stay the caller's and must stay valid until PDF_close; the
+   five information texts are written verbatim, so a caller supplies its
+   own escapes for parentheses and backslashes. */
+typedef struct PDF_info_s {
+    int binary_mode; /* nonzero: raw stream data; 0: ASCII85/hex streams */
+    PDF_error_handler error_handler;
+    const char *keywords;
+    const char *subject;
+    const char *title;
+    const char *creator;
+    const char *author;
+    const char *font_path; /* where AFM and font files are looked for */
+} PDF_info;
+
+/* One outline entry (bookmark). The title is not copied. */
+typedef struct PDF_outline_s {
+    long obj_id;
+    long parent_id;
+    long prev_id;
+    long next_id;
+    long page_id;
+    const char *title;
+} PDF_outline;
+
+/* One node of the document's font or XObject resource list. */
+typedef struct PDF_resource_s {
+    char name[16];   /* "/F<n>" or "/I<n>" */
+    char *font_name; /* owned copy; null for XObject nodes */
+    long obj_id;
+    struct PDF_resource_s *next;
+} PDF_resource;
+
+/* A bounding box in AFM units. */
+typedef struct AFM_bbox_s {
+    int llx;
+    int lly;
+    int urx;
+    int ury;
+} AFM_bbox;
+
+/* Encoding numbers for PDF_set_font. */
+typedef enum PDF_encoding_e {
+    BUILTIN = 0,
+    PDFDOC = 1,
+    MACROMAN = 2,
+    MACEXPERT = 3,
+    WINANSI = 4
+} PDF_encoding;
+
+/* The document's font record: the current selection's size and encoding
+   and the metrics of the AFM file read last. */
+typedef struct PDF_font_s {
+    double size;
+    char font_name[64];
+    char weight[64];
+    char encoding_scheme[64];
+    double italic_angle;
+    int is_fixed_pitch;
+    AFM_bbox font_bbox;
+    int underline_position;
+    int underline_thickness;
+    int cap_height;
+    int ascender;
+    int descender;
+    int std_vw;
+    int std_hw;
+    int encoding; /* a PDF_encoding value */
+    int widths[256];
+} PDF_font;
+
+/* A transformation matrix, the operands of "cm" and "Tm". */
+typedef struct PDF_matrix_s {
+    double a;
+    double b;
+    double c;
+    double d;
+    double e;
+    double f;
+} PDF_matrix;
+
+/* A pull-style source of stream data. Its contract with every consumer:
+     - init(pdf, src) is called once, before the first fill;
+     - fill(pdf, src) is called whenever the current chunk is used up,
+       until it returns 0. A non-zero return means it set next_byte and
+       bytes_available afresh; a source that feeds the ASCII85 encoder
+       delivers at least one byte with every non-zero return;
+     - terminate(pdf, src) is called once after the last fill, on every
+       path, and releases what init acquired.
+   The source owns buffer_start when init allocated it. */
+typedef struct PDF_data_source_s PDF_data_source;
+struct PDF_data_source_s {
+    unsigned char *next_byte;
+    long bytes_available;
+    void (*init)(PDF *pdf, PDF_data_source *src);
+    int (*fill)(PDF *pdf, PDF_data_source *src);
+    void (*terminate)(PDF *pdf, PDF_data_source *src);
+    unsigned char *buffer_start;
+    long buffer_length;
+    void *private_data;
+};
+
+/* Compression of image data; positions in pdf_filter_names. */
+typedef enum PDF_filter_e {
+    NONE = 0,
+    LZW = 1,
+    RUNLENGTH = 2,
+    CCITT = 3,
+    DCT = 4,
+    FLATE = 5
+} PDF_filter;
+
+/* Colour spaces; positions in pdf_colorspace_names. */
+typedef enum PDF_colorspace_e {
+    DEVICE_GRAY = 0,
+    DEVICE_RGB = 1,
+    DEVICE_CMYK = 2,
+    CAL_GRAY = 3,
+    CAL_RGB = 4,
+    LAB = 5,
+    INDEXED = 6,
+    PATTERN = 7,
+    SEPARATION = 8
+} PDF_colorspace;
+
+/* An opened image. Made by a reader (PDF_open_JPEG) or filled by hand,
+   released by PDF_close_image. `filename` is not copied. */
+typedef struct PDF_image_s PDF_image;
+struct PDF_image_s {
+    FILE *fp;
+    const char *filename;
+    unsigned int width;
+    unsigned int height;
+    int bpc;
+    unsigned int components;
+    PDF_filter filter;
+    PDF_colorspace colorspace;
+    int indexed;
+    int palette_size;
+    unsigned char palette[256][3];
+    int adobe;
+    long header_offset;
+    double dpi;
+    int number;
+    PDF_data_source src;
+    void (*close)(PDF *pdf, PDF_image *image);
+};
+
+/* Capacities of the document record. */
+#define PDF_MAX_OBJECTS 10000
+#define PDF_MAX_PAGES 1000
+#define PDF_MAX_OUTLINES 1000
+#define PDF_MAX_CONTENTS 512
+
+/* The document record, made by PDF_open and released by PDF_close. */
+struct PDF_s {
+    FILE *fp;
+    PDF_info *info;
+    long last_id;
+    long root_id;
+    long info_id;
+    long pages_id;
+    long outline_id;
+    long open_action_id;
+    long xref[PDF_MAX_OBJECTS];
+    long page_ids[PDF_MAX_PAGES]; /* entry p-1 holds page p */
+    int font_res_count;
+    int xobject_res_count;
+    int image_count;
+    int outline_open_count;
+    int outline_count;
+    PDF_outline outlines[PDF_MAX_OUTLINES];
+    long res_id;
+    long length_id;
+    long contents_ids[PDF_MAX_CONTENTS];
+    int contents_count;
+    int contents_state;
+    int transition;
+    double duration;
+    int procset;
+    PDF_resource *fonts;
+    PDF_resource *xobjects;
+    int current_page;
+    long stream_start;
+    double height;
+    double width;
+    PDF_font *font;
+    int out_column;
+    int page_open; /* nonzero between PDF_begin_page and PDF_end_page */
+    int failed;    /* set when a returning handler met a full table */
+};
+
+/* ------------------------------------------------------------------ */
+/* Document                                                            */
+/* ------------------------------------------------------------------ */
+
+/* A new options record with the defaults (binary_mode 0, the default
+   error handler, font_path "./fonts"), or null when memory runs out. */
+FOLIUM_API PDF_info *PDF_get_info(void);
+
+/* Starts a document on `fp`, a stream opened for writing whose position
+   can be read. Writes the header and the information dictionary. The
+   document owns `fp` and `info` from here on. Returns null when `info`
+   is null or memory runs out. */
+FOLIUM_API PDF *PDF_open(FILE *fp, PDF_info *info);
+
+/* Ends an open page, writes the closing structures (a blank page first
+   when there is none), closes the stream and releases the document with
+   its PDF_info. A failed write is reported at PDF_FATAL_ERROR. */
+FOLIUM_API void PDF_close(PDF *pdf);
+
+/* Pages: begin_page ends an open page first; end_page without an open
+   page does nothing. Sizes are in PDF units. */
+FOLIUM_API void PDF_begin_page(PDF *pdf, double width, double height);
+FOLIUM_API void PDF_end_page(PDF *pdf);
+
+/* Transition (0 none, 1 Split, 2 Blinds, 3 Box, 4 Wipe, 5 Dissolve,
+   6 Glitter, 7 R) and display duration in seconds, for every page ended
+   from now on. */
+FOLIUM_API void PDF_set_transition(PDF *pdf, int transition);
+FOLIUM_API void PDF_set_duration(PDF *pdf, double duration);
+
+/* Adds a bookmark to the page most recently begun. The title is not
+   copied and must stay valid until PDF_close. */
+FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
+
+/* Standard page sizes, width then height in points. */
+FOLIUM_API extern const double a0[2];
+FOLIUM_API extern const double a1[2];
+FOLIUM_API extern const double a2[2];
+FOLIUM_API extern const double a3[2];
+FOLIUM_API extern const double a4[2];
+FOLIUM_API extern const double a5[2];
+FOLIUM_API extern const double a6[2];
+FOLIUM_API extern const double b5[2];
+FOLIUM_API extern const double letter[2];
+FOLIUM_API extern const double legal[2];
+FOLIUM_API extern const double ledger[2];
+FOLIUM_API extern const double p11x17[2];
+
+/* ------------------------------------------------------------------ */
+/* Graphics state (write into the open page's content stream)          */
+/* ------------------------------------------------------------------ */
+
+FOLIUM_API void PDF_save(PDF *pdf);
+FOLIUM_API void PDF_restore(PDF *pdf);
+FOLIUM_API void PDF_translate(PDF *pdf, double tx, double ty);
+FOLIUM_API void PDF_scale(PDF *pdf, double sx, double sy);
+FOLIUM_API void PDF_rotate(PDF *pdf, double phi);
+FOLIUM_API void PDF_setdash(PDF *pdf, double b, double w);
+FOLIUM_API void PDF_setpolydash(PDF *pdf, const double *darray, int length);
+FOLIUM_API void PDF_setflat(PDF *pdf, double flatness);
+FOLIUM_API void PDF_setlinejoin(PDF *pdf, unsigned char join);
+FOLIUM_API void PDF_setlinecap(PDF *pdf, unsigned char cap);
+FOLIUM_API void PDF_setmiterlimit(PDF *pdf, double miter);
+FOLIUM_API void PDF_setlinewidth(PDF *pdf, double width);
+
+/* ------------------------------------------------------------------ */
+/* Data sources                                                        */
+/* ------------------------------------------------------------------ */
+
+/* Turns `src` into a source that delivers the `length` bytes at `buf`
+   once. The block is neither copied nor freed. */
+FOLIUM_API void PDF_data_source_from_buf(PDF *pdf, PDF_data_source *src, unsigned char *buf,
+                                         long length);
+
+/* ------------------------------------------------------------------ */
+/* Images                                                              */
+/* ------------------------------------------------------------------ */
+
+/* Opens a baseline or extended sequential 8-bit JPEG with 1, 3 or 4
+   components; null when the file cannot be opened (with a warning) or
+   is refused (silently). The name is not copied. */
+FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);
+/* GIF files are accepted by name but never opened: always null. */
+FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
+
+/* Writes the image as an XObject (closing the open content section). */
+FOLIUM_API void PDF_put_image(PDF *pdf, PDF_image *image);
+/* Draws the image last put, lower-left corner at (x, y), each pixel
+   `scale` units wide. */
+FOLIUM_API void PDF_execute_image(PDF *pdf, PDF_image *image, double x, double y, double scale);
+/* PDF_put_image, then PDF_execute_image. */
+FOLIUM_API void PDF_place_image(PDF *pdf, PDF_image *image, double x, double y, double scale);
+/* Writes the image inline into the open content stream. */
+FOLIUM_API void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, double y,
+                                       double scale);
+/* Calls the image's close routine; the record is gone afterwards. */
+FOLIUM_API void PDF_close_image(PDF *pdf, PDF_image *image);
+
+/* ------------------------------------------------------------------ */
+/* Text and fonts                                                      */
+/* ------------------------------------------------------------------ */
+
+/* Selects a font (a standard font name, or one whose AFM file lies in
+   the current directory or font_path) for the text that follows. */
+FOLIUM_API void PDF_set_font(PDF *pdf, const char *name, double size, int encoding);
+/* Width of `text` in the current font and size, in user-space units. */
+FOLIUM_API double PDF_stringwidth(PDF *pdf, const char *text);
+
+FOLIUM_API void PDF_set_leading(PDF *pdf, double leading);
+FOLIUM_API void PDF_set_text_rise(PDF *pdf, double rise);
+FOLIUM_API void PDF_set_horiz_scaling(PDF *pdf, double scaling);
+FOLIUM_API void PDF_set_char_spacing(PDF *pdf, double spacing);
+FOLIUM_API void PDF_set_word_spacing(PDF *pdf, double spacing);
+FOLIUM_API void PDF_set_text_rendering(PDF *pdf, unsigned char mode);
+FOLIUM_API void PDF_set_text_matrix(PDF *pdf, PDF_matrix m);
+FOLIUM_API void PDF_set_text_pos(PDF *pdf, double x, double y);
+FOLIUM_API void PDF_show(PDF *pdf, const char *text);
+FOLIUM_API void PDF_continue_text(PDF *pdf, const char *text);
+FOLIUM_API void PDF_show_xy(PDF *pdf, const char *text, double x, double y);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FOLIUM_H */

@@ -1,0 +1,76 @@
+// test_support.h - shared helpers for the Folium tests: files, reports, tools.
+#pragma once
+
+#include "folium.h"
+
+#include <string>
+#include <vector>
+
+namespace folium_test {
+
+// A fresh path inside this test process's own temporary folder.
+std::string temp_path(const std::string &name);
+
+// The folder that temp_path uses (created on first use).
+std::string temp_dir();
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
+
+// One report that reached the recording handler.
+struct Report {
+    int level;
+    std::string message;
+};
+
+// Installs a handler that records every report and returns, also from the
+// error levels. Reports are kept process-wide until clear() is called.
+void record_reports(PDF_info *info);
+const std::vector<Report> &reports();
+void clear_reports();
+
+// Result of running a program to its end.
+struct CommandResult {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs argv[0] (searched on PATH) with the arguments, standard input from
+// /dev/null, in `cwd` when it is not empty.
+CommandResult run(const std::vector<std::string> &argv, const std::string &cwd = "");
+
+// Path of the built snapleaf program.
+std::string snapleaf_path();
+
+// Runs `qpdf --check` on the file; returns its combined output when it does
+// not report a clean file, and the empty text when it does.
+std::string qpdf_problems(const std::string &path);
+
+// Replaces the 14 digits of /CreationDate (D:...) with zeros, so files can
+// be compared byte for byte; lengths and offsets stay as they are.
+std::string mask_creation_date(const std::string &pdf);
+
+// Opens a document on a temporary file; close() ends it and returns bytes.
+class TempDoc {
+  public:
+    explicit TempDoc(bool binary_mode = true, bool record = true, const char *name = "doc.pdf");
+    ~TempDoc();
+    TempDoc(const TempDoc &) = delete;
+    TempDoc &operator=(const TempDoc &) = delete;
+
+    PDF *pdf() const { return pdf_; }
+    PDF_info *info() const { return info_; }
+    const std::string &path() const { return path_; }
+    // The bytes written so far (flushes the stream).
+    std::string bytes_so_far() const;
+    // PDF_close, then the whole file.
+    std::string close();
+
+  private:
+    PDF_info *info_ = nullptr;
+    PDF *pdf_ = nullptr;
+    std::string path_;
+};
+
+} // namespace folium_test
