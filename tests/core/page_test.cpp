@@ -3,6 +3,7 @@
 #include "pdf_bytes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -210,6 +211,55 @@ TEST_F(PageTest, ResourcesAccumulateAcrossPages)
     EXPECT_EQ(object_text(bytes, 14), "14 0 obj\n<</ProcSet [/PDF]\n/Font <</F0 7 0 R\n/F1 8 0 R\n"
                                       "/F2 9 0 R\n>>\n/XObject <</I0 40 0 R\n/I1 41 0 R\n>>\n>>\n"
                                       "endobj\n");
+}
+
+// Names past /F999 and /I999 keep all their digits.
+TEST_F(PageTest, ResourceNamesBeyondAThousand)
+{
+    char font[16];
+    PDF_resource *last = nullptr;
+    for (int i = 0; i <= 1000; ++i) {
+        std::snprintf(font, sizeof font, "Font%d", i);
+        last = pdf_add_res_font(pdf(), font);
+        pdf_add_res_xobject(pdf(), 5);
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->name, "/F1000");
+    const PDF_resource *image = pdf()->xobjects;
+    while (image->next != nullptr)
+        image = image->next;
+    EXPECT_STREQ(image->name, "/I1000");
+    std::string out = written([&] { PDF_end_page(pdf()); });
+    EXPECT_NE(out.find("/F1000 1007 0 R\n>>\n"), std::string::npos);
+    EXPECT_NE(out.find("/I1000 5 0 R\n>>\n"), std::string::npos);
+}
+
+// When memory runs out for a node or its name, nothing is added and the
+// caller gets null, after the allocator's message.
+TEST_F(PageTest, ResourceNodesWithoutMemory)
+{
+    for (long n : {1L, 2L}) {
+        SCOPED_TRACE(n);
+        pdf_malloc_fail_after(n);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pdf_add_res_font(pdf(), "Courier"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "FOLIUM: couldn't allocate memory in pdf_add_res_font!\n");
+        EXPECT_EQ(pdf()->fonts, nullptr);
+        EXPECT_EQ(pdf()->font_res_count, 0);
+        EXPECT_EQ(pdf()->last_id, 6);
+    }
+    pdf_malloc_fail_after(1);
+    testing::internal::CaptureStderr();
+    pdf_add_res_xobject(pdf(), 9);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "FOLIUM: couldn't allocate memory in pdf_add_res_xobject!\n");
+    EXPECT_EQ(pdf()->xobjects, nullptr);
+    EXPECT_EQ(pdf()->xobject_res_count, 0);
+
+    PDF_resource *courier = pdf_add_res_font(pdf(), "Courier");
+    ASSERT_NE(courier, nullptr);
+    EXPECT_STREQ(courier->name, "/F0");
 }
 
 // Transitions apply to pages ended from then on; 0 removes the entry, an
