@@ -47,8 +47,7 @@ TEST_F(PageTest, ContentStateTransitions)
         {CONTENTS_TEXT, END_SECTION, CONTENTS_NONE, "ET\nendstream\nendobj\n%L 0 obj\n6\nendobj\n"},
         {CONTENTS_PAGE, END_SECTION, CONTENTS_NONE, "endstream\nendobj\n%L 0 obj\n0\nendobj\n"},
         {CONTENTS_NONE, END_SECTION, CONTENTS_NONE, ""},
-        {CONTENTS_NONE, BEGIN_TEXT, CONTENTS_TEXT,
-         "%S 0 obj\n<</Length %L 0 R\n>>\nstream\nBT\n"},
+        {CONTENTS_NONE, BEGIN_TEXT, CONTENTS_TEXT, "%S 0 obj\n<</Length %L 0 R\n>>\nstream\nBT\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from << " op " << c.op);
@@ -273,8 +272,8 @@ TEST_F(PageTest, Transitions)
         long page = pdf()->page_ids[pdf()->current_page - 1];
         PDF_end_page(pdf());
         std::string page_text = object_text(doc_.bytes_so_far(), page);
-        std::string entry = std::string("/MediaBox [0 0 100 100]\n/Trans <</S /") + names[t] +
-                            ">>\n/Contents";
+        std::string entry =
+            std::string("/MediaBox [0 0 100 100]\n/Trans <</S /") + names[t] + ">>\n/Contents";
         if (t == 0)
             EXPECT_EQ(page_text.find("/Trans"), std::string::npos);
         else
@@ -306,8 +305,8 @@ TEST_F(PageTest, Duration)
         double seconds;
         const char *entry;
     };
-    const Case cases[] = {{2.5, "/Dur 2.5\n"}, {10, "/Dur 10\n"}, {0.333333, "/Dur 0.3333\n"},
-                          {0, ""},           {-3, ""}};
+    const Case cases[] = {
+        {2.5, "/Dur 2.5\n"}, {10, "/Dur 10\n"}, {0.333333, "/Dur 0.3333\n"}, {0, ""}, {-3, ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seconds);
         PDF_set_duration(pdf(), c.seconds);
@@ -352,8 +351,7 @@ TEST(MediaBox, Numbers)
         SCOPED_TRACE(c.text);
         PDF_begin_page(doc.pdf(), c.v, 480);
         std::string out = written_by(doc, [&] { PDF_end_page(doc.pdf()); });
-        EXPECT_NE(out.find(std::string("/MediaBox [0 0 ") + c.text + " 480]\n"),
-                  std::string::npos)
+        EXPECT_NE(out.find(std::string("/MediaBox [0 0 ") + c.text + " 480]\n"), std::string::npos)
             << out;
     }
 }
@@ -378,8 +376,8 @@ TEST(PageSizes, Constants)
         double height;
     };
     const Case cases[] = {
-        {a0, 2380, 3368}, {a1, 1684, 2380},     {a2, 1190, 1684},    {a3, 842, 1190},
-        {a4, 595, 842},   {a5, 421, 595},       {a6, 297, 421},      {b5, 501, 709},
+        {a0, 2380, 3368},   {a1, 1684, 2380},   {a2, 1190, 1684},    {a3, 842, 1190},
+        {a4, 595, 842},     {a5, 421, 595},     {a6, 297, 421},      {b5, 501, 709},
         {letter, 612, 792}, {legal, 612, 1008}, {ledger, 1224, 792}, {p11x17, 792, 1224},
     };
     for (const Case &c : cases) {
