@@ -8,4 +8,3 @@ void PDF_execute_image(PDF *, PDF_image *, double, double, double) {}
 void PDF_place_image(PDF *, PDF_image *, double, double, double) {}
 void PDF_place_inline_image(PDF *, PDF_image *, double, double, double) {}
 void PDF_close_image(PDF *, PDF_image *) {}
-void PDF_data_source_from_buf(PDF *, PDF_data_source *, unsigned char *, long) {}
