@@ -6,9 +6,11 @@
 
 namespace {
 
+#ifdef FOLIUM_TEST_HOOKS
 // Countdown of the allocation-failure hook: the call that brings it to 0
 // fails. 0 means the hook is off.
 long fail_countdown = 0;
+#endif
 
 bool hook_says_fail()
 {
