@@ -38,13 +38,18 @@ core_font_dir() {
     fail "no metrics files of the standard fonts (Debian package python3-matplotlib)"
 }
 
-# A complete, readable PDF: qpdf finds nothing wrong, poppler and mupdf draw it.
+# A complete, readable PDF: qpdf finds nothing wrong; poppler, mupdf and Ghostscript draw it
+# without a complaint.
 check_pdf() {
     qpdf --check "$1" >/dev/null 2>&1 || { qpdf --check "$1" >&2; fail "qpdf --check $1"; }
     errors=$(pdftoppm -r 36 -png "$1" "$1.poppler" 2>&1) || fail "pdftoppm $1: $errors"
     [ -z "$errors" ] || fail "pdftoppm $1: $errors"
+    # This mupdf build says once per run that it lacks colour management.
     errors=$(mutool draw -q -r 36 -o "$1.mupdf-%d.png" "$1" 2>&1) || fail "mutool draw $1: $errors"
+    errors=$(echo "$errors" | grep -v '^warning: ICC support is not available$' || true)
     [ -z "$errors" ] || fail "mutool draw $1: $errors"
+    errors=$(gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage "$1" 2>&1) || fail "gs $1: $errors"
+    [ -z "$errors" ] || fail "gs $1: $errors"
 }
 
 jobs() {

@@ -74,6 +74,20 @@ for way in pc cmake; do
         fail "$way-gradient.pdf lacks the 64 by 16 ramp"
 done
 
+# The README's five lines, in a main of their own; the fonts are looked for
+# in ./fonts by default.
+mkdir readme
+sed -n '/^```c$/,/^```$/p' "$SOURCE_DIR/README.md" | sed '1d;$d' >readme/lines.c
+[ -s readme/lines.c ] || fail "README.md has no C example"
+{ echo '#include <folium.h>'; echo 'int main(void) {'; cat readme/lines.c; echo 'return 0; }'; } >readme/main.c
+# shellcheck disable=SC2046
+quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
+    readme/main.c -o readme/main $(pkg-config --libs folium)
+ln -s "$fonts" readme/fonts
+(cd readme && quiet ./main)
+check_pdf readme/hello.pdf
+pdftotext readme/hello.pdf - | grep -q . || fail "the README's example shows no text"
+
 # A missing photograph: a message and a failure status, yet a complete file.
 if pc/hello missing.pdf no-such.jpg "$fonts" >stdout 2>stderr; then
     fail "hello succeeded without its photograph"

@@ -7,6 +7,7 @@ build=$WORK/$1/build
 out=$WORK/$1/deb
 rm -rf "$out"
 mkdir -p "$out"
+cd "$out"
 (cd "$build" && quiet cpack -G DEB -B "$out")
 set -- "$out"/snapleaf_*.deb
 [ $# = 1 ] && [ -f "$1" ] || fail "cpack made no single snapleaf_*.deb: $*"

@@ -19,8 +19,10 @@ done
 # The usage text quoted in the page is the one the program prints.
 quoted=$(echo "$text" | sed -n '/^ *The usage text reads:/,/^EXAMPLES/p' | sed '1d;$d' |
     sed 's/^ *//' | grep -v '^$')
-"$SNAPLEAF" >/dev/null 2>stderr && fail "snapleaf without arguments succeeded"
-printed=$(sed 1d stderr)
+stderr=$(mktemp)
+trap 'rm -f "$stderr"' EXIT
+"$SNAPLEAF" >/dev/null 2>"$stderr" && fail "snapleaf without arguments succeeded"
+printed=$(sed 1d "$stderr")
 [ "$quoted" = "$printed" ] || fail "usage text in the page:
 $quoted
 printed by snapleaf:
