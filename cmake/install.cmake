@@ -46,8 +46,15 @@ set(CPACK_PACKAGE_NAME snapleaf)
 set(CPACK_PACKAGE_VENDOR "Folium project")
 set(CPACK_PACKAGE_CONTACT "Folium maintainers <maintainers@folium.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert JPEG images to PDF, with the Folium PDF library")
-set(CPACK_PACKAGE_DESCRIPTION
-    "snapleaf turns JPEG files into one PDF document: one page per image, exactly as large as the image, the JPEG data embedded unchanged, one bookmark per page. The package also holds Folium, the small C-callable PDF-writing library snapleaf is built on, with its header, pkg-config file and CMake package.")
+# The control file's long description: lines of under 80 columns.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "snapleaf turns JPEG files into one PDF document: one page per image,"
+    "exactly as large as the image, the JPEG data embedded unchanged, one"
+    "bookmark per page."
+    "."
+    "The package also holds Folium, the small PDF-writing library with a C"
+    "interface that snapleaf is built on, with its header, pkg-config file"
+    "and CMake package.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
