@@ -1,0 +1,214 @@
+// document.cpp - options record, document open and close, and the closing structures.
+#include "core_internal.h"
+
+#include "../font/font_internal.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const char producer[] = "Folium V0.6";
+
+// "/Key (text)\n" for each information text that is set; the texts are the
+// caller's and go out verbatim, escapes included.
+void write_info_text(PDF *pdf, const char *key, const char *text)
+{
+    if (text != nullptr)
+        pdf_printf(pdf, "/%s (%s)\n", key, text);
+}
+
+// D:YYYYMMDDHHmmSS in local time, without a time zone.
+void write_creation_date(PDF *pdf)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm when{};
+    if (const std::tm *local = std::localtime(&now); local != nullptr)
+        when = *local;
+    pdf_printf(pdf, "/CreationDate (D:%04d%02d%02d%02d%02d%02d)\n", when.tm_year + 1900,
+               when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+}
+
+// /Kids lists the pages six to a line.
+void write_page_tree(PDF *pdf)
+{
+    pdf_begin_obj(pdf, pdf->pages_id);
+    pdf_printf(pdf, "<</Type /Pages\n/Count %d\n/Kids [", pdf->current_page);
+    for (int i = 1; i <= pdf->current_page; ++i)
+        pdf_printf(pdf, "%ld 0 R%c", pdf->page_ids[i - 1], i % 6 == 0 ? '\n' : ' ');
+    pdf_puts(pdf, "]\n>>\nendobj\n");
+}
+
+void write_catalog(PDF *pdf)
+{
+    pdf_begin_obj(pdf, pdf->root_id);
+    pdf_printf(pdf, "<</Type /Catalog\n/OpenAction %ld 0 R\n", pdf->open_action_id);
+    if (pdf->outline_count > 0)
+        pdf_puts(pdf, "/PageMode /UseOutlines\n");
+    pdf_printf(pdf, "/Pages %ld 0 R\n", pdf->pages_id);
+    if (pdf->outline_id != 0)
+        pdf_printf(pdf, "/Outlines %ld 0 R\n", pdf->outline_id);
+    pdf_puts(pdf, ">>\nendobj\n");
+}
+
+// Every number handed out but never begun becomes an empty object, so the
+// cross-reference table never points at nothing.
+void write_dummies(PDF *pdf)
+{
+    for (long n = 1; n <= pdf->last_id && !pdf_failed(pdf); ++n) {
+        if (pdf->xref[n] != -1)
+            continue;
+        pdf_error(pdf, PDF_WARNING, "Object %ld allocated but not used (dummy inserted)!", n);
+        pdf_begin_obj(pdf, n);
+        pdf_puts(pdf, "endobj\n");
+    }
+}
+
+// Each entry is exactly 20 bytes: ten digits of offset, five of generation,
+// the type letter, then a space and a line feed as its two-byte line end.
+void write_xref_and_trailer(PDF *pdf)
+{
+    long xref_offset = std::ftell(pdf->fp);
+    pdf_printf(pdf, "xref\n0 %ld\n0000000000 65535 f \n", pdf->last_id + 1);
+    for (long n = 1; n <= pdf->last_id && !pdf_failed(pdf); ++n)
+        std::fprintf(pdf->fp, "%010ld 00000 n \n", pdf->xref[n]);
+    pdf_printf(pdf, "trailer\n<</Size %ld\n/Info %ld 0 R\n/Root %ld 0 R\n>>\n", pdf->last_id + 1,
+               pdf->info_id, pdf->root_id);
+    pdf_printf(pdf, "startxref\n%ld\n", xref_offset);
+    pdf_puts(pdf, "%%EOF\n");
+}
+
+} // namespace
+
+PDF_info *PDF_get_info(void)
+{
+    auto *info = static_cast<PDF_info *>(PDF_malloc(sizeof(PDF_info), "PDF_get_info"));
+    if (info == nullptr)
+        return nullptr;
+    info->binary_mode = 0;
+    info->error_handler = pdf_default_error_handler;
+    info->font_path = "./fonts";
+    return info;
+}
+
+// Both records are allocated before anything is written, so a null result
+// leaves the stream untouched and fp and info still the caller's.
+PDF *PDF_open(FILE *fp, PDF_info *info)
+{
+    if (info == nullptr)
+        return nullptr;
+    auto *pdf = static_cast<PDF *>(PDF_malloc(sizeof(PDF), "PDF_open"));
+    if (pdf == nullptr)
+        return nullptr;
+    pdf->font = static_cast<PDF_font *>(PDF_malloc(sizeof(PDF_font), "PDF_open"));
+    if (pdf->font == nullptr) {
+        PDF_free(pdf);
+        return nullptr;
+    }
+    pdf->fp = fp;
+    pdf->info = info;
+
+    // Offsets come from the stream position, so a stream without one
+    // cannot carry a valid file. Without any stream at all nothing can be
+    // written, and the document stays failed should the handler return.
+    if (fp == nullptr || std::ftell(fp) == -1) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Problem with PDF output file!");
+        if (fp == nullptr) {
+            pdf->failed = 1;
+            return pdf;
+        }
+    }
+
+    // The comment line of four bytes above 127 tells transfer programs the
+    // file is binary.
+    pdf_puts(pdf, "%PDF-1.1\n%\xE2\xE3\xCF\xD3\n");
+
+    pdf->info_id = pdf_begin_obj(pdf, 0);
+    pdf_puts(pdf, "<<");
+    write_info_text(pdf, "Keywords", info->keywords);
+    write_info_text(pdf, "Subject", info->subject);
+    write_info_text(pdf, "Title", info->title);
+    write_info_text(pdf, "Creator", info->creator);
+    write_info_text(pdf, "Author", info->author);
+    write_creation_date(pdf);
+    pdf_printf(pdf, "/Producer (%s)\n>>\nendobj\n", producer);
+
+    pdf->current_page = 0;
+    pdf->outline_id = 0;
+    pdf->pages_id = pdf_alloc_id(pdf);
+    pdf->root_id = pdf_alloc_id(pdf);
+    pdf->outline_open_count = 0;
+    pdf->image_count = 0;
+    pdf->outline_count = 0;
+    return pdf;
+}
+
+void PDF_close(PDF *pdf)
+{
+    if (pdf == nullptr)
+        return;
+    // A failed document only gives back its stream and memory: its file is
+    // left unfinished, as when the default handler ends the program.
+    if (pdf_failed(pdf)) {
+        pdf_finalize(pdf);
+        return;
+    }
+
+    if (pdf->page_open != 0)
+        PDF_end_page(pdf);
+    if (pdf->current_page == 0) {
+        PDF_begin_page(pdf, 100, 100);
+        PDF_end_page(pdf);
+        if (!pdf_failed(pdf))
+            pdf_error(pdf, PDF_WARNING, "Empty document!");
+    }
+
+    // The document opens on page 1, fitted to the window.
+    pdf->open_action_id = pdf_begin_obj(pdf, 0);
+    pdf_printf(pdf, "[ %ld 0 R /Fit ]\nendobj\n", pdf->page_ids[0]);
+
+    if (!pdf_failed(pdf))
+        pdf_put_fonts(pdf);
+    write_page_tree(pdf);
+    write_catalog(pdf);
+    if (!pdf_failed(pdf))
+        pdf_write_outlines(pdf);
+    write_dummies(pdf);
+    if (pdf_failed(pdf)) {
+        pdf_finalize(pdf);
+        return;
+    }
+    write_xref_and_trailer(pdf);
+
+    // Buffered bytes reach the file only when the stream is flushed, so a
+    // full disk may show itself first in fclose: check both.
+    bool write_failed = std::ferror(pdf->fp) != 0;
+    if (std::fclose(pdf->fp) != 0)
+        write_failed = true;
+    pdf->fp = nullptr;
+    if (write_failed)
+        pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file!");
+    pdf_finalize(pdf);
+}
+
+// Closes the stream (unless PDF_close has), then releases the resource
+// lists, the font record, the options record and the document itself.
+void pdf_finalize(PDF *pdf)
+{
+    if (pdf == nullptr)
+        return;
+    if (pdf->fp != nullptr)
+        std::fclose(pdf->fp);
+    PDF_resource *lists[] = {pdf->fonts, pdf->xobjects};
+    for (PDF_resource *list : lists) {
+        while (list != nullptr) {
+            PDF_resource *next = list->next;
+            PDF_free(list->font_name);
+            PDF_free(list);
+            list = next;
+        }
+    }
+    PDF_free(pdf->font);
+    PDF_free(pdf->info);
+    PDF_free(pdf);
+}

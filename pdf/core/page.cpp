@@ -1,0 +1,273 @@
+// page.cpp - pages, content sections, the text-object state and the resource lists.
+#include "core_internal.h"
+
+#include "../output/output_internal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+extern const double a0[2] = {2380, 3368};
+extern const double a1[2] = {1684, 2380};
+extern const double a2[2] = {1190, 1684};
+extern const double a3[2] = {842, 1190};
+extern const double a4[2] = {595, 842};
+extern const double a5[2] = {421, 595};
+extern const double a6[2] = {297, 421};
+extern const double b5[2] = {501, 709};
+extern const double letter[2] = {612, 792};
+extern const double legal[2] = {612, 1008};
+extern const double ledger[2] = {1224, 792};
+extern const double p11x17[2] = {792, 1224};
+
+const char *const pdf_transition_names[8] = {"",     "Split",    "Blinds",  "Box",
+                                             "Wipe", "Dissolve", "Glitter", "R"};
+
+namespace {
+
+// A /MediaBox number reads as "%g" writes it, unless "%g" would use an
+// exponent, which PDF cannot read: large values are then written whole and
+// small ones as pdf_float writes them. Values that are no number at all
+// become 0.
+void format_media_number(char *buf, std::size_t size, double v)
+{
+    if (!std::isfinite(v)) {
+        std::snprintf(buf, size, "%s", pdf_float(v));
+        return;
+    }
+    pdf_format_double(buf, size, "%g", v);
+    if (std::strchr(buf, 'e') == nullptr)
+        return;
+    if (std::fabs(v) >= 1e6)
+        pdf_format_double(buf, size, "%.0f", v);
+    else
+        std::snprintf(buf, size, "%s", pdf_float(v));
+}
+
+void append(PDF_resource **list, PDF_resource *node)
+{
+    while (*list != nullptr)
+        list = &(*list)->next;
+    *list = node;
+}
+
+} // namespace
+
+void PDF_begin_page(PDF *pdf, double width, double height)
+{
+    if (pdf_failed(pdf))
+        return;
+    if (pdf->page_open != 0) {
+        PDF_end_page(pdf);
+        if (pdf_failed(pdf))
+            return;
+    }
+
+    int page = pdf->current_page + 1;
+    if (page > PDF_MAX_PAGES) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Too many pages in document (%d)!", page);
+        pdf->failed = 1;
+        return;
+    }
+    // The page object itself is written by PDF_end_page, under this number.
+    long id = pdf_alloc_id(pdf);
+    if (id == 0)
+        return;
+    pdf->current_page = page;
+    pdf->page_ids[page - 1] = id;
+    pdf->width = width;
+    pdf->height = height;
+    pdf->contents_count = 0;
+    pdf->contents_state = CONTENTS_NONE;
+    pdf->page_open = 1;
+    pdf_begin_contents_section(pdf);
+}
+
+// A content section is one content stream of the page:
+//   N 0 obj
+//   <</Length M 0 R
+//   >>
+//   stream
+// Its length is an indirect object, written when the section ends, because
+// the byte count is known only then.
+void pdf_begin_contents_section(PDF *pdf)
+{
+    if (pdf_failed(pdf) || pdf->contents_state != CONTENTS_NONE || pdf->page_open == 0)
+        return;
+    if (pdf->contents_count >= PDF_MAX_CONTENTS) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Too many content sections on page (%ld)!",
+                  static_cast<long>(pdf->contents_count));
+        pdf->failed = 1;
+        return;
+    }
+    long id = pdf_begin_obj(pdf, 0);
+    if (id == 0)
+        return;
+    pdf->contents_ids[pdf->contents_count] = id;
+    pdf->contents_state = CONTENTS_PAGE;
+    pdf_puts(pdf, "<<");
+    pdf->length_id = pdf_alloc_id(pdf);
+    pdf_printf(pdf, "/Length %ld 0 R\n>>\nstream\n", pdf->length_id);
+    pdf->stream_start = std::ftell(pdf->fp);
+    pdf->contents_count++;
+}
+
+// The length counts every byte after "stream\n" up to the content's last
+// line feed; it comes from file positions, so it is right whoever wrote.
+void pdf_end_contents_section(PDF *pdf)
+{
+    if (pdf_failed(pdf) || pdf->contents_state == CONTENTS_NONE)
+        return;
+    pdf_end_text(pdf);
+    pdf->contents_state = CONTENTS_NONE;
+    long length = std::ftell(pdf->fp) - pdf->stream_start;
+    pdf_puts(pdf, "endstream\nendobj\n");
+    pdf_begin_obj(pdf, pdf->length_id);
+    pdf_printf(pdf, "%ld\nendobj\n", length);
+}
+
+// Text operators stand between BT and ET inside a content stream; with no
+// section open (after an image object) one is opened first, and with no
+// page open nothing is written.
+void pdf_begin_text(PDF *pdf)
+{
+    if (pdf_failed(pdf) || pdf->contents_state == CONTENTS_TEXT)
+        return;
+    pdf_begin_contents_section(pdf);
+    if (pdf_failed(pdf) || pdf->contents_state != CONTENTS_PAGE)
+        return;
+    pdf->procset |= PROCSET_TEXT;
+    pdf->contents_state = CONTENTS_TEXT;
+    pdf_puts(pdf, "BT\n");
+}
+
+void pdf_end_text(PDF *pdf)
+{
+    if (pdf_failed(pdf) || pdf->contents_state != CONTENTS_TEXT)
+        return;
+    pdf->contents_state = CONTENTS_PAGE;
+    pdf_puts(pdf, "ET\n");
+}
+
+// The page object, then its resource dictionary. Resources are
+// document-wide: every page lists every font and image used so far.
+void PDF_end_page(PDF *pdf)
+{
+    if (pdf_failed(pdf) || pdf->page_open == 0)
+        return;
+    pdf_end_contents_section(pdf);
+    pdf->page_open = 0;
+
+    pdf_begin_obj(pdf, pdf->page_ids[pdf->current_page - 1]);
+    pdf_printf(pdf, "<</Type /Page\n/Parent %ld 0 R\n", pdf->pages_id);
+    pdf->res_id = pdf_alloc_id(pdf);
+    pdf_printf(pdf, "/Resources %ld 0 R\n", pdf->res_id);
+
+    char w[340];
+    char h[340];
+    format_media_number(w, sizeof w, pdf->width);
+    format_media_number(h, sizeof h, pdf->height);
+    pdf_printf(pdf, "/MediaBox [0 0 %s %s]\n", w, h);
+    if (pdf->duration > 0)
+        pdf_printf(pdf, "/Dur %s\n", pdf_float(pdf->duration));
+    if (pdf->transition != 0)
+        pdf_printf(pdf, "/Trans <</S /%s>>\n", pdf_transition_names[pdf->transition]);
+
+    pdf_puts(pdf, "/Contents [");
+    for (int i = 0; i < pdf->contents_count; ++i)
+        pdf_printf(pdf, "%ld 0 R ", pdf->contents_ids[i]);
+    pdf_puts(pdf, "]\n>>\nendobj\n");
+
+    pdf_begin_obj(pdf, pdf->res_id);
+    pdf_puts(pdf, "<</ProcSet [/PDF");
+    if ((pdf->procset & PROCSET_IMAGEB) != 0)
+        pdf_puts(pdf, " /ImageB");
+    if ((pdf->procset & PROCSET_IMAGEC) != 0)
+        pdf_puts(pdf, " /ImageC");
+    if ((pdf->procset & PROCSET_TEXT) != 0)
+        pdf_puts(pdf, " /Text");
+    pdf_puts(pdf, "]\n");
+
+    // Names are handed out in list order, so a node's position is the
+    // number in its name.
+    if (pdf->fonts != nullptr) {
+        pdf_puts(pdf, "/Font <<");
+        int n = 0;
+        for (const PDF_resource *r = pdf->fonts; r != nullptr; r = r->next)
+            pdf_printf(pdf, "/F%d %ld 0 R\n", n++, r->obj_id);
+        pdf_puts(pdf, ">>\n");
+    }
+    if (pdf->xobjects != nullptr) {
+        pdf_puts(pdf, "/XObject <<");
+        int n = 0;
+        for (const PDF_resource *r = pdf->xobjects; r != nullptr; r = r->next)
+            pdf_printf(pdf, "/I%d %ld 0 R\n", n++, r->obj_id);
+        pdf_puts(pdf, ">>\n");
+    }
+    pdf_puts(pdf, ">>\nendobj\n");
+}
+
+// Returns the font's node, made on first use; null when the document has
+// failed or memory runs out (after the allocation message).
+PDF_resource *pdf_add_res_font(PDF *pdf, const char *name)
+{
+    if (pdf_failed(pdf) || name == nullptr)
+        return nullptr;
+    for (PDF_resource *r = pdf->fonts; r != nullptr; r = r->next) {
+        if (std::strcmp(r->font_name, name) == 0)
+            return r;
+    }
+
+    auto *node = static_cast<PDF_resource *>(PDF_malloc(sizeof(PDF_resource), "pdf_add_res_font"));
+    if (node == nullptr)
+        return nullptr;
+    std::size_t size = std::strlen(name) + 1;
+    node->font_name = static_cast<char *>(PDF_malloc(size, "pdf_add_res_font"));
+    if (node->font_name == nullptr) {
+        PDF_free(node);
+        return nullptr;
+    }
+    std::memcpy(node->font_name, name, size);
+    node->obj_id = pdf_alloc_id(pdf);
+    if (node->obj_id == 0) {
+        PDF_free(node->font_name);
+        PDF_free(node);
+        return nullptr;
+    }
+    std::snprintf(node->name, sizeof node->name, "/F%d", pdf->font_res_count);
+    pdf->font_res_count++;
+    append(&pdf->fonts, node);
+    return node;
+}
+
+void pdf_add_res_xobject(PDF *pdf, long obj_id)
+{
+    if (pdf_failed(pdf))
+        return;
+    auto *node =
+        static_cast<PDF_resource *>(PDF_malloc(sizeof(PDF_resource), "pdf_add_res_xobject"));
+    if (node == nullptr)
+        return;
+    std::snprintf(node->name, sizeof node->name, "/I%d", pdf->xobject_res_count);
+    pdf->xobject_res_count++;
+    node->obj_id = obj_id;
+    append(&pdf->xobjects, node);
+}
+
+void PDF_set_transition(PDF *pdf, int transition)
+{
+    if (pdf_failed(pdf))
+        return;
+    if (transition < 0 || transition > 7) {
+        pdf_error(pdf, PDF_WARNING, "Illegal page transition value");
+        return;
+    }
+    pdf->transition = transition;
+}
+
+void PDF_set_duration(PDF *pdf, double duration)
+{
+    if (pdf_failed(pdf))
+        return;
+    pdf->duration = duration;
+}

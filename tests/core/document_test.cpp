@@ -1,0 +1,336 @@
+// document_test.cpp - opening and closing documents: header, information, page tree, xref.
+#include "core/core_internal.h"
+#include "pdf_bytes.h"
+
+#include <cstdio>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace folium_test;
+
+TEST(Open, HeaderAndReservedNumbers)
+{
+    TempDoc doc;
+    PDF *pdf = doc.pdf();
+    EXPECT_EQ(pdf->info_id, 1);
+    EXPECT_EQ(pdf->pages_id, 2);
+    EXPECT_EQ(pdf->root_id, 3);
+    EXPECT_EQ(pdf->last_id, 3);
+    EXPECT_EQ(pdf->xref[1], 15);
+    EXPECT_EQ(pdf->xref[2], -1);
+    EXPECT_EQ(pdf->xref[3], -1);
+    EXPECT_EQ(pdf->xref[0], 0);
+    EXPECT_EQ(doc.bytes_so_far().substr(0, 23), "%PDF-1.1\n%\xE2\xE3\xCF\xD3\n1 0 obj\n");
+}
+
+TEST(Open, NullInfoWritesNothing)
+{
+    std::FILE *fp = std::tmpfile();
+    EXPECT_EQ(PDF_open(fp, nullptr), nullptr);
+    EXPECT_EQ(std::ftell(fp), 0);
+    std::fclose(fp);
+}
+
+TEST(Open, DefaultsOfTheOptionsRecord)
+{
+    PDF_info *info = PDF_get_info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->binary_mode, 0);
+    EXPECT_EQ(info->error_handler, &pdf_default_error_handler);
+    EXPECT_STREQ(info->font_path, "./fonts");
+    EXPECT_EQ(info->title, nullptr);
+    EXPECT_EQ(info->creator, nullptr);
+    PDF_free(info);
+}
+
+// Information texts appear in a fixed order, only when set, verbatim: the
+// caller writes its own escapes.
+TEST(Open, InformationDictionary)
+{
+    struct Case {
+        const char *creator;
+        const char *title;
+        bool all;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"snapleaf", nullptr, false,
+         "<</Creator (snapleaf)\n/CreationDate (D:00000000000000)\n/Producer (Folium V0.6)\n>>\n"},
+        {nullptr, nullptr, false,
+         "<</CreationDate (D:00000000000000)\n/Producer (Folium V0.6)\n>>\n"},
+        {"c", "T \\(1\\)", true,
+         "<</Keywords (k)\n/Subject (s)\n/Title (T \\(1\\))\n/Creator (c)\n/Author (a)\n"
+         "/CreationDate (D:00000000000000)\n/Producer (Folium V0.6)\n>>\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string path = temp_path("info.pdf");
+        PDF_info *info = PDF_get_info();
+        record_reports(info);
+        info->creator = c.creator;
+        info->title = c.title;
+        if (c.all) {
+            info->keywords = "k";
+            info->subject = "s";
+            info->author = "a";
+        }
+        PDF *pdf = PDF_open(std::fopen(path.c_str(), "wb"), info);
+        PDF_begin_page(pdf, 10, 10);
+        PDF_close(pdf);
+        std::string bytes = mask_creation_date(read_file(path));
+        EXPECT_EQ(object_text(bytes, 1), std::string("1 0 obj\n") + c.expected + "endobj\n");
+        EXPECT_EQ(qpdf_problems(path), "");
+    }
+}
+
+// D: and fourteen digits of local time, zero-padded, no zone.
+TEST(Open, CreationDateIsLocalTime)
+{
+    std::time_t before = std::time(nullptr);
+    TempDoc doc;
+    std::time_t after = std::time(nullptr);
+    std::smatch m;
+    std::string bytes = doc.bytes_so_far();
+    ASSERT_TRUE(std::regex_search(bytes, m, std::regex("/CreationDate \\(D:([0-9]{14})\\)\n")));
+    auto stamp = [](std::time_t t) {
+        char text[16];
+        std::strftime(text, sizeof text, "%Y%m%d%H%M%S", std::localtime(&t));
+        return std::string(text);
+    };
+    EXPECT_GE(m[1].str(), stamp(before));
+    EXPECT_LE(m[1].str(), stamp(after));
+}
+
+TEST(Close, EmptyDocumentGetsABlankPage)
+{
+    TempDoc doc;
+    std::string bytes = doc.close();
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_WARNING);
+    EXPECT_EQ(reports()[0].message, "Empty document!");
+    EXPECT_EQ(object_text(bytes, 2), "2 0 obj\n<</Type /Pages\n/Count 1\n/Kids [4 0 R ]\n>>\nendobj\n");
+    EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 100 100]\n"), std::string::npos);
+    EXPECT_EQ(object_text(bytes, 5), "5 0 obj\n<</Length 6 0 R\n>>\nstream\nendstream\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 6), "6 0 obj\n0\nendobj\n");
+    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+}
+
+// The whole closing sequence of a one-page document, byte for byte from
+// the page tree on: open action, page tree, catalog, xref, trailer.
+TEST(Close, ClosingStructures)
+{
+    TempDoc doc;
+    PDF_begin_page(doc.pdf(), 640, 480);
+    PDF_end_page(doc.pdf());
+    std::string bytes = doc.close();
+    EXPECT_TRUE(reports().empty());
+
+    std::size_t tail = bytes.find("8 0 obj\n");
+    ASSERT_NE(tail, std::string::npos);
+    std::size_t xref = bytes.find("xref\n");
+    char table[400];
+    std::snprintf(table, sizeof table,
+                  "xref\n0 9\n0000000000 65535 f \n%010zu 00000 n \n%010zu 00000 n \n"
+                  "%010zu 00000 n \n%010zu 00000 n \n%010zu 00000 n \n%010zu 00000 n \n"
+                  "%010zu 00000 n \n%010zu 00000 n \n",
+                  object_offset(bytes, 1), object_offset(bytes, 2), object_offset(bytes, 3),
+                  object_offset(bytes, 4), object_offset(bytes, 5), object_offset(bytes, 6),
+                  object_offset(bytes, 7), tail);
+    EXPECT_EQ(bytes.substr(tail), "8 0 obj\n[ 4 0 R /Fit ]\nendobj\n"
+                                  "2 0 obj\n<</Type /Pages\n/Count 1\n/Kids [4 0 R ]\n>>\nendobj\n"
+                                  "3 0 obj\n<</Type /Catalog\n/OpenAction 8 0 R\n/Pages 2 0 R\n"
+                                  ">>\nendobj\n" +
+                                      std::string(table) +
+                                      "trailer\n<</Size 9\n/Info 1 0 R\n/Root 3 0 R\n>>\n"
+                                      "startxref\n" +
+                                      std::to_string(xref) + "\n%%EOF\n");
+    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+}
+
+// Kids six to a line: breaks after the 6th and the 12th page.
+TEST(Close, KidsLineBreaks)
+{
+    TempDoc doc;
+    for (int i = 0; i < 13; ++i) {
+        PDF_begin_page(doc.pdf(), 100, 100);
+        PDF_end_page(doc.pdf());
+    }
+    std::string bytes = doc.close();
+    EXPECT_NE(bytes.find("/Count 13\n/Kids [4 0 R 8 0 R 12 0 R 16 0 R 20 0 R 24 0 R\n"
+                         "28 0 R 32 0 R 36 0 R 40 0 R 44 0 R 48 0 R\n52 0 R ]\n>>\n"),
+              std::string::npos);
+    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+    CommandResult info = run({"pdfinfo", doc.path()});
+    EXPECT_NE(info.out.find("Pages:           13\n"), std::string::npos) << info.out;
+}
+
+// A page left open is ended first, so its stream is closed before the
+// closing structures and the file is complete.
+TEST(Close, EndsAnOpenPage)
+{
+    TempDoc doc;
+    PDF_begin_page(doc.pdf(), 200, 300);
+    PDF_save(doc.pdf());
+    PDF_restore(doc.pdf());
+    std::string bytes = doc.close();
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(object_text(bytes, 5), "5 0 obj\n<</Length 6 0 R\n>>\nstream\nq\nQ\nendstream\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 6), "6 0 obj\n4\nendobj\n");
+    EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 200 300]\n"), std::string::npos);
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+}
+
+// A number handed out but never written becomes an empty object with a
+// warning. qpdf warns about empty objects, so the bytes are checked.
+TEST(Close, UnusedNumbersBecomeEmptyObjects)
+{
+    TempDoc doc;
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_end_page(doc.pdf());
+    EXPECT_EQ(pdf_alloc_id(doc.pdf()), 8);
+    EXPECT_EQ(pdf_alloc_id(doc.pdf()), 9);
+    std::string bytes = doc.close();
+    ASSERT_EQ(reports().size(), 2u);
+    EXPECT_EQ(reports()[0].level, PDF_WARNING);
+    EXPECT_EQ(reports()[0].message, "Object 8 allocated but not used (dummy inserted)!");
+    EXPECT_EQ(reports()[1].message, "Object 9 allocated but not used (dummy inserted)!");
+    EXPECT_EQ(object_text(bytes, 8), "8 0 obj\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 9), "9 0 obj\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 10), "10 0 obj\n[ 4 0 R /Fit ]\nendobj\n");
+    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+}
+
+TEST(Objects, NumbersAndOffsets)
+{
+    TempDoc doc;
+    PDF *pdf = doc.pdf();
+    long reserved = pdf_alloc_id(pdf);
+    EXPECT_EQ(reserved, 4);
+    EXPECT_EQ(pdf->xref[4], -1);
+    EXPECT_EQ(doc.bytes_so_far().size(), static_cast<std::size_t>(std::ftell(pdf->fp)));
+
+    // begin_obj with 0 numbers and begins in one step; a reserved number is
+    // begun wherever the stream is at the call: the header line's offset.
+    long at = std::ftell(pdf->fp);
+    EXPECT_EQ(pdf_begin_obj(pdf, 0), 5);
+    EXPECT_EQ(pdf->xref[5], at);
+    pdf_puts(pdf, "(five)\nendobj\n");
+    at = std::ftell(pdf->fp);
+    EXPECT_EQ(pdf_begin_obj(pdf, reserved), 4);
+    EXPECT_EQ(pdf->xref[4], at);
+    pdf_puts(pdf, "(four)\nendobj\n");
+    std::string bytes = doc.bytes_so_far();
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(pdf->xref[5])),
+              "5 0 obj\n(five)\nendobj\n4 0 obj\n(four)\nendobj\n");
+    EXPECT_EQ(pdf->last_id, 5);
+}
+
+// Number 9999 is the last; the request for 10000 is refused. A handler
+// that returns leaves the document failed: nothing more is written and
+// close only gives the stream and memory back, leaving the file unfinished.
+TEST(Objects, CapacityWithReturningHandler)
+{
+    TempDoc doc;
+    PDF *pdf = doc.pdf();
+    PDF_begin_page(pdf, 100, 100);
+    while (pdf->last_id < 9998)
+        pdf_alloc_id(pdf);
+    EXPECT_EQ(pdf_alloc_id(pdf), 9999);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(pdf->failed, 0);
+
+    EXPECT_EQ(pdf_alloc_id(pdf), 0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(reports()[0].message, "Too many objects (10000)!");
+    EXPECT_NE(pdf->failed, 0);
+    EXPECT_EQ(pdf->last_id, 9999);
+
+    std::string before = doc.bytes_so_far();
+    EXPECT_EQ(pdf_begin_obj(pdf, 0), 0);
+    PDF_save(pdf);
+    PDF_end_page(pdf);
+    PDF_begin_page(pdf, 10, 10);
+    PDF_add_outline(pdf, "x");
+    EXPECT_EQ(doc.bytes_so_far(), before);
+    std::string bytes = doc.close();
+    EXPECT_EQ(bytes, before);
+    EXPECT_EQ(bytes.find("xref"), std::string::npos);
+    EXPECT_EQ(reports().size(), 1u);
+}
+
+TEST(ObjectsDeathTest, CapacityUnderDefaultHandler)
+{
+    PDF_info *info = PDF_get_info();
+    PDF *pdf = PDF_open(std::tmpfile(), info);
+    pdf->last_id = 9999;
+    EXPECT_EXIT(pdf_alloc_id(pdf), testing::ExitedWithCode(99),
+                "^Folium fatal error: Too many objects \\(10000\\)!\n$");
+    pdf->last_id = 3;
+    PDF_close(pdf);
+}
+
+// A full disk surfaces when buffered bytes are flushed: close reports it
+// instead of finishing as if the file were written.
+TEST(Close, WriteErrorIsReported)
+{
+    PDF_info *info = PDF_get_info();
+    record_reports(info);
+    clear_reports();
+    PDF *pdf = PDF_open(std::fopen("/dev/full", "wb"), info);
+    ASSERT_NE(pdf, nullptr);
+    PDF_begin_page(pdf, 100, 100);
+    PDF_close(pdf);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(reports()[0].message, "Write error on PDF output file!");
+}
+
+TEST(CloseDeathTest, WriteErrorEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            PDF_info *info = PDF_get_info();
+            PDF *pdf = PDF_open(std::fopen("/dev/full", "wb"), info);
+            PDF_begin_page(pdf, 100, 100);
+            PDF_close(pdf);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(99), "^Folium fatal error: Write error on PDF output file!\n$");
+}
+
+// A pipe has no position, so offsets cannot be taken from it.
+TEST(OpenDeathTest, StreamWithoutPosition)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::FILE *out = fdopen(fds[1], "wb");
+    EXPECT_EXIT(PDF_open(out, PDF_get_info()), testing::ExitedWithCode(99),
+                "^Folium fatal error: Problem with PDF output file!\n$");
+    std::fclose(out);
+    close(fds[0]);
+}
+
+TEST(Open, NullStreamIsRefusedWithoutACrash)
+{
+    PDF_info *info = PDF_get_info();
+    record_reports(info);
+    clear_reports();
+    PDF *pdf = PDF_open(nullptr, info);
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].message, "Problem with PDF output file!");
+    PDF_begin_page(pdf, 100, 100);
+    PDF_close(pdf);
+    EXPECT_EQ(reports().size(), 1u);
+}
+
+} // namespace
