@@ -100,11 +100,20 @@ template <typename Action> std::string written_by(TempDoc &doc, Action action)
     return doc.bytes_so_far().substr(before);
 }
 
-// Writes a complete file and returns its path: closes the document.
-inline std::string close_to_file(TempDoc &doc)
+// Page sizes as poppler reads them, "W x H" for each page.
+inline std::vector<std::string> page_sizes(const std::string &path)
 {
-    doc.close();
-    return doc.path();
+    CommandResult r = run({"pdfinfo", "-f", "1", "-l", "1000", path});
+    std::vector<std::string> sizes;
+    std::size_t at = 0;
+    while ((at = r.out.find(" size: ", at)) != std::string::npos) {
+        std::size_t begin = r.out.find_first_not_of(' ', at + 7);
+        std::size_t end = r.out.find(" pts", begin);
+        if (r.out.compare(r.out.rfind('\n', at) + 1, 4, "Page") == 0)
+            sizes.push_back(r.out.substr(begin, end - begin));
+        at = end;
+    }
+    return sizes;
 }
 
 } // namespace folium_test

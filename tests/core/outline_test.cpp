@@ -1,0 +1,145 @@
+// outline_test.cpp - bookmarks: the root, the entries and their links, titles.
+#include "core/core_internal.h"
+#include "pdf_bytes.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace folium_test;
+
+// The converter's pattern: page 4 with section 5 and length 6, then the
+// root 7 and the entry 8, written after the catalog.
+TEST(Outlines, OneEntry)
+{
+    TempDoc doc;
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_add_outline(doc.pdf(), "photo.jpg");
+    EXPECT_EQ(doc.pdf()->outline_id, 7);
+    EXPECT_EQ(doc.pdf()->outlines[0].obj_id, 8);
+    PDF_end_page(doc.pdf());
+    std::string bytes = doc.close();
+    EXPECT_TRUE(reports().empty());
+
+    EXPECT_NE(object_text(bytes, 3).find("/PageMode /UseOutlines\n/Pages 2 0 R\n/Outlines 7 0 R\n"),
+              std::string::npos);
+    EXPECT_EQ(object_text(bytes, 7), "7 0 obj\n<</Count 1\n/First 8 0 R /Last 8 0 R\n>>\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 8), "8 0 obj\n<</Parent 7 0 R\n/Dest [4 0 R /XYZ 0 0 0]\n"
+                                     "/Title (photo.jpg)\n>>\nendobj\n");
+    EXPECT_LT(object_offset(bytes, 3), object_offset(bytes, 7));
+    EXPECT_LT(object_offset(bytes, 7), object_offset(bytes, 8));
+    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+}
+
+// Neighbours link both ways; entries point at the page begun last, and
+// may be added after that page has ended.
+TEST(Outlines, ThreeEntriesLinked)
+{
+    TempDoc doc;
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_add_outline(doc.pdf(), "first");
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_add_outline(doc.pdf(), "second");
+    PDF_end_page(doc.pdf());
+    PDF_add_outline(doc.pdf(), "third");
+    std::string bytes = doc.close();
+    EXPECT_TRUE(reports().empty());
+
+    // Page 1 is 4, root 7, entry 8; page 2 is 10, its entries 13 and 15.
+    EXPECT_EQ(object_text(bytes, 7),
+              "7 0 obj\n<</Count 3\n/First 8 0 R /Last 15 0 R\n>>\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 8), "8 0 obj\n<</Parent 7 0 R\n/Dest [4 0 R /XYZ 0 0 0]\n"
+                                     "/Title (first)\n/Next 13 0 R\n>>\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 13), "13 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 0 0]\n"
+                                      "/Title (second)\n/Prev 8 0 R\n/Next 15 0 R\n>>\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 15), "15 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 0 0]\n"
+                                      "/Title (third)\n/Prev 13 0 R\n>>\nendobj\n");
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+
+    CommandResult shown = run({"mutool", "show", doc.path(), "outline"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    std::size_t first = shown.out.find("first");
+    std::size_t second = shown.out.find("second");
+    std::size_t third = shown.out.find("third");
+    ASSERT_NE(third, std::string::npos) << shown.out;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+}
+
+// Titles go through the literal writer at close, not when added: the
+// caller's text is read then, and escaped by the document's mode.
+TEST(Outlines, TitlesAreEscapedAndReadAtClose)
+{
+    struct Case {
+        bool binary;
+        const char *literal;
+    };
+    const Case cases[] = {{true, "(a \\(b\\) c\\\\d\xe9)"}, {false, "(a \\(b\\) c\\\\d\\351)"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.literal);
+        TempDoc doc(c.binary);
+        char title[] = "placeholder";
+        PDF_begin_page(doc.pdf(), 100, 100);
+        PDF_add_outline(doc.pdf(), title);
+        std::snprintf(title, sizeof title, "%s", "a (b) c\\d\xe9");
+        std::string bytes = doc.close();
+        EXPECT_NE(object_text(bytes, 8).find(std::string("/Title ") + c.literal + "\n"),
+                  std::string::npos)
+            << object_text(bytes, 8);
+        EXPECT_EQ(qpdf_problems(doc.path()), "");
+    }
+}
+
+TEST(Outlines, NoEntryNoOutlineObjects)
+{
+    TempDoc doc;
+    PDF_begin_page(doc.pdf(), 100, 100);
+    std::string bytes = doc.close();
+    std::string catalog = object_text(bytes, 3);
+    EXPECT_EQ(catalog.find("/PageMode"), std::string::npos);
+    EXPECT_EQ(catalog.find("/Outlines"), std::string::npos);
+}
+
+// An entry needs a page to point at; one before the first page is refused
+// and uses up no number.
+TEST(Outlines, EntryBeforeAnyPageIsRefused)
+{
+    TempDoc doc;
+    PDF_add_outline(doc.pdf(), "nowhere");
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_WARNING);
+    EXPECT_EQ(reports()[0].message, "Outline entry without a page ignored!");
+    EXPECT_EQ(doc.pdf()->outline_count, 0);
+    EXPECT_EQ(doc.pdf()->last_id, 3);
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_add_outline(doc.pdf(), "page one");
+    std::string bytes = doc.close();
+    EXPECT_EQ(object_text(bytes, 7).find("/Count 1\n"), 10u);
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+}
+
+// The table holds 1000 entries; the 1001st is refused with a warning and
+// the document stays sound.
+TEST(Outlines, CapacityOfTheTable)
+{
+    TempDoc doc;
+    PDF_begin_page(doc.pdf(), 100, 100);
+    for (int i = 0; i < 1000; ++i)
+        PDF_add_outline(doc.pdf(), "entry");
+    EXPECT_TRUE(reports().empty());
+    long last_id = doc.pdf()->last_id;
+    PDF_add_outline(doc.pdf(), "one too many");
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_WARNING);
+    EXPECT_EQ(reports()[0].message, "Too many outline entries (1001)!");
+    EXPECT_EQ(doc.pdf()->outline_count, 1000);
+    EXPECT_EQ(doc.pdf()->last_id, last_id);
+    std::string bytes = doc.close();
+    EXPECT_NE(object_text(bytes, 7).find("/Count 1000\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("one too many"), std::string::npos);
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+}
+
+} // namespace
