@@ -16,12 +16,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/snapleaf.1 DESTINATION ${CMAKE_INSTALL_M
 # pkg-config: the paths are taken relative to the .pc file itself, so the
 # same file serves `cmake --install --prefix`, the Debian package and a tree
 # unpacked anywhere else. A static library carries no record of what it
-# needs, so a static-only install lists the maths library in Libs as well,
-# where a plain `pkg-config --libs` finds it.
+# needs, so a static-only install lists the maths library and the C++
+# runtime in Libs as well, where a plain `pkg-config --libs` finds them.
 file(RELATIVE_PATH folium_pc_to_prefix
      ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" folium_pc_to_prefix "${folium_pc_to_prefix}")
 set(folium_pc_private_libs "-lm")
+foreach(lib ${folium_runtime_libs})
+    string(APPEND folium_pc_private_libs " -l${lib}")
+endforeach()
 if(BUILD_SHARED_LIBS)
     set(folium_pc_libs "")
 else()

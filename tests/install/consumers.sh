@@ -48,6 +48,21 @@ quiet cmake -S "$examples" -B cmake -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 quiet cmake --build cmake
 
+# A project that enables C alone links with the C driver, which adds no C++
+# runtime of its own.
+mkdir c-only
+cat >c-only/CMakeLists.txt <<EOF2
+cmake_minimum_required(VERSION 3.16)
+project(c_only LANGUAGES C)
+find_package(Folium 0.6 REQUIRED)
+add_executable(hello "$examples/hello.c")
+target_link_libraries(hello PRIVATE Folium::folium)
+EOF2
+quiet cmake -S c-only -B c-only/build -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$CC"
+quiet cmake --build c-only/build
+c-only/build/hello c-only.pdf photo.jpg "$fonts" >stdout 2>stderr || { cat stderr >&2; fail "c-only/hello"; }
+check_pdf c-only.pdf
+
 if [ "$name" = shared ]; then
     # The programs must use the installed shared library, found at run time.
     export LD_LIBRARY_PATH="$prefix/lib"
