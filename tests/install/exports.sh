@@ -10,18 +10,18 @@ real=$lib/libfolium.so.0.6.0
 [ "$(readlink "$lib/libfolium.so")" = libfolium.so.0 ] || fail "libfolium.so link"
 readelf -d "$real" | grep -q 'SONAME.*\[libfolium\.so\.0\]' || fail "SONAME is not libfolium.so.0"
 
-# Exported: the public routines and the page sizes, nothing else. nm shows a
+# Exactly what the header declares with FOLIUM_API is exported: every public
+# routine and page size, and nothing else (no internal pdf_ routine, no C++
+# runtime symbol, no PDF_ helper that the header does not declare). nm shows a
 # versioned name as NAME@@VERSION and the version node itself as a symbol.
-symbols=$(nm -D --defined-only "$real" | awk '{ sub(/@.*/, "", $3); print $3 }' | sort -u)
-unexpected=$(echo "$symbols" | grep -Ev '^(PDF_[A-Za-z0-9_]+|a[0-6]|b5|letter|legal|ledger|p11x17|FOLIUM_0)$' || true)
-[ -z "$unexpected" ] || fail "libfolium.so exports more than its interface:
-$unexpected"
-
-# And every routine and constant the header declares is there.
+symbols=$(nm -D --defined-only "$real" | awk '{ sub(/@.*/, "", $3); print $3 }' | grep -vx FOLIUM_0 | sort -u)
 header=$SOURCE_DIR/pdf/core/folium.h
 declared=$(grep -E '^FOLIUM_API' "$header" |
     sed -E 's/.*[ *](PDF_[A-Za-z0-9_]+)\(.*/\1/; s/.*const double ([a-z0-9]+)\[2\];/\1/' | sort -u)
-missing=$(echo "$declared" | while read -r s; do echo "$symbols" | grep -qx "$s" || echo "$s"; done)
+unexpected=$(echo "$symbols" | grep -vxF "$declared" || true)
+[ -z "$unexpected" ] || fail "libfolium.so exports more than its interface:
+$unexpected"
+missing=$(echo "$declared" | grep -vxF "$symbols" || true)
 [ -z "$missing" ] || fail "declared in folium.h but not exported:
 $missing"
-echo "ok: $(echo "$symbols" | wc -l) exported symbols, all public"
+echo "ok: libfolium.so exports its interface and nothing else"
