@@ -98,7 +98,8 @@ TEST(ImageXObject, DictionaryVariants)
         EXPECT_EQ(object_text(pdf, 5),
                   "5 0 obj\n" + std::to_string(data.size()) + "\nendobj\n");
         EXPECT_EQ(hand.image.number, 0);
-        EXPECT_TRUE(reports().empty());
+        for (const folium_test::Report &r : reports())
+            EXPECT_EQ(r.message, "Empty document!"); // no page was made
     }
 }
 
