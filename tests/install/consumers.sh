@@ -1,0 +1,118 @@
+#!/bin/sh
+# consumers.sh NAME - checks the install in $WORK/NAME/prefix and builds the examples against it,
+# once through pkg-config and once through find_package, then runs them and the installed snapleaf.
+set -eu
+. "$(dirname "$0")/common.sh"
+
+name=$1
+prefix=$WORK/$name/prefix
+out=$WORK/$name/consumers
+examples=$SOURCE_DIR/examples/consumer
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+
+# The install holds the program, the library, the one public header (no
+# internal one), both package descriptions and the manual page.
+for f in bin/snapleaf include/folium.h lib/pkgconfig/folium.pc share/man/man1/snapleaf.1 \
+         lib/cmake/Folium/FoliumConfig.cmake lib/cmake/Folium/FoliumConfigVersion.cmake \
+         lib/cmake/Folium/FoliumTargets.cmake; do
+    [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+headers=$(cd "$prefix/include" && ls)
+[ "$headers" = folium.h ] || fail "include/ holds more than folium.h: $headers"
+if [ "$name" = shared ]; then
+    [ -f "$prefix/lib/libfolium.so.0" ] || fail "libfolium.so.0 is not installed"
+    [ ! -e "$prefix/lib/libfolium.a" ] || fail "a shared install also holds libfolium.a"
+else
+    [ -f "$prefix/lib/libfolium.a" ] || fail "libfolium.a is not installed"
+    [ ! -e "$prefix/lib/libfolium.so" ] || fail "a static install also holds libfolium.so"
+fi
+
+make_jpeg 40 30 >photo.jpg
+fonts=$(core_font_dir)
+
+# pkg-config, the way a Makefile uses it.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+[ "$(pkg-config --modversion folium)" = 0.6.0 ] || fail "pkg-config --modversion folium"
+mkdir pc
+# shellcheck disable=SC2046
+quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
+    "$examples/hello.c" -o pc/hello $(pkg-config --libs folium)
+# shellcheck disable=SC2046
+quiet "$CXX" -std=c++17 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
+    "$examples/gradient.cpp" -o pc/gradient $(pkg-config --libs folium)
+
+# find_package, the way a CMake project uses it.
+quiet cmake -S "$examples" -B cmake -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+quiet cmake --build cmake
+
+# A project that enables C alone links with the C driver, which adds no C++
+# runtime of its own.
+mkdir c-only
+cat >c-only/CMakeLists.txt <<EOF2
+cmake_minimum_required(VERSION 3.16)
+project(c_only LANGUAGES C)
+find_package(Folium 0.6 REQUIRED)
+add_executable(hello "$examples/hello.c")
+target_link_libraries(hello PRIVATE Folium::folium)
+EOF2
+quiet cmake -S c-only -B c-only/build -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$CC"
+quiet cmake --build c-only/build
+c-only/build/hello c-only.pdf photo.jpg "$fonts" >stdout 2>stderr || { cat stderr >&2; fail "c-only/hello"; }
+check_pdf c-only.pdf
+
+if [ "$name" = shared ]; then
+    # The programs must use the installed shared library, found at run time.
+    export LD_LIBRARY_PATH="$prefix/lib"
+    for p in pc/hello pc/gradient cmake/hello cmake/gradient; do
+        readelf -d "$p" | grep -q 'NEEDED.*\[libfolium\.so\.0\]' || fail "$p does not need libfolium.so.0"
+    done
+fi
+
+for way in pc cmake; do
+    "$way/hello" "$way-hello.pdf" photo.jpg "$fonts" >stdout 2>stderr ||
+        { cat stderr >&2; fail "$way/hello failed"; }
+    check_pdf "$way-hello.pdf"
+    text=$(pdftotext "$way-hello.pdf" -)
+    case $text in *"Hello from Folium"*"two points per pixel"*) ;;
+        *) fail "$way-hello.pdf lacks its text: $text" ;; esac
+    pdfimages -list "$way-hello.pdf" | grep -q ' 40 *30 *rgb *3 *8 *jpeg' ||
+        fail "$way-hello.pdf lacks the 40 by 30 photograph"
+
+    "$way/gradient" "$way-gradient.pdf" "$fonts" >stdout 2>stderr ||
+        { cat stderr >&2; fail "$way/gradient failed"; }
+    check_pdf "$way-gradient.pdf"
+    pdftotext "$way-gradient.pdf" - | grep -q "A grey ramp" || fail "$way-gradient.pdf lacks its caption"
+    pdfimages -list "$way-gradient.pdf" | grep -q ' 64 *16 *gray *1 *8 *image' ||
+        fail "$way-gradient.pdf lacks the 64 by 16 ramp"
+done
+
+# The README's five lines, in a main of their own; the fonts are looked for
+# in ./fonts by default.
+mkdir readme
+sed -n '/^```c$/,/^```$/p' "$SOURCE_DIR/README.md" | sed '1d;$d' >readme/lines.c
+[ -s readme/lines.c ] || fail "README.md has no C example"
+{ echo '#include <folium.h>'; echo 'int main(void) {'; cat readme/lines.c; echo 'return 0; }'; } >readme/main.c
+# shellcheck disable=SC2046
+quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
+    readme/main.c -o readme/main $(pkg-config --libs folium)
+ln -s "$fonts" readme/fonts
+(cd readme && quiet ./main)
+check_pdf readme/hello.pdf
+pdftotext readme/hello.pdf - | grep -q . || fail "the README's example shows no text"
+
+# A missing photograph: a message and a failure status, yet a complete file.
+if pc/hello missing.pdf no-such.jpg "$fonts" >stdout 2>stderr; then
+    fail "hello succeeded without its photograph"
+fi
+grep -q 'no-such.jpg' stderr || fail "hello did not name the missing photograph"
+check_pdf missing.pdf
+
+# The installed converter does its job and says nothing on standard output.
+"$prefix/bin/snapleaf" -o snap.pdf photo.jpg >stdout 2>stderr || { cat stderr >&2; fail "snapleaf"; }
+[ ! -s stdout ] || fail "snapleaf wrote to standard output"
+check_pdf snap.pdf
+pdfinfo snap.pdf | grep -q 'Page size: *40 x 30 pts' || fail "snap.pdf page is not 40 by 30"
+echo "ok: $name install used through pkg-config and find_package"

@@ -1,0 +1,25 @@
+#!/bin/sh
+# docs.sh - the documentation keeps up with the code: the tutorial's program is the one the
+# tests build, and the reference covers everything the public header declares.
+set -eu
+. "$(dirname "$0")/common.sh"
+
+tutorial=$SOURCE_DIR/docs/tutorial.md
+reference=$SOURCE_DIR/docs/reference.md
+header=$SOURCE_DIR/pdf/core/folium.h
+
+shown=$(sed -n '/^```c$/,/^```$/p' "$tutorial" | sed '1d;$d')
+[ "$shown" = "$(cat "$SOURCE_DIR/examples/consumer/hello.c")" ] ||
+    fail "the tutorial's program differs from examples/consumer/hello.c"
+
+# Routines, records, enumerations and constants of the header.
+names=$( (grep -oE '\bPDF_[A-Za-z0-9_]+\(' "$header" | tr -d '(';
+          grep -oE 'typedef (struct|enum) [A-Za-z0-9_]+ +[A-Za-z_0-9]+;|} [A-Za-z_0-9]+;' "$header" |
+              sed -E 's/.* ([A-Za-z_0-9]+);/\1/';
+          grep -oE '\(\*PDF_[a-z_]+\)' "$header" | tr -d '(*)';
+          grep -oE 'extern const double [a-z0-9]+' "$header" | awk '{ print $4 }';
+          grep -oE '#define PDF_MAX_[A-Z]+' "$header" | awk '{ print $2 }') | sort -u)
+missing=$(echo "$names" | while read -r n; do grep -q "\\b$n\\b" "$reference" || echo "$n"; done)
+[ -z "$missing" ] || fail "the reference does not describe:
+$missing"
+echo "ok: documentation"

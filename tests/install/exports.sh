@@ -1,0 +1,27 @@
+#!/bin/sh
+# exports.sh NAME - the shared library of $WORK/NAME/prefix: its SONAME, links and exported symbols.
+set -eu
+. "$(dirname "$0")/common.sh"
+
+lib=$WORK/$1/prefix/lib
+real=$lib/libfolium.so.0.6.0
+[ -f "$real" ] || fail "libfolium.so.0.6.0 is not installed"
+[ "$(readlink "$lib/libfolium.so.0")" = libfolium.so.0.6.0 ] || fail "libfolium.so.0 link"
+[ "$(readlink "$lib/libfolium.so")" = libfolium.so.0 ] || fail "libfolium.so link"
+readelf -d "$real" | grep -q 'SONAME.*\[libfolium\.so\.0\]' || fail "SONAME is not libfolium.so.0"
+
+# Exactly what the header declares with FOLIUM_API is exported: every public
+# routine and page size, and nothing else (no internal pdf_ routine, no C++
+# runtime symbol, no PDF_ helper that the header does not declare). nm shows a
+# versioned name as NAME@@VERSION and the version node itself as a symbol.
+symbols=$(nm -D --defined-only "$real" | awk '{ sub(/@.*/, "", $3); print $3 }' | grep -vx FOLIUM_0 | sort -u)
+header=$SOURCE_DIR/pdf/core/folium.h
+declared=$(grep -E '^FOLIUM_API' "$header" |
+    sed -E 's/.*[ *](PDF_[A-Za-z0-9_]+)\(.*/\1/; s/.*const double ([a-z0-9]+)\[2\];/\1/' | sort -u)
+unexpected=$(echo "$symbols" | grep -vxF "$declared" || true)
+[ -z "$unexpected" ] || fail "libfolium.so exports more than its interface:
+$unexpected"
+missing=$(echo "$declared" | grep -vxF "$symbols" || true)
+[ -z "$missing" ] || fail "declared in folium.h but not exported:
+$missing"
+echo "ok: libfolium.so exports its interface and nothing else"
