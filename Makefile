@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Ninja when it is there; the demo must build with nothing but a compiler and CMake.
+GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
 .PHONY: all demo deps check sanitize clang-check clean
 
@@ -11,7 +13,7 @@ all:
 
 # Converts the bundled sample JPEGs into demo.pdf; needs only a compiler and CMake.
 demo:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target snapleaf
 	$(BUILD)/snapleaf -o demo.pdf examples/images/*.jpg
 	@echo "wrote demo.pdf"
