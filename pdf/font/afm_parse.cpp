@@ -2,13 +2,12 @@
 #include "afm_internal.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <system_error>
 
 const std::array<const char *, 43> pdf_afm_keywords = {
     "Ascender",         "B",
@@ -166,27 +165,42 @@ Step read_ints(FILE *fp, int *a, int *b)
     return step == STEP_OK ? read_int(fp, b) : step;
 }
 
-// A real value in the C locale whatever the caller's locale is (metrics
-// files always use a decimal point). A value out of the range of double
-// sets *result to a parse error.
+// A real value as atof reads it in the C locale, whatever locale the
+// caller set (metrics files always use a decimal point): the word is
+// copied with its point spelled as the current locale spells it, and the
+// copy ends where the locale's own decimal sign would have been taken.
+// A value out of the range of double sets *result to a parse error.
 Step read_real(FILE *fp, double *out, int *result)
 {
     const char *word = next_word(fp);
     if (word == nullptr)
         return STEP_EOF;
-    const char *start = word;
-    if (*start == '+')
-        ++start;
-    double value = 0.0;
-    auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-        value = 0.0;
-        *result = AFM_PARSE_ERROR;
-    } else if (error != std::errc()) {
-        value = 0.0; // no number at all, as atof gives
+    const char *point = std::localeconv()->decimal_point;
+    if (point == nullptr || *point == '\0')
+        point = ".";
+    std::size_t point_length = std::strlen(point);
+    bool plain_point = std::strcmp(point, ".") == 0;
+
+    char copy[AFM_TOKEN_BUFFER_SIZE + 16];
+    std::size_t length = 0;
+    bool point_seen = false;
+    for (const char *c = word; *c != '\0' && length + point_length + 1 < sizeof copy; ++c) {
+        if (!plain_point && *c == point[0])
+            break;
+        if (*c == '.' && !point_seen) {
+            std::memcpy(copy + length, point, point_length);
+            length += point_length;
+            point_seen = true;
+        } else {
+            copy[length++] = *c;
+        }
     }
-    *out = value;
+    copy[length] = '\0';
+
+    errno = 0;
+    *out = std::strtod(copy, nullptr);
+    if (errno == ERANGE)
+        *result = AFM_PARSE_ERROR;
     return STEP_OK;
 }
 

@@ -143,7 +143,13 @@ TEST(AfmParse, NumbersAreReadLikeAtoiAndAtofInTheCLocale)
                "StartFontMetrics 4.1\nItalicAngle -12.5\nCapHeight 556.5\nXHeight abc\n"
                "Ascender 99999999999\nEndFontMetrics\n",
                AFM_GLOBALS);
+    Parsed comma; // a comma is no decimal sign in a metrics file
+    parse_text(comma, afm("", {}, "StartTrackKern 1\nTrackKern 1 2,5 3.25 4 5\nEndTrackKern\n"),
+               AFM_TRACK_KERNING);
     std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(comma.result, AFM_OK);
+    EXPECT_EQ(comma.info->track_kerns[0].min_point_size, 2.0);
+    EXPECT_EQ(comma.info->track_kerns[0].min_kern_amount, 3.25);
     EXPECT_TRUE(german) << "the de_DE.UTF-8 locale is missing";
     EXPECT_EQ(p.result, AFM_OK);
     EXPECT_EQ(p.g().italic_angle, -12.5);
