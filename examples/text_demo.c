@@ -87,7 +87,8 @@ static void embedded_page(PDF *pdf)
     PDF_set_text_pos(pdf, 40, height - 110);
     PDF_show(pdf, "P052 Roman from the URW base 35 fonts,");
     PDF_continue_text(pdf, "embedded with its widths and font descriptor.");
-    PDF_continue_text(pdf, "\xC0 la carte: \xE6sthetic Stra\xDF" "e \x97 \x93quoted\x94.");
+    PDF_continue_text(pdf, "\xC0 la carte: \xE6sthetic Stra\xDF"
+                           "e \x97 \x93quoted\x94.");
     PDF_end_page(pdf);
 }
 

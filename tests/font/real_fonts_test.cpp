@@ -1,4 +1,5 @@
-// real_fonts_test.cpp - Debian's URW Type 1 fonts embedded, the genuine standard-font metrics loaded.
+// real_fonts_test.cpp - Debian's URW Type 1 fonts embedded, the genuine standard-font metrics
+// loaded.
 #include "font_test_util.h"
 
 #include <algorithm>
@@ -15,8 +16,9 @@ const char *const URW_DIR = "/usr/share/fonts/type1/urw-base35";
 
 std::string core_metrics_dir()
 {
-    for (const char *dir : {"/usr/share/matplotlib/mpl-data/fonts/pdfcorefonts",
-                            "/usr/lib/python3/dist-packages/matplotlib/mpl-data/fonts/pdfcorefonts"})
+    for (const char *dir :
+         {"/usr/share/matplotlib/mpl-data/fonts/pdfcorefonts",
+          "/usr/lib/python3/dist-packages/matplotlib/mpl-data/fonts/pdfcorefonts"})
         if (fs::exists(fs::path(dir) / "Helvetica.afm"))
             return dir;
     return "";
@@ -27,9 +29,9 @@ std::string core_metrics_dir()
 std::string ascii_form(const std::string &font)
 {
     std::string out = temp_path(font + ".pfa");
-    CommandResult r = run({"sh", "-c",
-                           "t1disasm '" + std::string(URW_DIR) + "/" + font + ".t1' | t1asm -a > '" +
-                               out + "'"});
+    CommandResult r =
+        run({"sh", "-c",
+             "t1disasm '" + std::string(URW_DIR) + "/" + font + ".t1' | t1asm -a > '" + out + "'"});
     EXPECT_EQ(r.status, 0) << r.err;
     return read_file(out);
 }
@@ -224,7 +226,8 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
             EXPECT_EQ(PDF_stringwidth(doc.pdf(), "A"), width_of_glyph(afm_text, "A") / 100.0);
             EXPECT_EQ(PDF_stringwidth(doc.pdf(), "\x95\x80\x7F"),
                       3 * width_of_glyph(afm_text, "bullet") / 100.0);
-            EXPECT_EQ(PDF_stringwidth(doc.pdf(), "\xE9"), width_of_glyph(afm_text, "eacute") / 100.0);
+            EXPECT_EQ(PDF_stringwidth(doc.pdf(), "\xE9"),
+                      width_of_glyph(afm_text, "eacute") / 100.0);
             PDF_show_xy(doc.pdf(), "Standard fonts", 20, y);
         } else {
             PDF_set_font(doc.pdf(), font, 10, BUILTIN);
@@ -256,8 +259,8 @@ TEST(RealFonts, TruncatedRealFiles)
     std::string afm_text = read_file(core_metrics_dir() + "/Helvetica.afm");
     std::string dir = temp_path("cut");
     fs::create_directories(dir);
-    for (std::size_t length : {std::size_t{0}, std::size_t{500}, afm_text.size() / 3,
-                               afm_text.size() - 20}) {
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{500}, afm_text.size() / 3, afm_text.size() - 20}) {
         SCOPED_TRACE(length);
         write_file(dir + "/Helvetica.afm", afm_text.substr(0, length));
         TempDoc doc;

@@ -1,4 +1,5 @@
-// type1_test.cpp - font descriptors, their flags, and embedded Type 1 programs in both stream modes.
+// type1_test.cpp - font descriptors, their flags, and embedded Type 1 programs in both stream
+// modes.
 #include "font_test_util.h"
 
 #include <cstring>
@@ -181,7 +182,8 @@ TEST_F(Type1Test, LengthsOfTheExampleProgramInBothModes)
             EXPECT_EQ(w.lengths[0], 93 + 64 + 532);
             EXPECT_EQ(w.data, decoded_example());
         } else {
-            EXPECT_NE(w.stream_object.find("<</Filter /ASCIIHexDecode\n/Length "), std::string::npos);
+            EXPECT_NE(w.stream_object.find("<</Filter /ASCIIHexDecode\n/Length "),
+                      std::string::npos);
             EXPECT_EQ(w.data.size(), static_cast<std::size_t>(w.lengths[0]));
             EXPECT_EQ(w.data.substr(w.data.size() - 2), ">\n");
             EXPECT_EQ(w.data.substr(0, 65).back(), '\n'); // lines of 64 digits
@@ -194,9 +196,10 @@ TEST_F(Type1Test, LengthsOfTheExampleProgramInBothModes)
 
 TEST_F(Type1Test, DescriptorOfAnUprightTextFont)
 {
-    Written w = embed("EncodingScheme AdobeStandardEncoding\nWeight Medium\nFontBBox -5 -6 700 800\n"
-                      "Ascender 720\nDescender -210\nCapHeight 650\nItalicAngle 0\nStdVW 77\n",
-                      example_program().c_str());
+    Written w =
+        embed("EncodingScheme AdobeStandardEncoding\nWeight Medium\nFontBBox -5 -6 700 800\n"
+              "Ascender 720\nDescender -210\nCapHeight 650\nItalicAngle 0\nStdVW 77\n",
+              example_program().c_str());
     EXPECT_EQ(w.descriptor, std::to_string(w.ids[1]) +
                                 " 0 obj\n<</Type /FontDescriptor\n/Ascent 720\n/CapHeight 650\n"
                                 "/Descent -210\n/Flags 32\n/FontBBox [-5 -6 700 800 ]\n"
@@ -336,7 +339,9 @@ TEST_F(Type1Test, OddHexadecimalLines)
         {"ABC\n", "\xAB\xC0", 2, {"Bogus Type 1 font ASCII data (C, \n)"}},
         {"A\n", "\xA0", 1, {"Bogus Type 1 font ASCII data (A, \n)"}},
         {"1:;@\n", "\x10\x00", 2, {}},
-        {"G1zz\n", "\x01\x00", 2,
+        {"G1zz\n",
+         "\x01\x00",
+         2,
          {"Bogus Type 1 font ASCII data (G, 1)", "Bogus Type 1 font ASCII data (z, z)"}},
         {"12", "\x12", 1, {}}, // the file ends without a newline
         // The terminating NUL is the second character (a text handler sees
