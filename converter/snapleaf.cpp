@@ -1,4 +1,4 @@
-// snapleaf.cpp - placeholder until the converter lands.
-#include "folium.h"
+// snapleaf.cpp - the snapleaf program: JPEG files in, one PDF document out.
+#include "convert.h"
 
-int main() { return 1; }
+int main(int argc, char **argv) { return snapleaf_main(argc, argv); }

@@ -1,0 +1,234 @@
+// conversion_test.cpp - snapleaf on real JPEG files: pages, bookmarks, embedded data, readers.
+#include "snapleaf_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using snapleaf_test::sh;
+
+// One sample JPEG of the suite's image folder.
+struct Sample {
+    std::string name; // as typed on the command line, relative to the folder
+    std::string size; // page size as pdfinfo prints it
+    // Largest mean difference per channel value of a rendered page from
+    // ImageMagick's decode. Poppler turns CMYK into RGB with a press-like
+    // table (pure cyan comes out as 0,173,239, not 0,255,255), so CMYK gets
+    // more room; a colour negative is still about 170 away.
+    double tolerance;
+};
+
+// Colour (with a space and parentheses in a subfolder's name), grey, and
+// CMYK with the Adobe segment ImageMagick writes for it.
+const std::vector<Sample> samples = {
+    {"a.jpg", "40 x 30", 8},
+    {"./sub/b (1).jpg", "25 x 60", 8},
+    {"sub/c.jpg", "30 x 20", 48},
+};
+
+class Conversion : public testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new std::string(snapleaf_test::make_workspace());
+        const std::string &d = *dir_;
+        sh("mkdir -p '" + d + "/sub'");
+        sh("cd '" + d + "' && convert -size 40x30 gradient:red-blue -strip a.jpg");
+        sh("cd '" + d +
+           "' && convert -size 25x60 gradient:white-black -type Grayscale -strip "
+           "'sub/b (1).jpg'");
+        sh("cd '" + d +
+           "' && convert -size 10x20 xc:cyan -size 10x20 xc:magenta -size 10x20 "
+           "xc:yellow +append -colorspace CMYK -strip sub/c.jpg");
+        sh("cd '" + d +
+           "' && convert -seed 1 -size 500x500 xc:gray +noise Random -quality 95 "
+           "big.jpg");
+        sh("cd '" + d + "' && convert -size 8x8 xc:red pic.gif && echo text > notes.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static folium_test::CommandResult convert(const std::vector<std::string> &args)
+    {
+        return snapleaf_test::snapleaf(args, *dir_);
+    }
+    static std::string path(const std::string &name) { return *dir_ + "/" + name; }
+
+    static std::string *dir_;
+};
+
+std::string *Conversion::dir_ = nullptr;
+
+// A binary PPM (P6) read back: width, height and the RGB bytes.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+};
+
+Picture read_ppm(const std::string &file)
+{
+    std::string bytes = folium_test::read_file(file);
+    Picture p;
+    int maxval = 0;
+    std::size_t at = 2;
+    int *fields[] = {&p.width, &p.height, &maxval};
+    for (int *field : fields) {
+        while (at < bytes.size() &&
+               (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+            if (bytes[at] == '#')
+                at = bytes.find('\n', at);
+            ++at;
+        }
+        *field = std::atoi(bytes.c_str() + at);
+        while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
+            ++at;
+    }
+    if (bytes.compare(0, 2, "P6") != 0 || maxval != 255)
+        return {};
+    p.rgb = bytes.substr(at + 1);
+    return p;
+}
+
+// Mean difference per channel value between two pictures of one size.
+double mean_difference(const Picture &a, const Picture &b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i)
+        sum +=
+            std::abs(static_cast<unsigned char>(a.rgb[i]) - static_cast<unsigned char>(b.rgb[i]));
+    return sum / static_cast<double>(a.rgb.size());
+}
+
+TEST_F(Conversion, OnePagePerImageInBothModes)
+{
+    for (bool ascii : {false, true}) {
+        SCOPED_TRACE(ascii ? "ASCII mode" : "binary mode");
+        std::string out = ascii ? "ascii.pdf" : "binary.pdf";
+        std::vector<std::string> args{"-o", out};
+        if (ascii)
+            args.insert(args.begin(), "-a");
+        std::string err;
+        for (const Sample &s : samples) {
+            args.push_back(s.name);
+            err += "Processing image file " + s.name + "...\n";
+        }
+
+        folium_test::CommandResult r = convert(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(r.out, "");
+
+        std::string pdf = path(out);
+        EXPECT_EQ(folium_test::qpdf_problems(pdf), "");
+        std::vector<std::string> sizes;
+        std::vector<std::pair<int, std::string>> bookmarks;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            sizes.push_back(samples[i].size);
+            bookmarks.emplace_back(static_cast<int>(i) + 1, samples[i].name);
+        }
+        EXPECT_EQ(snapleaf_test::page_sizes(pdf), sizes);
+        EXPECT_EQ(snapleaf_test::outline(pdf), bookmarks);
+
+        // ASCII mode keeps every byte after the header's binary comment line
+        // 7-bit; binary mode carries the JPEG bytes as they are.
+        std::string bytes = folium_test::read_file(pdf);
+        std::size_t body = bytes.find('\n', bytes.find('\n') + 1) + 1;
+        bool seven_bit = true;
+        for (std::size_t i = body; i < bytes.size(); ++i)
+            seven_bit = seven_bit && static_cast<unsigned char>(bytes[i]) < 0x80;
+        EXPECT_EQ(seven_bit, ascii);
+
+        // Each image's data, decoded by poppler from the file, is the JPEG
+        // file unchanged.
+        std::string prefix = path(out + "-image");
+        sh("pdfimages -j '" + pdf + "' '" + prefix + "'");
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            SCOPED_TRACE(samples[i].name);
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, "-%03zu.jpg", i);
+            EXPECT_EQ(folium_test::read_file(prefix + suffix),
+                      folium_test::read_file(path(samples[i].name)));
+        }
+    }
+}
+
+TEST_F(Conversion, PagesRenderAsTheImagesInPopplerAndMupdf)
+{
+    ASSERT_EQ(
+        convert({"-o", "render.pdf", samples[0].name, samples[1].name, samples[2].name}).status, 0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i].name);
+        std::string page = std::to_string(i + 1);
+        std::string base = path("render-" + page);
+        sh("convert '" + path(samples[i].name) + "' -colorspace sRGB -type TrueColor 'ppm:" + base +
+           "-expected.ppm'");
+        sh("pdftoppm -r 72 -f " + page + " -l " + page + " -singlefile '" + path("render.pdf") +
+           "' '" + base + "-poppler'");
+        sh("mutool draw -q -r 72 -o '" + base + "-mupdf.ppm' '" + path("render.pdf") + "' " + page);
+
+        Picture expected = read_ppm(base + "-expected.ppm");
+        ASSERT_GT(expected.width, 0);
+        for (const char *reader : {"poppler", "mupdf"}) {
+            SCOPED_TRACE(reader);
+            Picture got = read_ppm(base + "-" + reader + ".ppm");
+            ASSERT_EQ(got.width, expected.width);
+            ASSERT_EQ(got.height, expected.height);
+            EXPECT_LT(mean_difference(got, expected), samples[i].tolerance);
+        }
+    }
+}
+
+TEST_F(Conversion, UnreadableImagesAreSkippedAndTheRunGoesOn)
+{
+    // A missing file and one under a regular file cannot be opened (the
+    // reader warns); a folder, a GIF and a text file open but are refused.
+    folium_test::CommandResult r = convert({"-o", "skips.pdf", "missing.jpg", "notes.txt/a.jpg",
+                                            "sub", "pic.gif", "a.jpg", "notes.txt"});
+    EXPECT_EQ(r.status, 0);
+    auto cannot_open = [](const std::string &name) {
+        return "Processing image file " + name + "...\nFolium warning: Couldn't open JPEG file " +
+               name + "\n\nError: Couldn't analyze image " + name + " - skipped.\n";
+    };
+    auto refused = [](const std::string &name) {
+        return "Processing image file " + name + "...\nError: Couldn't analyze image " + name +
+               " - skipped.\n";
+    };
+    EXPECT_EQ(r.err, cannot_open("missing.jpg") + cannot_open("notes.txt/a.jpg") + refused("sub") +
+                         refused("pic.gif") + "Processing image file a.jpg...\n" +
+                         refused("notes.txt"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folium_test::qpdf_problems(path("skips.pdf")), "");
+    EXPECT_EQ(snapleaf_test::page_sizes(path("skips.pdf")), std::vector<std::string>{"40 x 30"});
+    EXPECT_EQ(snapleaf_test::outline(path("skips.pdf")),
+              (std::vector<std::pair<int, std::string>>{{1, "a.jpg"}}));
+}
+
+TEST_F(Conversion, AFailedWriteIsNeverASuccess)
+{
+    // A small document fails when the stream is closed; a large image fails
+    // while its data is copied. Either way the run ends with a fatal report.
+    for (const char *image : {"a.jpg", "big.jpg"}) {
+        for (const char *mode : {"", "-a"}) {
+            SCOPED_TRACE(std::string(image) + " " + mode);
+            std::vector<std::string> args{"-o", "/dev/full", image};
+            if (*mode != '\0')
+                args.insert(args.begin(), mode);
+            folium_test::CommandResult r = convert(args);
+            EXPECT_EQ(r.status, 99);
+            EXPECT_EQ(r.err.rfind("Processing image file " + std::string(image) + "...\n", 0), 0u)
+                << r.err;
+            EXPECT_NE(r.err.find("Folium fatal error: "), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+# extra.cmake - the converter's tests call its option parser and snapleaf_main in-process.
+file(GLOB converter_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/converter/*_test.cpp)
+foreach(test ${converter_tests})
+    get_filename_component(stem ${test} NAME_WE)
+    target_link_libraries(converter_${stem} PRIVATE snapleaf_obj)
+endforeach()
