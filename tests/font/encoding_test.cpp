@@ -1,4 +1,5 @@
-// encoding_test.cpp - encoding names and glyph vectors, checked against ghostscript's encoding files.
+// encoding_test.cpp - encoding names and glyph vectors, checked against ghostscript's encoding
+// files.
 #include "font_test_util.h"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ std::string ghostscript_init_dir()
 
 using Vector = std::vector<std::string>;
 
-Vector evaluate(const std::string &file, const std::string &name, std::map<std::string, Vector> &known)
+Vector evaluate(const std::string &file, const std::string &name,
+                std::map<std::string, Vector> &known)
 {
     std::ifstream in(ghostscript_init_dir() + "/" + file);
     std::vector<std::string> tokens;
@@ -115,8 +117,9 @@ void expect_vector(const pdf_glyph_vector &ours, const Vector &theirs,
 
 TEST(EncodingVectors, WinAnsiIsGhostscriptsWithoutEuroZcaronAndZcaron)
 {
-    expect_vector(pdf_winansi, ghostscript().winansi,
-                  {{0x80, "Euro", "bullet"}, {0x8E, "Zcaron", "bullet"}, {0x9E, "zcaron", "bullet"}});
+    expect_vector(
+        pdf_winansi, ghostscript().winansi,
+        {{0x80, "Euro", "bullet"}, {0x8E, "Zcaron", "bullet"}, {0x9E, "zcaron", "bullet"}});
 }
 
 TEST(EncodingVectors, MacRomanIsGhostscriptsExactly)
@@ -158,7 +161,8 @@ TEST(EncodingVectors, EdgeCases)
         if (glyph(pdf_winansi[static_cast<std::size_t>(code)]) == "bullet")
             bullets.push_back(code);
     }
-    EXPECT_EQ(bullets, (std::vector<int>{0x7F, 0x80, 0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x95, 0x9D, 0x9E}));
+    EXPECT_EQ(bullets,
+              (std::vector<int>{0x7F, 0x80, 0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x95, 0x9D, 0x9E}));
     const struct {
         const pdf_glyph_vector *vector;
         long without_glyph;

@@ -15,9 +15,9 @@ std::string metrics(const std::string &font_name, const std::vector<std::string>
     return afm("FontName " + font_name + "\nWeight Medium\n" + scheme + more_globals, chars);
 }
 
-const std::vector<std::string> some_chars = {
-    "C 32 ; WX 250 ; N space ;", "C 65 ; WX 500 ; N A ;", "C 66 ; WX 600 ; N B ;",
-    "C -1 ; WX 700 ; N Adieresis ;"};
+const std::vector<std::string> some_chars = {"C 32 ; WX 250 ; N space ;", "C 65 ; WX 500 ; N A ;",
+                                             "C 66 ; WX 600 ; N B ;",
+                                             "C -1 ; WX 700 ; N Adieresis ;"};
 
 // Each test runs in a fresh current directory with its own document; the
 // font path is a folder "fontdir" inside it.
@@ -145,7 +145,7 @@ TEST_F(FontTest, StringWidth)
 {
     EXPECT_EQ(PDF_stringwidth(pdf(), "AB"), 0.0);
     put("Demo.afm", metrics("Demo", {"C 65 ; WX 500 ; N A ;", "C 66 ; WX 250 ; N B ;",
-                                      "C 200 ; WX 1000 ; N Egrave ;"}));
+                                     "C 200 ; WX 1000 ; N Egrave ;"}));
     PDF_begin_page(pdf(), 100, 100);
     PDF_set_font(pdf(), "Demo", 12, BUILTIN);
     EXPECT_EQ(PDF_stringwidth(pdf(), "AB"), 9.0);
@@ -205,11 +205,12 @@ TEST_F(FontTest, LoaderFailures)
         {nullptr, nullptr, PDF_WARNING, "Couldn't open AFM file for font Bad"},
         {"fontdir/Bad.afm", "StartFontMetrics 4.1\nFontName Bad\n", PDF_FATAL_ERROR,
          "Error parsing AFM file fontdir/Bad.afm"},
-        {"fontdir/Bad.afm", "StartFontMetrics 4.1\nBogus 1\nStartCharMetrics 0\nEndCharMetrics\n"
-                            "EndFontMetrics\n",
+        {"fontdir/Bad.afm",
+         "StartFontMetrics 4.1\nBogus 1\nStartCharMetrics 0\nEndCharMetrics\n"
+         "EndFontMetrics\n",
          PDF_FATAL_ERROR, "Error parsing AFM file fontdir/Bad.afm"},
-        {"fontdir/Bad.afm", "StartFontMetrics 4.1\nFontName Bad\nEndFontMetrics\n",
-         PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file fontdir/Bad.afm"},
+        {"fontdir/Bad.afm", "StartFontMetrics 4.1\nFontName Bad\nEndFontMetrics\n", PDF_FATAL_ERROR,
+         "Couldn't parse char metrics in AFM file fontdir/Bad.afm"},
         {"fontdir/Bad.afm", "\x01\x02\xff garbage\n", PDF_FATAL_ERROR,
          "Error parsing AFM file fontdir/Bad.afm"},
     };
@@ -345,8 +346,12 @@ TEST_F(FontTest, GlobalValuesAndStemWidthDefaults)
     const struct {
         const char *globals;
         int std_vw;
-    } cases[] = {{"Weight Bold\n", 130},      {"Weight bold\n", 75},      {"Weight Semibold\n", 105},
-                 {"Weight Medium\n", 75},     {"", 75},                   {"Weight Bold\nStdVW 0\n", 130},
+    } cases[] = {{"Weight Bold\n", 130},
+                 {"Weight bold\n", 75},
+                 {"Weight Semibold\n", 105},
+                 {"Weight Medium\n", 75},
+                 {"", 75},
+                 {"Weight Bold\nStdVW 0\n", 130},
                  {"Weight Bold\nStdVW 88\n", 88}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.globals);

@@ -25,10 +25,12 @@ TEST_F(TextTest, EveryOperator)
         std::function<void(PDF *)> call;
         const char *expected;
     } cases[] = {
-        {"show a, show b", [](PDF *p) {
+        {"show a, show b",
+         [](PDF *p) {
              PDF_show(p, "a");
              PDF_show(p, "b");
-         }, "BT\n(a)Tj\n(b)Tj\n"},
+         },
+         "BT\n(a)Tj\n(b)Tj\n"},
         {"show empty", [](PDF *p) { PDF_show(p, ""); }, "BT\n()Tj\n"},
         {"show escapes", [](PDF *p) { PDF_show(p, "(x)\\"); }, "BT\n(\\(x\\)\\\\)Tj\n"},
         {"show_xy", [](PDF *p) { PDF_show_xy(p, "Hi", 10, 20); }, "BT\n1 0 0 1 10 20 Tm\n(Hi)Tj\n"},
@@ -40,13 +42,19 @@ TEST_F(TextTest, EveryOperator)
         {"negative word spacing", [](PDF *p) { PDF_set_word_spacing(p, -2.5); }, "BT\n-2.5 Tw\n"},
         {"leading", [](PDF *p) { PDF_set_leading(p, 14.4); }, "BT\n14.4 TL\n"},
         {"rise", [](PDF *p) { PDF_set_text_rise(p, -3); }, "BT\n-3 Ts\n"},
-        {"matrix", [](PDF *p) { PDF_set_text_matrix(p, PDF_matrix{1, 0, 0, 1, 72, 720}); },
+        {"matrix",
+         [](PDF *p) {
+             PDF_set_text_matrix(p, PDF_matrix{1, 0, 0, 1, 72, 720});
+         },
          "BT\n1 0 0 1 72 720 Tm\n"},
         {"matrix of six values",
-         [](PDF *p) { PDF_set_text_matrix(p, PDF_matrix{0.5, -1, 2.25, 3, -4, 1e6}); },
+         [](PDF *p) {
+             PDF_set_text_matrix(p, PDF_matrix{0.5, -1, 2.25, 3, -4, 1e6});
+         },
          "BT\n0.5 -1 2.25 3 -4 1000000 Tm\n"},
         {"position", [](PDF *p) { PDF_set_text_pos(p, -1.5, 700); }, "BT\n1 0 0 1 -1.5 700 Tm\n"},
-        {"null texts", [](PDF *p) {
+        {"null texts",
+         [](PDF *p) {
              PDF_show(p, nullptr);
              PDF_continue_text(p, nullptr);
              PDF_show_xy(p, nullptr, 1, 2);
