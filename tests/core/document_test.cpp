@@ -113,7 +113,8 @@ TEST(Close, EmptyDocumentGetsABlankPage)
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].level, PDF_WARNING);
     EXPECT_EQ(reports()[0].message, "Empty document!");
-    EXPECT_EQ(object_text(bytes, 2), "2 0 obj\n<</Type /Pages\n/Count 1\n/Kids [4 0 R ]\n>>\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 2),
+              "2 0 obj\n<</Type /Pages\n/Count 1\n/Kids [4 0 R ]\n>>\nendobj\n");
     EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 100 100]\n"), std::string::npos);
     EXPECT_EQ(object_text(bytes, 5), "5 0 obj\n<</Length 6 0 R\n>>\nstream\nendstream\nendobj\n");
     EXPECT_EQ(object_text(bytes, 6), "6 0 obj\n0\nendobj\n");
@@ -182,7 +183,8 @@ TEST(Close, EndsAnOpenPage)
     PDF_restore(doc.pdf());
     std::string bytes = doc.close();
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(object_text(bytes, 5), "5 0 obj\n<</Length 6 0 R\n>>\nstream\nq\nQ\nendstream\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 5),
+              "5 0 obj\n<</Length 6 0 R\n>>\nstream\nq\nQ\nendstream\nendobj\n");
     EXPECT_EQ(object_text(bytes, 6), "6 0 obj\n4\nendobj\n");
     EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 200 300]\n"), std::string::npos);
     EXPECT_EQ(qpdf_problems(doc.path()), "");

@@ -48,7 +48,8 @@ TEST(DefaultHandlerDeathTest, ErrorLevelsEndTheProgram)
     PDF_info *info = nullptr;
     PDF *pdf = default_handler_doc(info);
     EXPECT_EXIT(pdf_error(pdf, PDF_FATAL_ERROR, "Scale factor 0 for image %s", "a.jpg"),
-                testing::ExitedWithCode(99), "^Folium fatal error: Scale factor 0 for image a.jpg\n$");
+                testing::ExitedWithCode(99),
+                "^Folium fatal error: Scale factor 0 for image a.jpg\n$");
     EXPECT_EXIT(pdf_error(pdf, PDF_INTERNAL_ERROR, "Bad number of color components"),
                 testing::ExitedWithCode(88),
                 "^Folium internal error: Bad number of color components\n$");

@@ -52,9 +52,8 @@ TEST(Outlines, ThreeEntriesLinked)
               "7 0 obj\n<</Count 3\n/First 8 0 R /Last 15 0 R\n>>\nendobj\n");
     EXPECT_EQ(object_text(bytes, 8), "8 0 obj\n<</Parent 7 0 R\n/Dest [4 0 R /XYZ 0 0 0]\n"
                                      "/Title (first)\n/Next 13 0 R\n>>\nendobj\n");
-    EXPECT_EQ(object_text(bytes, 13),
-              "13 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 0 0]\n"
-              "/Title (second)\n/Prev 8 0 R\n/Next 15 0 R\n>>\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 13), "13 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 0 0]\n"
+                                      "/Title (second)\n/Prev 8 0 R\n/Next 15 0 R\n>>\nendobj\n");
     EXPECT_EQ(object_text(bytes, 15), "15 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 0 0]\n"
                                       "/Title (third)\n/Prev 13 0 R\n>>\nendobj\n");
     EXPECT_EQ(qpdf_problems(doc.path()), "");

@@ -3,6 +3,7 @@
 #include "pdf_bytes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -46,8 +47,7 @@ TEST_F(PageTest, ContentStateTransitions)
         {CONTENTS_TEXT, END_SECTION, CONTENTS_NONE, "ET\nendstream\nendobj\n%L 0 obj\n6\nendobj\n"},
         {CONTENTS_PAGE, END_SECTION, CONTENTS_NONE, "endstream\nendobj\n%L 0 obj\n0\nendobj\n"},
         {CONTENTS_NONE, END_SECTION, CONTENTS_NONE, ""},
-        {CONTENTS_NONE, BEGIN_TEXT, CONTENTS_TEXT,
-         "%S 0 obj\n<</Length %L 0 R\n>>\nstream\nBT\n"},
+        {CONTENTS_NONE, BEGIN_TEXT, CONTENTS_TEXT, "%S 0 obj\n<</Length %L 0 R\n>>\nstream\nBT\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from << " op " << c.op);
@@ -212,6 +212,55 @@ TEST_F(PageTest, ResourcesAccumulateAcrossPages)
                                       "endobj\n");
 }
 
+// Names past /F999 and /I999 keep all their digits.
+TEST_F(PageTest, ResourceNamesBeyondAThousand)
+{
+    char font[16];
+    PDF_resource *last = nullptr;
+    for (int i = 0; i <= 1000; ++i) {
+        std::snprintf(font, sizeof font, "Font%d", i);
+        last = pdf_add_res_font(pdf(), font);
+        pdf_add_res_xobject(pdf(), 5);
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->name, "/F1000");
+    const PDF_resource *image = pdf()->xobjects;
+    while (image->next != nullptr)
+        image = image->next;
+    EXPECT_STREQ(image->name, "/I1000");
+    std::string out = written([&] { PDF_end_page(pdf()); });
+    EXPECT_NE(out.find("/F1000 1007 0 R\n>>\n"), std::string::npos);
+    EXPECT_NE(out.find("/I1000 5 0 R\n>>\n"), std::string::npos);
+}
+
+// When memory runs out for a node or its name, nothing is added and the
+// caller gets null, after the allocator's message.
+TEST_F(PageTest, ResourceNodesWithoutMemory)
+{
+    for (long n : {1L, 2L}) {
+        SCOPED_TRACE(n);
+        pdf_malloc_fail_after(n);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pdf_add_res_font(pdf(), "Courier"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "FOLIUM: couldn't allocate memory in pdf_add_res_font!\n");
+        EXPECT_EQ(pdf()->fonts, nullptr);
+        EXPECT_EQ(pdf()->font_res_count, 0);
+        EXPECT_EQ(pdf()->last_id, 6);
+    }
+    pdf_malloc_fail_after(1);
+    testing::internal::CaptureStderr();
+    pdf_add_res_xobject(pdf(), 9);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "FOLIUM: couldn't allocate memory in pdf_add_res_xobject!\n");
+    EXPECT_EQ(pdf()->xobjects, nullptr);
+    EXPECT_EQ(pdf()->xobject_res_count, 0);
+
+    PDF_resource *courier = pdf_add_res_font(pdf(), "Courier");
+    ASSERT_NE(courier, nullptr);
+    EXPECT_STREQ(courier->name, "/F0");
+}
+
 // Transitions apply to pages ended from then on; 0 removes the entry, an
 // illegal value is refused and the previous one stays.
 TEST_F(PageTest, Transitions)
@@ -223,8 +272,8 @@ TEST_F(PageTest, Transitions)
         long page = pdf()->page_ids[pdf()->current_page - 1];
         PDF_end_page(pdf());
         std::string page_text = object_text(doc_.bytes_so_far(), page);
-        std::string entry = std::string("/MediaBox [0 0 100 100]\n/Trans <</S /") + names[t] +
-                            ">>\n/Contents";
+        std::string entry =
+            std::string("/MediaBox [0 0 100 100]\n/Trans <</S /") + names[t] + ">>\n/Contents";
         if (t == 0)
             EXPECT_EQ(page_text.find("/Trans"), std::string::npos);
         else
@@ -256,8 +305,8 @@ TEST_F(PageTest, Duration)
         double seconds;
         const char *entry;
     };
-    const Case cases[] = {{2.5, "/Dur 2.5\n"}, {10, "/Dur 10\n"}, {0.333333, "/Dur 0.3333\n"},
-                          {0, ""},           {-3, ""}};
+    const Case cases[] = {
+        {2.5, "/Dur 2.5\n"}, {10, "/Dur 10\n"}, {0.333333, "/Dur 0.3333\n"}, {0, ""}, {-3, ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seconds);
         PDF_set_duration(pdf(), c.seconds);
@@ -302,8 +351,7 @@ TEST(MediaBox, Numbers)
         SCOPED_TRACE(c.text);
         PDF_begin_page(doc.pdf(), c.v, 480);
         std::string out = written_by(doc, [&] { PDF_end_page(doc.pdf()); });
-        EXPECT_NE(out.find(std::string("/MediaBox [0 0 ") + c.text + " 480]\n"),
-                  std::string::npos)
+        EXPECT_NE(out.find(std::string("/MediaBox [0 0 ") + c.text + " 480]\n"), std::string::npos)
             << out;
     }
 }
@@ -328,8 +376,8 @@ TEST(PageSizes, Constants)
         double height;
     };
     const Case cases[] = {
-        {a0, 2380, 3368}, {a1, 1684, 2380},     {a2, 1190, 1684},    {a3, 842, 1190},
-        {a4, 595, 842},   {a5, 421, 595},       {a6, 297, 421},      {b5, 501, 709},
+        {a0, 2380, 3368},   {a1, 1684, 2380},   {a2, 1190, 1684},    {a3, 842, 1190},
+        {a4, 595, 842},     {a5, 421, 595},     {a6, 297, 421},      {b5, 501, 709},
         {letter, 612, 792}, {legal, 612, 1008}, {ledger, 1224, 792}, {p11x17, 792, 1224},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,6 @@
 // gstate_test.cpp - graphics-state operators: what each writes, refuses and does to text.
-#include "gstate/gstate_internal.h"
 #include "../core/pdf_bytes.h"
+#include "gstate/gstate_internal.h"
 
 #include <cstdio>
 #include <functional>
@@ -35,9 +35,15 @@ TEST_F(GstateTest, EveryOperator)
     const OperatorCase cases[] = {
         {"save", [](PDF *p) { PDF_save(p); }, "q\n", true},
         {"restore", [](PDF *p) { PDF_restore(p); }, "Q\n", true},
-        {"concat", [](PDF *p) { pdf_concat(p, {612, 0, 0, 792, 0, 0}); }, "612 0 0 792 0 0 cm\n",
-         true},
-        {"concat small", [](PDF *p) { pdf_concat(p, {0.5, 0.00001, -1e-9, 1.5, 10.25, -3}); },
+        {"concat",
+         [](PDF *p) {
+             pdf_concat(p, {612, 0, 0, 792, 0, 0});
+         },
+         "612 0 0 792 0 0 cm\n", true},
+        {"concat small",
+         [](PDF *p) {
+             pdf_concat(p, {0.5, 0.00001, -1e-9, 1.5, 10.25, -3});
+         },
          "0.5 0.00001 0 1.5 10.25 -3 cm\n", true},
         {"translate", [](PDF *p) { PDF_translate(p, 10, 20); }, "1 0 0 1 10 20 cm\n", false},
         {"scale", [](PDF *p) { PDF_scale(p, 2.5, 0); }, "2.5 0 0 0 0 0 cm\n", false},
@@ -46,8 +52,7 @@ TEST_F(GstateTest, EveryOperator)
         {"setdash", [](PDF *p) { PDF_setdash(p, 3, 0); }, "[3 0] 0 d\n", true},
         {"setpolydash", [&](PDF *p) { PDF_setpolydash(p, dashes, 2); }, "[3 5 ] 0 d\n", true},
         {"setpolydash empty", [](PDF *p) { PDF_setpolydash(p, nullptr, 0); }, "[] 0 d\n", false},
-        {"setpolydash single", [&](PDF *p) { PDF_setpolydash(p, single, 1); }, "[] 0 d\n",
-         false},
+        {"setpolydash single", [&](PDF *p) { PDF_setpolydash(p, single, 1); }, "[] 0 d\n", false},
         {"setflat 100", [](PDF *p) { PDF_setflat(p, 100); }, "100 i\n", true},
         {"setflat 0", [](PDF *p) { PDF_setflat(p, 0); }, "0 i\n", true},
         {"setlinejoin", [](PDF *p) { PDF_setlinejoin(p, 2); }, "2 j\n", true},

@@ -150,6 +150,9 @@ TEST_F(QuoteString, BothModes)
 // the library's numbers keep the point, in its formatter and in whole files.
 TEST(NumbersInCommaLocale, KeepThePoint)
 {
+    struct RestoreC {
+        ~RestoreC() { std::setlocale(LC_ALL, "C"); }
+    } restore;
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
     char probe[32];
     std::snprintf(probe, sizeof probe, "%g", 2.5);
@@ -174,7 +177,6 @@ TEST(NumbersInCommaLocale, KeepThePoint)
         PDF_setlinewidth(doc.pdf(), 0.25);
         bytes = doc.close();
     }
-    std::setlocale(LC_ALL, "C");
 
     EXPECT_NE(bytes.find("/MediaBox [0 0 595.5 841.89]\n/Dur 1.5\n"), std::string::npos);
     EXPECT_NE(bytes.find("0.866 0.5 -0.5 0.866 0 0 cm\n0.25 w\n"), std::string::npos);
