@@ -1,4 +1,5 @@
-// inline.cpp - inline images: BI, the abbreviated dictionary, ID, the data and EI in the content stream.
+// inline.cpp - inline images: BI, the abbreviated dictionary, ID, the data and EI in the content
+// stream.
 #include "image_internal.h"
 
 #include "../gstate/gstate_internal.h"
@@ -55,9 +56,8 @@ void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, double y, doub
         return;
     bool ascii = pdf->info->binary_mode == 0;
     int f = static_cast<int>(image->filter);
-    PDF_filter filter = f >= 0 && static_cast<std::size_t>(f) < inline_filter_names.size()
-                            ? image->filter
-                            : NONE;
+    PDF_filter filter =
+        f >= 0 && static_cast<std::size_t>(f) < inline_filter_names.size() ? image->filter : NONE;
 
     pdf->procset |= image->colorspace == DEVICE_GRAY ? PROCSET_IMAGEB : PROCSET_IMAGEC;
     pdf_end_text(pdf);

@@ -6,6 +6,17 @@
 
 namespace {
 
+// The library is single-threaded and each image's stream is its own, so
+// the per-call locking of stdio buys nothing on the per-chunk path.
+std::size_t read_bytes(void *to, std::size_t n, FILE *fp)
+{
+#if defined(__GLIBC__)
+    return fread_unlocked(to, 1, n, fp);
+#else
+    return std::fread(to, 1, n, fp);
+#endif
+}
+
 // The image file is read through a stdio buffer far larger than the
 // default, kept in the same block as the record (after it) so it lives
 // exactly as long as the stream and goes with the record. Chunks handed to
@@ -50,13 +61,13 @@ class Input {
         unsigned char scratch[4096];
         while (count > 0 && !at_end_) {
             long n = count < static_cast<long>(sizeof scratch) ? count
-                                                              : static_cast<long>(sizeof scratch);
+                                                               : static_cast<long>(sizeof scratch);
             std::size_t got = std::fread(scratch, 1, static_cast<std::size_t>(n), fp_);
             if (got < static_cast<std::size_t>(n))
                 at_end_ = true;
             if (keep > 0) {
-                std::size_t k = static_cast<std::size_t>(keep) < got ? static_cast<std::size_t>(keep)
-                                                                     : got;
+                std::size_t k =
+                    static_cast<std::size_t>(keep) < got ? static_cast<std::size_t>(keep) : got;
                 std::memcpy(data, scratch, k);
                 data += k;
                 keep -= static_cast<long>(k);
@@ -139,8 +150,17 @@ long read_segment(Input &in, unsigned char (&data)[255])
 bool refused_frame(int marker)
 {
     switch (marker) {
-    case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
-    case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+    case 0xC2:
+    case 0xC3:
+    case 0xC5:
+    case 0xC6:
+    case 0xC7:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
         return true;
     default:
         return false;
@@ -184,8 +204,16 @@ bool scan_markers(Input &in, PDF_image *image)
     for (;;) {
         int marker = in.at_end() ? end_of_file_marker : in.next_marker();
         switch (marker) {
-        case 0x01: case 0xD0: case 0xD1: case 0xD2: case 0xD3:
-        case 0xD4: case 0xD5: case 0xD6: case 0xD7: case 0xD8:
+        case 0x01:
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+        case 0xD4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD7:
+        case 0xD8:
             continue; // markers without a length field
 
         case 0xC0:
@@ -282,14 +310,22 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     Input in(image->fp);
     bool usable = find_start_of_image(image->fp, in, image) && scan_markers(in, image);
     if (usable)
-        usable = image->height != 0 && image->width != 0 && image->components != 0 &&
-                 image->bpc == 8;
+        usable =
+            image->height != 0 && image->width != 0 && image->components != 0 && image->bpc == 8;
     if (usable) {
         switch (image->components) {
-        case 1: image->colorspace = DEVICE_GRAY; break;
-        case 3: image->colorspace = DEVICE_RGB; break;
-        case 4: image->colorspace = DEVICE_CMYK; break;
-        default: usable = false; break;
+        case 1:
+            image->colorspace = DEVICE_GRAY;
+            break;
+        case 3:
+            image->colorspace = DEVICE_RGB;
+            break;
+        case 4:
+            image->colorspace = DEVICE_CMYK;
+            break;
+        default:
+            usable = false;
+            break;
         }
     }
     if (!usable) {
@@ -344,7 +380,7 @@ int PDF_data_source_JPEG_fill(PDF *, PDF_data_source *src)
         return 0;
     src->next_byte = src->buffer_start;
     std::size_t got =
-        std::fread(src->buffer_start, 1, static_cast<std::size_t>(chunk_size), image->fp);
+        read_bytes(src->buffer_start, static_cast<std::size_t>(chunk_size), image->fp);
     src->bytes_available = static_cast<long>(got);
     return got != 0 ? 1 : 0;
 }

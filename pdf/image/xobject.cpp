@@ -9,9 +9,9 @@
 const std::array<const char *, 6> pdf_filter_names = {
     "", "LZWDecode", "RunLengthDecode", "CCITTFaxDecode", "DCTDecode", "FlateDecode"};
 
-const std::array<const char *, 9> pdf_colorspace_names = {
-    "DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray",   "CalRGB",
-    "Lab",        "Indexed",   "Pattern",    "Separation"};
+const std::array<const char *, 9> pdf_colorspace_names = {"DeviceGray", "DeviceRGB", "DeviceCMYK",
+                                                          "CalGray",    "CalRGB",    "Lab",
+                                                          "Indexed",    "Pattern",   "Separation"};
 
 namespace {
 
@@ -20,8 +20,7 @@ namespace {
 PDF_filter image_filter(const PDF_image *image)
 {
     int f = static_cast<int>(image->filter);
-    return f >= 0 && static_cast<std::size_t>(f) < pdf_filter_names.size() ? image->filter
-                                                                             : NONE;
+    return f >= 0 && static_cast<std::size_t>(f) < pdf_filter_names.size() ? image->filter : NONE;
 }
 
 const char *colorspace_name(PDF_colorspace cs)
@@ -129,8 +128,7 @@ void PDF_put_image(PDF *pdf, PDF_image *image)
     if (image->indexed != 0) {
         // Palette entries are RGB triples whatever the base space says.
         pdf_puts(pdf, "[/Indexed ");
-        pdf_printf(pdf, "/%s %d %ld 0 R ]\n", "DeviceRGB", palette_entries(image) - 1,
-                   palette_id);
+        pdf_printf(pdf, "/%s %d %ld 0 R ]\n", "DeviceRGB", palette_entries(image) - 1, palette_id);
     } else {
         pdf_printf(pdf, "/%s\n", colorspace_name(image->colorspace));
     }
@@ -179,8 +177,7 @@ void PDF_execute_image(PDF *pdf, PDF_image *image, double x, double y, double sc
     if (!pdf_content_ready(pdf))
         return;
 
-    pdf->procset |= image->components == 3 || image->indexed != 0 ? PROCSET_IMAGEC
-                                                                   : PROCSET_IMAGEB;
+    pdf->procset |= image->components == 3 || image->indexed != 0 ? PROCSET_IMAGEC : PROCSET_IMAGEB;
     pdf_end_text(pdf);
     PDF_save(pdf);
     pdf_concat(pdf, PDF_matrix{static_cast<double>(image->width) * scale, 0.0, 0.0,

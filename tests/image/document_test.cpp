@@ -1,4 +1,5 @@
-// document_test.cpp - whole documents of JPEG pages: object by object, and through real PDF readers.
+// document_test.cpp - whole documents of JPEG pages: object by object, and through real PDF
+// readers.
 #include "image/image_internal.h"
 #include "image_test_util.h"
 
@@ -56,8 +57,8 @@ TEST(JpegDocument, OneImageObjectByObject)
                   std::string::npos);
 
         std::string xobject = object_text(pdf, 9);
-        std::string filter = binary ? "/Filter [/DCTDecode]\n"
-                                    : "/Filter [/ASCII85Decode /DCTDecode]\n";
+        std::string filter =
+            binary ? "/Filter [/DCTDecode]\n" : "/Filter [/ASCII85Decode /DCTDecode]\n";
         EXPECT_EQ(xobject.substr(0, xobject.find("stream\n") + 7),
                   "9 0 obj\n<</Type /XObject\n/Subtype /Image\n/Name /I0\n/Width 96\n"
                   "/Height 64\n/BitsPerComponent 8\n/ColorSpace /DeviceRGB\n" +

@@ -1,11 +1,12 @@
-// image_test_util.h - tiny JPEG byte strings, PDF object lookup and pixel comparison for the image tests.
+// image_test_util.h - tiny JPEG byte strings, PDF object lookup and pixel comparison for the image
+// tests.
 #pragma once
 
 #include "test_support.h"
 
 #include <cctype>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,8 @@ inline Pixmap read_pnm(const std::string &path)
     std::size_t at = 2;
     long fields[3] = {0, 0, 0};
     for (long &field : fields) {
-        while (at < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[at])) ||
-                                     bytes[at] == '#')) {
+        while (at < bytes.size() &&
+               (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
             if (bytes[at] == '#')
                 at = bytes.find('\n', at);
             else
@@ -176,8 +177,8 @@ inline Pixmap read_pnm(const std::string &path)
 // channel count; 255 when they cannot be compared.
 inline double mean_difference(const Pixmap &a, const Pixmap &b)
 {
-    if (a.channels == 0 || a.width != b.width || a.height != b.height ||
-        a.channels != b.channels || a.data.empty())
+    if (a.channels == 0 || a.width != b.width || a.height != b.height || a.channels != b.channels ||
+        a.data.empty())
         return 255.0;
     double sum = 0;
     for (std::size_t i = 0; i < a.data.size(); ++i)
@@ -206,8 +207,8 @@ inline Pixmap render_mupdf(const std::string &pdf_path, int page)
 inline Pixmap decode_reference(const std::string &image_path)
 {
     std::string out = folium_test::temp_path("reference.ppm");
-    folium_test::run({"convert", image_path, "-colorspace", "sRGB", "-type", "TrueColor",
-                      "ppm:" + out});
+    folium_test::run(
+        {"convert", image_path, "-colorspace", "sRGB", "-type", "TrueColor", "ppm:" + out});
     return read_pnm(out);
 }
 
@@ -226,8 +227,19 @@ inline std::string make_jpeg(Sample kind)
     if (kind == Sample::grey)
         args = {"convert", "-size", "64x48", "gradient:white-black", "-colorspace", "Gray"};
     else
-        args = {"convert", "-size", "32x40", "xc:red", "xc:lime", "xc:blue", "+append",
-                "(", "-size", "96x24", "gradient:yellow-navy", ")", "-append"};
+        args = {"convert",
+                "-size",
+                "32x40",
+                "xc:red",
+                "xc:lime",
+                "xc:blue",
+                "+append",
+                "(",
+                "-size",
+                "96x24",
+                "gradient:yellow-navy",
+                ")",
+                "-append"};
     if (kind == Sample::cmyk)
         args.insert(args.end(), {"-colorspace", "CMYK"});
     args.insert(args.end(), {"-quality", "95", path});
@@ -247,8 +259,7 @@ inline double render_limit(Sample kind, bool poppler)
 }
 
 // Page `page` of the PDF, rendered by both readers, matches the reference.
-inline void expect_matches(const std::string &pdf, int page, const Pixmap &reference,
-                           Sample kind)
+inline void expect_matches(const std::string &pdf, int page, const Pixmap &reference, Sample kind)
 {
     EXPECT_LT(mean_difference(render_poppler(pdf, page), reference), render_limit(kind, true))
         << "pdftoppm, page " << page;

@@ -1,4 +1,5 @@
-// inline_test.cpp - inline images: the abbreviated dictionary, its filters, its errors, and real readers.
+// inline_test.cpp - inline images: the abbreviated dictionary, its filters, its errors, and real
+// readers.
 #include "image/image_internal.h"
 #include "image_test_util.h"
 
@@ -80,8 +81,7 @@ TEST(InlineImage, DictionaryVariants)
         {"CCITT", false, 1, DEVICE_GRAY, CCITT, 0, "/G\n/F [/A85 /CCF]\n"},
         {"Flate", true, 1, DEVICE_GRAY, FLATE, 0, "/G\n/F /Fl\n"},
         {"CMYK", true, 4, DEVICE_CMYK, DCT, 0, "/CMYK\n/F /DCT\n"},
-        {"CMYK from Adobe", true, 4, DEVICE_CMYK, DCT, 1,
-         "/CMYK\n/D [1 0 1 0 1 0 1 0]\n/F /DCT\n"},
+        {"CMYK from Adobe", true, 4, DEVICE_CMYK, DCT, 1, "/CMYK\n/D [1 0 1 0 1 0 1 0]\n/F /DCT\n"},
         {"CMYK from Adobe, ASCII", false, 4, DEVICE_CMYK, DCT, 1,
          "/CMYK\n/D [1 0 1 0 1 0 1 0]\n/F [/A85 /DCT]\n"},
     };
@@ -97,8 +97,8 @@ TEST(InlineImage, DictionaryVariants)
         EXPECT_EQ(out.substr(cs + 4, id - cs - 4), c.lines);
         // Binary data is followed directly by EI.
         if (c.binary) {
-            EXPECT_EQ(out.substr(id + 3), std::string(reinterpret_cast<char *>(samples), 16) +
-                                              "EI\nQ\n");
+            EXPECT_EQ(out.substr(id + 3),
+                      std::string(reinterpret_cast<char *>(samples), 16) + "EI\nQ\n");
         }
         EXPECT_TRUE(reports().empty());
     }

@@ -52,8 +52,8 @@ std::vector<Case> reader_cases()
     const std::string rest = sos("\x12\x34") + eoi();
     // A comment whose data would look like a progressive frame header if
     // the reader did not skip it by its length.
-    const std::string long_comment = segment(0xFE, std::string(150, 'c') + "\xFF\xC2" +
-                                                      std::string(300, 'c'));
+    const std::string long_comment =
+        segment(0xFE, std::string(150, 'c') + "\xFF\xC2" + std::string(300, 'c'));
     std::vector<Case> cases = {
         {"baseline colour", tiny_jpeg(), true, rgb_2x3},
         {"grey", tiny_jpeg(2, 3, 1), true, {3, 2, 1, DEVICE_GRAY, 0, 0, 0.0}},
@@ -64,38 +64,44 @@ std::vector<Case> reader_cases()
         {"start of image at 769", junk(769) + tiny_jpeg(), false, {}},
         {"0xFF fill counts from its last byte", junk(10) + "\xFF\xFF\xFF" + tiny_jpeg(), true,
          at_offset(rgb_2x3, 13)},
-        {"other markers before the start of image", junk(5) + "\xFF\xE0\x01" + tiny_jpeg(),
-         true, at_offset(rgb_2x3, 8)},
+        {"other markers before the start of image", junk(5) + "\xFF\xE0\x01" + tiny_jpeg(), true,
+         at_offset(rgb_2x3, 8)},
         {"JFIF units 0", soi() + jfif(0, 72) + frame + rest, true, with_dpi(0.0)},
         {"JFIF units 1", soi() + jfif(1, 300) + frame + rest, true, with_dpi(300.0)},
         {"JFIF units 2", soi() + jfif(2, 72) + frame + rest, true, with_dpi(72 * 2.54)},
         {"JFIF unknown units", soi() + jfif(7, 72) + frame + rest, true, with_dpi(0.0)},
         {"JFIF density 0", soi() + jfif(1, 0) + frame + rest, true, with_dpi(0.0)},
-        {"APP0 too short for JFIF", soi() + segment(0xE0, std::string("JFIF\0\x01\x01\x01\x01", 9)) +
-                                        frame + rest,
-         true, with_dpi(0.0)},
+        {"APP0 too short for JFIF",
+         soi() + segment(0xE0, std::string("JFIF\0\x01\x01\x01\x01", 9)) + frame + rest, true,
+         with_dpi(0.0)},
         {"JFIF header in a segment over 257 bytes",
-         soi() + segment(0xE0, std::string("JFIF\0\x01\x01\x01\x00\x60\x00\x60\0\0", 14) +
-                                   std::string(400, 'j')) +
+         soi() +
+             segment(0xE0, std::string("JFIF\0\x01\x01\x01\x00\x60\x00\x60\0\0", 14) +
+                               std::string(400, 'j')) +
              frame + rest,
          true, with_dpi(96.0)},
         {"long segment skipped whole", soi() + long_comment + frame + rest, true, rgb_2x3},
-        {"Adobe segment", soi() + adobe() + sof(0xC0, 8, 2, 3, 4) + rest, true,
+        {"Adobe segment",
+         soi() + adobe() + sof(0xC0, 8, 2, 3, 4) + rest,
+         true,
          {3, 2, 4, DEVICE_CMYK, 0, 1, 0.0}},
-        {"Adobe segment of length 12", soi() + segment(0xEE, "Adobe12345") + frame + rest, true,
+        {"Adobe segment of length 12",
+         soi() + segment(0xEE, "Adobe12345") + frame + rest,
+         true,
          {3, 2, 3, DEVICE_RGB, 0, 1, 0.0}},
-        {"APP14 of length 11 is no Adobe segment", soi() + segment(0xEE, "Adobe1234") + frame +
-                                                       rest,
-         true, rgb_2x3},
-        {"Adobe segment over 257 bytes", soi() + segment(0xEE, "Adobe" + std::string(600, 'a')) +
-                                             frame + rest,
-         true, {3, 2, 3, DEVICE_RGB, 0, 1, 0.0}},
-        {"restart and TEM markers", soi() + marker(0xD0) + marker(0x01) + marker(0xD7) + frame +
-                                        rest,
-         true, rgb_2x3},
+        {"APP14 of length 11 is no Adobe segment",
+         soi() + segment(0xEE, "Adobe1234") + frame + rest, true, rgb_2x3},
+        {"Adobe segment over 257 bytes",
+         soi() + segment(0xEE, "Adobe" + std::string(600, 'a')) + frame + rest,
+         true,
+         {3, 2, 3, DEVICE_RGB, 0, 1, 0.0}},
+        {"restart and TEM markers",
+         soi() + marker(0xD0) + marker(0x01) + marker(0xD7) + frame + rest, true, rgb_2x3},
         {"stuffed zero is no marker", soi() + lit("\x12\xFF\x00\x34\xFF\xFF") + frame + rest, true,
          rgb_2x3},
-        {"largest size, header only", soi() + sof(0xC0, 8, 65535, 65535, 3), true,
+        {"largest size, header only",
+         soi() + sof(0xC0, 8, 65535, 65535, 3),
+         true,
          {65535, 65535, 3, DEVICE_RGB, 0, 0, 0.0}},
         {"12-bit extended sequential", soi() + sof(0xC1, 12, 2, 3, 3) + rest, false, {}},
         {"two components", tiny_jpeg(2, 3, 2), false, {}},
@@ -103,8 +109,10 @@ std::vector<Case> reader_cases()
         {"no components", tiny_jpeg(2, 3, 0), false, {}},
         {"width 0", tiny_jpeg(2, 0, 3), false, {}},
         {"height 0", tiny_jpeg(0, 3, 3), false, {}},
-        {"end of image before the frame header", soi() + jfif(1, 72) + eoi() + frame + rest,
-         false, {}},
+        {"end of image before the frame header",
+         soi() + jfif(1, 72) + eoi() + frame + rest,
+         false,
+         {}},
         {"ends inside a segment", soi() + jfif(1, 72).substr(0, 9), false, {}},
         {"ends inside the frame header", soi() + frame.substr(0, 8), false, {}},
         {"ends right after the start of image", soi(), false, {}},
@@ -252,8 +260,8 @@ TEST(JpegSource, FileChangedAfterOpening)
         bool binary;
     };
     const Change cases[] = {
-        {"truncated, binary", 700, true},   {"truncated, ASCII", 700, false},
-        {"grown, binary", -1, true},        {"grown, ASCII", -1, false},
+        {"truncated, binary", 700, true}, {"truncated, ASCII", 700, false},
+        {"grown, binary", -1, true},      {"grown, ASCII", -1, false},
         {"emptied, binary", 0, true},
     };
     for (const Change &c : cases) {

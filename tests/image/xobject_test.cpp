@@ -95,8 +95,7 @@ TEST(ImageXObject, DictionaryVariants)
         EXPECT_EQ(object_text(pdf, 4), head(grey_lines) + c.colour_and_filter +
                                            "/Length 5 0 R\n>>\nstream\n" + data +
                                            "endstream\nendobj\n");
-        EXPECT_EQ(object_text(pdf, 5),
-                  "5 0 obj\n" + std::to_string(data.size()) + "\nendobj\n");
+        EXPECT_EQ(object_text(pdf, 5), "5 0 obj\n" + std::to_string(data.size()) + "\nendobj\n");
         EXPECT_EQ(hand.image.number, 0);
         for (const folium_test::Report &r : reports())
             EXPECT_EQ(r.message, "Empty document!"); // no page was made
@@ -382,8 +381,8 @@ TEST(ImageDrawing, ProcedureSets)
         EXPECT_EQ(doc.pdf()->procset, c.procset);
         PDF_end_page(doc.pdf());
         std::string pdf = doc.close();
-        const char *expected = c.procset == PROCSET_IMAGEB ? "/ProcSet [/PDF /ImageB]\n"
-                                                           : "/ProcSet [/PDF /ImageC]\n";
+        const char *expected =
+            c.procset == PROCSET_IMAGEB ? "/ProcSet [/PDF /ImageB]\n" : "/ProcSet [/PDF /ImageC]\n";
         EXPECT_NE(pdf.find(expected), std::string::npos);
     }
 }
@@ -395,7 +394,9 @@ TEST(HandFilledImage, RendersItsSamples)
 {
     constexpr int w = 32, h = 16;
     unsigned char blocks[w * h];
-    auto value = [](int x, int y) { return static_cast<unsigned char>((x / 4) * 30 + (y / 4) * 7); };
+    auto value = [](int x, int y) {
+        return static_cast<unsigned char>((x / 4) * 30 + (y / 4) * 7);
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             blocks[y * w + x] = value(x, y);
@@ -424,8 +425,8 @@ TEST(HandFilledImage, RendersItsSamples)
                     for (int x = 1; x < w; x += 4)
                         for (int dy = 0; dy < 2; ++dy)
                             for (int dx = 0; dx < 2; ++dx) {
-                                std::size_t at = static_cast<std::size_t>(
-                                    ((y + dy) * w + x + dx) * 3);
+                                std::size_t at =
+                                    static_cast<std::size_t>(((y + dy) * w + x + dx) * 3);
                                 EXPECT_NEAR(p.data[at], value(x, y), 2) << x << "," << y;
                             }
             }

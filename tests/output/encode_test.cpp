@@ -1,4 +1,5 @@
-// encode_test.cpp - the memory source, the byte writer, the ASCII85 and hexadecimal encoders, the raw copy.
+// encode_test.cpp - the memory source, the byte writer, the ASCII85 and hexadecimal encoders, the
+// raw copy.
 #include "output/output_internal.h"
 #include "test_support.h"
 
@@ -175,8 +176,7 @@ TEST(ASCII85, ExamplesAndGroupForms)
         {"one zero byte is digits, not z", std::string(1, '\0'), "!!~>\n"},
         {"three zero bytes are digits", std::string(3, '\0'), "!!!!~>\n"},
         {"largest group value", std::string(4, '\xFF'), "s8W-!~>\n"},
-        {"zero group between others", "page" + std::string(4, '\0') + "page",
-         "E+*BjzE+*Bj~>\n"},
+        {"zero group between others", "page" + std::string(4, '\0') + "page", "E+*BjzE+*Bj~>\n"},
         {"zeros inside a group are no z", std::string("\0\0\0\x01", 4), "!!!!\"~>\n"},
     };
     for (const Case &c : cases) {
@@ -347,8 +347,7 @@ TEST(ASCIIHex, DigitsLinesAndEnd)
         {"upper case, high nibble first", "\x01\xAB\xff", {}, "01ABFF>\n"},
         {"empty source", "", {}, ">\n"},
         {"32 bytes make one line", ramp, {}, line + "\n>\n"},
-        {"the column carries across chunks", ramp + "\x10", {5, 0, 20, 7, 1},
-         line + "\n10>\n"},
+        {"the column carries across chunks", ramp + "\x10", {5, 0, 20, 7, 1}, line + "\n10>\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
