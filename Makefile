@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # Ninja when it is there; the demo must build with nothing but a compiler and CMake.
 GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all demo deps check sanitize clang-check clean
+.PHONY: all demo deps check sanitize gcc-sanitize bench clean
 
 all:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -41,6 +41,11 @@ gcc-sanitize: deps
 	      -DFOLIUM_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-gcc-asan -j $(JOBS)
 	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# Side-by-side timings against img2pdf, cat and basenc (on demand, never in CI).
+bench: deps
+	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	bench/compare
 
 clean:
 	rm -rf $(BUILD) build-asan build-gcc-asan demo.pdf
