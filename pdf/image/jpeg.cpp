@@ -326,8 +326,13 @@ void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src)
         return;
     }
     src->buffer_length = chunk_size;
+    // Each run streams the file as it is now: what the stream still holds
+    // in its buffer from an earlier read is dropped (fflush on an input
+    // stream discards it on POSIX systems), or a seek inside that buffer
+    // would hand out bytes the file may no longer contain.
     if (image != nullptr && image->fp != nullptr) {
         std::clearerr(image->fp);
+        std::fflush(image->fp);
         std::fseek(image->fp, image->header_offset, SEEK_SET);
     }
 }

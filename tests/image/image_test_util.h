@@ -12,6 +12,9 @@ namespace image_test {
 
 // ---- JPEG marker segments, built byte by byte -------------------------
 
+// A string literal with its embedded zero bytes kept.
+template <std::size_t N> std::string lit(const char (&s)[N]) { return std::string(s, N - 1); }
+
 inline std::string marker(int code) { return std::string{'\xFF', static_cast<char>(code)}; }
 
 inline std::string be16(unsigned value)

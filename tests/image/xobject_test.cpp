@@ -1,0 +1,436 @@
+// xobject_test.cpp - image XObjects, palettes, drawing, procedure sets and hand-filled images.
+#include "image/image_internal.h"
+#include "image_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace image_test;
+using folium_test::reports;
+using folium_test::TempDoc;
+
+// 8 by 2 grey samples, the same "page" bytes whose ASCII85 form is known.
+unsigned char samples[16] = {'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e',
+                             'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e'};
+
+// A record filled by hand, as a caller without a reader would: raw samples
+// from a memory source. The source must be set up again before each use.
+struct HandImage {
+    PDF_image image{};
+    explicit HandImage(unsigned width = 8, unsigned height = 2, unsigned components = 1,
+                       PDF_colorspace cs = DEVICE_GRAY, PDF_filter filter = NONE)
+    {
+        image.filename = "hand-made";
+        image.width = width;
+        image.height = height;
+        image.bpc = 8;
+        image.components = components;
+        image.colorspace = cs;
+        image.filter = filter;
+        image.close = [](PDF *, PDF_image *) {};
+        reload(samples, sizeof samples);
+    }
+    void reload(unsigned char *data, long length)
+    {
+        PDF_data_source_from_buf(nullptr, &image.src, data, length);
+    }
+    PDF_image *get() { return &image; }
+};
+
+const std::string ascii_samples = "E+*BjE+*BjE+*BjE+*Bj~>\n";
+const std::string raw_samples(reinterpret_cast<const char *>(samples), sizeof samples);
+
+std::string head(const std::string &body) { return "4 0 obj\n<<" + body; }
+
+const std::string grey_lines = "/Type /XObject\n/Subtype /Image\n/Name /I0\n/Width 8\n"
+                               "/Height 2\n/BitsPerComponent 8\n";
+
+// Every dictionary variant: written with no page open, so the XObject is
+// object 4 and its length object 5.
+TEST(ImageXObject, DictionaryVariants)
+{
+    struct Case {
+        const char *what;
+        bool binary;
+        PDF_filter filter;
+        unsigned components;
+        PDF_colorspace cs;
+        int adobe;
+        std::string colour_and_filter;
+    };
+    const Case cases[] = {
+        {"binary, no filter", true, NONE, 1, DEVICE_GRAY, 0, "/ColorSpace /DeviceGray\n"},
+        {"ASCII, no filter", false, NONE, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode ]\n"},
+        {"binary, DCT", true, DCT, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/DCTDecode]\n"},
+        {"ASCII, DCT", false, DCT, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /DCTDecode]\n"},
+        {"binary, LZW", true, LZW, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms <</EarlyChange 0>>\n"},
+        {"ASCII, LZW", false, LZW, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /LZWDecode]\n"
+         "/DecodeParms [ null <</EarlyChange 0>>]\n"},
+        {"binary, Flate", true, FLATE, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n"},
+        {"colour", true, NONE, 3, DEVICE_RGB, 0, "/ColorSpace /DeviceRGB\n"},
+        {"CMYK", true, DCT, 4, DEVICE_CMYK, 0, "/ColorSpace /DeviceCMYK\n/Filter [/DCTDecode]\n"},
+        {"CMYK from Adobe", true, DCT, 4, DEVICE_CMYK, 1,
+         "/ColorSpace /DeviceCMYK\n/Decode [1 0 1 0 1 0 1 0]\n/Filter [/DCTDecode]\n"},
+        {"CMYK from Adobe, ASCII", false, DCT, 4, DEVICE_CMYK, 1,
+         "/ColorSpace /DeviceCMYK\n/Decode [1 0 1 0 1 0 1 0]\n"
+         "/Filter [/ASCII85Decode /DCTDecode]\n"},
+        {"three components from Adobe", true, DCT, 3, DEVICE_RGB, 1,
+         "/ColorSpace /DeviceRGB\n/Filter [/DCTDecode]\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDoc doc(c.binary);
+        HandImage hand(8, 2, c.components, c.cs, c.filter);
+        hand.image.adobe = c.adobe;
+        PDF_put_image(doc.pdf(), hand.get());
+        std::string pdf = doc.close();
+        std::string data = c.binary ? raw_samples : ascii_samples;
+        EXPECT_EQ(object_text(pdf, 4), head(grey_lines) + c.colour_and_filter +
+                                           "/Length 5 0 R\n>>\nstream\n" + data +
+                                           "endstream\nendobj\n");
+        EXPECT_EQ(object_text(pdf, 5),
+                  "5 0 obj\n" + std::to_string(data.size()) + "\nendobj\n");
+        EXPECT_EQ(hand.image.number, 0);
+        for (const folium_test::Report &r : reports())
+            EXPECT_EQ(r.message, "Empty document!"); // no page was made
+    }
+}
+
+TEST(ImageXObject, PaletteObjectsAndNumbering)
+{
+    struct Case {
+        bool binary;
+        std::string palette_filter;
+        std::string palette_data;
+    };
+    const Case cases[] = {
+        {true, "", std::string("\xFF\x00\x00\x00\x00\xFF", 6) + "\n"},
+        {false, "/Filter [/ASCII85Decode]\n", "rr<$!!<3~>\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.binary);
+        TempDoc doc(c.binary);
+        unsigned char indices[2] = {0, 1};
+        HandImage hand(2, 1, 3, DEVICE_RGB);
+        hand.reload(indices, 2);
+        hand.image.indexed = 1;
+        hand.image.palette_size = 2;
+        hand.image.palette[0][0] = 0xFF; // red
+        hand.image.palette[1][2] = 0xFF; // blue
+        PDF_put_image(doc.pdf(), hand.get());
+        std::string pdf = doc.close();
+
+        // Palette N=4, its length 5, the image 6, its length 7.
+        EXPECT_EQ(object_text(pdf, 4), "4 0 obj\n<<" + c.palette_filter +
+                                           "/Length 5 0 R\n>>\nstream\n" + c.palette_data +
+                                           "endstream\nendobj\n");
+        EXPECT_EQ(object_text(pdf, 5),
+                  "5 0 obj\n" + std::to_string(c.palette_data.size()) + "\nendobj\n");
+        std::string image = object_text(pdf, 6);
+        EXPECT_NE(image.find("/ColorSpace [/Indexed /DeviceRGB 1 4 0 R ]\n"), std::string::npos)
+            << image;
+        EXPECT_EQ(number_after(image, "/Length "), 7);
+        EXPECT_NE(object_text(pdf, 7), "");
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+    }
+}
+
+TEST(ImageXObject, BinaryPaletteOfTwoEntriesHasLength7)
+{
+    TempDoc doc(true);
+    HandImage hand(2, 1, 1, DEVICE_GRAY);
+    hand.image.indexed = 1;
+    hand.image.palette_size = 2;
+    PDF_put_image(doc.pdf(), hand.get());
+    EXPECT_EQ(object_text(doc.close(), 5), "5 0 obj\n7\nendobj\n");
+}
+
+// A palette image drawn on a page: each index shows its palette colour.
+TEST(ImageXObject, PaletteImageRendersItsColours)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary);
+        TempDoc doc(binary);
+        unsigned char indices[2] = {0, 1};
+        HandImage hand(2, 1, 3, DEVICE_RGB);
+        hand.reload(indices, 2);
+        hand.image.indexed = 1;
+        hand.image.palette_size = 2;
+        hand.image.palette[0][0] = 0xFF;
+        hand.image.palette[1][2] = 0xFF;
+        PDF_begin_page(doc.pdf(), 20, 10);
+        PDF_place_image(doc.pdf(), hand.get(), 0, 0, 10);
+        PDF_end_page(doc.pdf());
+        doc.close();
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+        for (const Pixmap &p : {render_poppler(doc.path(), 1), render_mupdf(doc.path(), 1)}) {
+            ASSERT_EQ(p.width, 20);
+            ASSERT_EQ(p.channels, 3);
+            const unsigned char *left = &p.data[(5 * 20 + 4) * 3];
+            const unsigned char *right = &p.data[(5 * 20 + 15) * 3];
+            EXPECT_GT(left[0], 200);
+            EXPECT_LT(left[2], 50);
+            EXPECT_LT(right[0], 50);
+            EXPECT_GT(right[2], 200);
+        }
+    }
+}
+
+TEST(ImageXObject, ReportsWithAReturningHandler)
+{
+    struct Case {
+        const char *what;
+        unsigned components;
+        PDF_colorspace cs;
+        int indexed;
+        int level;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"calibrated space", 3, CAL_RGB, 0, PDF_INTERNAL_ERROR, "Bad number of color components"},
+        {"indexed as colour space", 1, INDEXED, 0, PDF_INTERNAL_ERROR,
+         "Bad number of color components"},
+        {"palette over four components", 4, DEVICE_CMYK, 1, PDF_FATAL_ERROR,
+         "Bogus indexed colorspace"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDoc doc(true);
+        HandImage hand(8, 2, c.components, c.cs);
+        hand.image.indexed = c.indexed;
+        hand.image.palette_size = 2;
+        PDF_put_image(doc.pdf(), hand.get());
+        std::string pdf = doc.close();
+        ASSERT_GE(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].level, c.level);
+        EXPECT_EQ(reports()[0].message, c.message);
+        // Writing goes on: the image (and its palette) are in the file.
+        EXPECT_NE(pdf.find("/Subtype /Image\n"), std::string::npos);
+        if (c.indexed != 0) {
+            EXPECT_EQ(object_text(pdf, 5), "5 0 obj\n7\nendobj\n");
+        }
+    }
+}
+
+TEST(ImageXObject, ErrorLevelsEndTheProgramUnderTheDefaultHandler)
+{
+    EXPECT_EXIT(
+        {
+            TempDoc doc(true, false);
+            HandImage hand(8, 2, 3, LAB);
+            PDF_put_image(doc.pdf(), hand.get());
+        },
+        testing::ExitedWithCode(88), "Folium internal error: Bad number of color components\n");
+    EXPECT_EXIT(
+        {
+            TempDoc doc(true, false);
+            PDF_begin_page(doc.pdf(), 10, 10);
+            HandImage hand;
+            PDF_place_image(doc.pdf(), hand.get(), 0, 0, 0);
+        },
+        testing::ExitedWithCode(99), "Folium fatal error: Scale factor 0 for image hand-made\n");
+}
+
+TEST(ImageDrawing, ScaleZeroDrawsNothing)
+{
+    TempDoc doc(true);
+    HandImage hand;
+    PDF_begin_page(doc.pdf(), 10, 10);
+    PDF_put_image(doc.pdf(), hand.get());
+    std::string before = doc.bytes_so_far();
+    PDF_execute_image(doc.pdf(), hand.get(), 1, 2, 0);
+    EXPECT_EQ(doc.bytes_so_far(), before);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(reports()[0].message, "Scale factor 0 for image hand-made");
+    EXPECT_EQ(doc.pdf()->procset, 0);
+}
+
+TEST(ImageDrawing, OperatorsAndSections)
+{
+    struct Case {
+        const char *what;
+        double x, y, scale;
+        const char *drawing;
+    };
+    const Case cases[] = {
+        {"at the origin", 0, 0, 1, "q\n8 0 0 2 0 0 cm\n/I0 Do\nQ\n"},
+        {"moved and scaled", 10, 20, 2.5, "q\n20 0 0 5 10 20 cm\n/I0 Do\nQ\n"},
+        {"negative scale", 10, 20, -1, "q\n-8 0 0 -2 10 20 cm\n/I0 Do\nQ\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDoc doc(true);
+        HandImage hand;
+        PDF_begin_page(doc.pdf(), 100, 100);
+        PDF_place_image(doc.pdf(), hand.get(), c.x, c.y, c.scale);
+        PDF_end_page(doc.pdf());
+        std::string pdf = doc.close();
+        // Section 5 (length 6) is ended by the image (7, length 8); the
+        // drawing is in section 9.
+        EXPECT_EQ(object_text(pdf, 5), "5 0 obj\n<</Length 6 0 R\n>>\nstream\nendstream\nendobj\n");
+        EXPECT_EQ(object_text(pdf, 9), std::string("9 0 obj\n<</Length 10 0 R\n>>\nstream\n") +
+                                           c.drawing + "endstream\nendobj\n");
+        EXPECT_NE(object_text(pdf, 4).find("/Contents [5 0 R 9 0 R ]\n"), std::string::npos);
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+    }
+}
+
+TEST(ImageDrawing, OpenTextObjectIsEndedFirst)
+{
+    TempDoc doc(true);
+    HandImage hand;
+    PDF_begin_page(doc.pdf(), 100, 100);
+    pdf_begin_text(doc.pdf());
+    PDF_place_image(doc.pdf(), hand.get(), 0, 0, 1);
+    PDF_end_page(doc.pdf());
+    std::string pdf = doc.close();
+    EXPECT_EQ(object_text(pdf, 5),
+              "5 0 obj\n<</Length 6 0 R\n>>\nstream\nBT\nET\nendstream\nendobj\n");
+    EXPECT_NE(object_text(pdf, 9).find("stream\nq\n"), std::string::npos);
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+}
+
+TEST(ImageDrawing, SameImageTwiceAndOnLaterPages)
+{
+    TempDoc doc(true);
+    HandImage hand;
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_place_image(doc.pdf(), hand.get(), 0, 0, 1);
+    hand.reload(samples, sizeof samples);
+    PDF_place_image(doc.pdf(), hand.get(), 10, 10, 1);
+    EXPECT_EQ(hand.image.number, 1);
+    EXPECT_EQ(doc.pdf()->image_count, 2);
+    PDF_end_page(doc.pdf());
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_execute_image(doc.pdf(), hand.get(), 50, 50, 1);
+    PDF_end_page(doc.pdf());
+    std::string pdf = doc.close();
+
+    // Two XObjects /I0 and /I1; every page lists both; the later drawings use /I1.
+    std::size_t first = pdf.find("/Name /I0\n");
+    std::size_t second = pdf.find("/Name /I1\n");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    std::size_t draws = 0;
+    for (std::size_t at = 0; (at = pdf.find("/I1 Do\n", at)) != std::string::npos; ++at)
+        ++draws;
+    EXPECT_EQ(draws, 2u);
+    std::size_t lists = 0;
+    for (std::size_t at = 0; (at = pdf.find("/XObject <</I0 ", at)) != std::string::npos; ++at)
+        ++lists;
+    EXPECT_EQ(lists, 2u);
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+}
+
+TEST(ImageDrawing, NoPageOpen)
+{
+    TempDoc doc(true);
+    HandImage hand;
+    // The object is written outside any page; drawing writes nothing.
+    PDF_put_image(doc.pdf(), hand.get());
+    EXPECT_NE(object_text(doc.bytes_so_far(), 4), "");
+    std::string before = doc.bytes_so_far();
+    PDF_execute_image(doc.pdf(), hand.get(), 0, 0, 1);
+    hand.reload(samples, sizeof samples);
+    PDF_place_inline_image(doc.pdf(), hand.get(), 0, 0, 1);
+    EXPECT_EQ(doc.bytes_so_far(), before);
+    EXPECT_EQ(doc.pdf()->procset, 0);
+    doc.close();
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+}
+
+// Procedure sets: the XObject drawing looks at the component count (and
+// the palette), the inline image at the colour space.
+TEST(ImageDrawing, ProcedureSets)
+{
+    struct Case {
+        const char *what;
+        unsigned components;
+        PDF_colorspace cs;
+        int indexed;
+        bool inline_image;
+        int procset;
+    };
+    const Case cases[] = {
+        {"grey XObject", 1, DEVICE_GRAY, 0, false, PROCSET_IMAGEB},
+        {"colour XObject", 3, DEVICE_RGB, 0, false, PROCSET_IMAGEC},
+        {"CMYK XObject", 4, DEVICE_CMYK, 0, false, PROCSET_IMAGEB},
+        {"palette XObject over grey", 1, DEVICE_GRAY, 1, false, PROCSET_IMAGEC},
+        {"grey inline", 1, DEVICE_GRAY, 0, true, PROCSET_IMAGEB},
+        {"colour inline", 3, DEVICE_RGB, 0, true, PROCSET_IMAGEC},
+        {"CMYK inline", 4, DEVICE_CMYK, 0, true, PROCSET_IMAGEC},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDoc doc(true);
+        HandImage hand(1, 1, c.components, c.cs);
+        hand.image.indexed = c.indexed;
+        hand.image.palette_size = 1;
+        PDF_begin_page(doc.pdf(), 10, 10);
+        if (c.inline_image)
+            PDF_place_inline_image(doc.pdf(), hand.get(), 0, 0, 1);
+        else
+            PDF_place_image(doc.pdf(), hand.get(), 0, 0, 1);
+        EXPECT_EQ(doc.pdf()->procset, c.procset);
+        PDF_end_page(doc.pdf());
+        std::string pdf = doc.close();
+        const char *expected = c.procset == PROCSET_IMAGEB ? "/ProcSet [/PDF /ImageB]\n"
+                                                           : "/ProcSet [/PDF /ImageC]\n";
+        EXPECT_NE(pdf.find(expected), std::string::npos);
+    }
+}
+
+// Grey blocks filled by hand, written raw and as ASCII85, as an XObject and
+// inline: both renderers show its samples. Readers may resample at block
+// edges, so the middle of each 4 by 4 block is compared.
+TEST(HandFilledImage, RendersItsSamples)
+{
+    constexpr int w = 32, h = 16;
+    unsigned char blocks[w * h];
+    auto value = [](int x, int y) { return static_cast<unsigned char>((x / 4) * 30 + (y / 4) * 7); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            blocks[y * w + x] = value(x, y);
+
+    for (bool binary : {true, false}) {
+        for (bool inline_image : {false, true}) {
+            SCOPED_TRACE(std::string(binary ? "binary" : "ASCII") +
+                         (inline_image ? " inline" : " XObject"));
+            TempDoc doc(binary);
+            HandImage hand(w, h, 1, DEVICE_GRAY);
+            hand.reload(blocks, sizeof blocks);
+            PDF_begin_page(doc.pdf(), w, h);
+            if (inline_image)
+                PDF_place_inline_image(doc.pdf(), hand.get(), 0, 0, 1);
+            else
+                PDF_place_image(doc.pdf(), hand.get(), 0, 0, 1);
+            PDF_end_page(doc.pdf());
+            doc.close();
+            EXPECT_TRUE(reports().empty());
+            EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+            for (const Pixmap &p : {render_poppler(doc.path(), 1), render_mupdf(doc.path(), 1)}) {
+                ASSERT_EQ(p.width, w);
+                ASSERT_EQ(p.height, h);
+                ASSERT_EQ(p.channels, 3);
+                for (int y = 1; y < h; y += 4)
+                    for (int x = 1; x < w; x += 4)
+                        for (int dy = 0; dy < 2; ++dy)
+                            for (int dx = 0; dx < 2; ++dx) {
+                                std::size_t at = static_cast<std::size_t>(
+                                    ((y + dy) * w + x + dx) * 3);
+                                EXPECT_NEAR(p.data[at], value(x, y), 2) << x << "," << y;
+                            }
+            }
+        }
+    }
+}
+
+} // namespace
