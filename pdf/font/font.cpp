@@ -1,0 +1,143 @@
+// font.cpp - font selection, string widths and the font dictionaries written at close.
+#include "font_internal.h"
+
+#include "../output/output_internal.h"
+
+#include <cstring>
+
+constexpr std::array<const char *, 15> pdf_base14fonts = {
+    "Courier",     "Courier-Bold",   "Courier-Oblique",     "Courier-BoldOblique",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique",   "Helvetica-BoldOblique",
+    "Symbol",      "Times-Roman",    "Times-Bold",          "Times-Italic",
+    "Times-BoldItalic", "ZapfDingbats", nullptr,
+};
+
+bool pdf_is_base14font(const char *name)
+{
+    for (const char *standard : pdf_base14fonts) {
+        if (standard != nullptr && std::strcmp(standard, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Selecting a font writes "Tf" and sets the leading to the size. With no
+// page open nothing is written and no font resource is made, but the
+// metrics, size and encoding are still taken, so PDF_stringwidth measures
+// in the font chosen.
+void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
+{
+    if (pdf_failed(pdf) || name == nullptr)
+        return;
+    if (pdf_content_ready(pdf)) {
+        PDF_resource *node = pdf_add_res_font(pdf, name);
+        if (node != nullptr && !pdf_failed(pdf)) {
+            pdf_begin_text(pdf);
+            pdf_printf(pdf, "%s %s Tf\n", node->name, pdf_float(size));
+            PDF_set_leading(pdf, size);
+        }
+    }
+
+    if (encoding != BUILTIN && encoding != MACROMAN && encoding != WINANSI) {
+        pdf_error(pdf, PDF_WARNING, "Bogus encoding for font %s", name);
+        encoding = BUILTIN;
+    }
+    // A font whose metrics cannot be read is still selected (the loader
+    // has said so); the record then keeps the previous font's metrics.
+    pdf_read_afm(pdf, name, encoding);
+    if (pdf->font != nullptr) {
+        pdf->font->encoding = encoding;
+        pdf->font->size = size;
+    }
+}
+
+double PDF_stringwidth(PDF *pdf, const char *text)
+{
+    if (pdf == nullptr || pdf->font == nullptr || text == nullptr)
+        return 0.0;
+    const PDF_font *font = pdf->font;
+    double width = 0.0;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c != '\0'; ++c)
+        width += font->size * static_cast<double>(font->widths[*c]) / 1000.0;
+    return width;
+}
+
+void pdf_put_fonts(PDF *pdf)
+{
+    int position = 0;
+    for (PDF_resource *node = pdf != nullptr ? pdf->fonts : nullptr; node != nullptr;
+         node = node->next) {
+        if (pdf_failed(pdf))
+            return;
+        pdf_put_t1font(pdf, node->font_name, node->obj_id, position++, 1);
+    }
+}
+
+// The metrics are read again at close with the encoding of the last
+// selection, so every font of the document is written with that encoding.
+void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int embed)
+{
+    if (pdf_failed(pdf) || pdf->font == nullptr || name == nullptr)
+        return;
+    if (!pdf_read_afm(pdf, name, pdf->font->encoding)) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't read metrics for font %s", name);
+        return;
+    }
+    int encoding = pdf->font->encoding;
+    const char *encoding_name = encoding > BUILTIN && encoding <= WINANSI
+                                    ? pdf_encoding_names[static_cast<std::size_t>(encoding)]
+                                    : nullptr;
+
+    // The standard fonts: a short dictionary, never a descriptor or program.
+    if (pdf_is_base14font(name)) {
+        pdf_begin_obj(pdf, obj_id);
+        pdf_printf(pdf, "<</Type /Font\n/Subtype /Type1\n/Name /F%d\n", position);
+        if (encoding_name != nullptr)
+            pdf_printf(pdf, "/Encoding /%s\n", encoding_name);
+        pdf_printf(pdf, "/BaseFont /%s\n>>\nendobj\n", name);
+        return;
+    }
+
+    // The font program is looked for before anything of the font is
+    // written; without it the font keeps its widths and descriptor.
+    PDF_t1data *t1 = nullptr;
+    if (embed) {
+        char *tried = nullptr;
+        FILE *fontfile = pdf_open_font_file(pdf, name, "", &tried);
+        if (fontfile == nullptr) {
+            pdf_error(pdf, PDF_WARNING, "Couldn't open font file %s",
+                      tried != nullptr ? tried : name);
+        } else {
+            t1 = static_cast<PDF_t1data *>(PDF_malloc(sizeof(PDF_t1data), "pdf_put_t1font"));
+            if (t1 == nullptr)
+                std::fclose(fontfile);
+            else
+                t1->fontfile = fontfile;
+        }
+        PDF_free(tried);
+    }
+
+    // Widths of all 256 codes, 16 to a line.
+    pdf_begin_obj(pdf, obj_id);
+    pdf_printf(pdf, "<</Type /Font\n/Subtype /Type1\n/Name /F%d\n", position);
+    pdf_puts(pdf, "/FirstChar 0\n/LastChar 255\n/Widths [\n");
+    for (int line = 0; line < 16; ++line) {
+        for (int i = 0; i < 16; ++i)
+            pdf_printf(pdf, " %d", pdf->font->widths[line * 16 + i]);
+        pdf_puts(pdf, "\n");
+    }
+    pdf_puts(pdf, "]\n");
+    if (encoding_name != nullptr)
+        pdf_printf(pdf, "/Encoding /%s\n", encoding_name);
+    pdf_printf(pdf, "/BaseFont /%s\n", name);
+    long descriptor_id = pdf_alloc_id(pdf);
+    pdf_printf(pdf, "/FontDescriptor %ld 0 R\n>>\nendobj\n", descriptor_id);
+
+    long fontfile_id = t1 != nullptr ? pdf_alloc_id(pdf) : 0;
+    pdf_put_font_descriptor(pdf, name, descriptor_id, fontfile_id);
+    if (t1 != nullptr) {
+        pdf_put_font_file(pdf, fontfile_id, t1);
+        std::fclose(t1->fontfile);
+        PDF_free(t1);
+    }
+}

@@ -1,0 +1,558 @@
+// afm_parse_test.cpp - the AFM parser: keywords, words and lines, sections, results, storage.
+#include "font_test_util.h"
+
+#include <clocale>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using namespace font_test;
+
+TEST(AfmKeywords, TableIsSortedAndEveryKeywordFindsItsCode)
+{
+    ASSERT_EQ(pdf_afm_keywords[AFM_NO_KEYWORD], nullptr);
+    for (int code = 0; code < AFM_NO_KEYWORD; ++code) {
+        const char *keyword = pdf_afm_keywords[static_cast<std::size_t>(code)];
+        SCOPED_TRACE(keyword);
+        EXPECT_EQ(pdf_afm_keyword_code(keyword), code);
+        if (code > 0) {
+            EXPECT_LT(std::strcmp(pdf_afm_keywords[static_cast<std::size_t>(code - 1)], keyword), 0);
+        }
+    }
+    // Exact and case-sensitive; tokens outside the table at either end.
+    for (const char *other : {"", "A", "c", "comment", "EndFontMetricsX", "Ascende", "Zzz", "~"})
+        EXPECT_EQ(pdf_afm_keyword_code(other), AFM_NO_KEYWORD) << other;
+}
+
+// The parser's table of edge cases, one small file each.
+TEST(AfmParse, GlobalSectionEndingTheFile)
+{
+    Parsed p;
+    parse_text(p, "StartFontMetrics 4.1\nFontName X\nEndFontMetrics\n", LOADER_FLAGS);
+    EXPECT_EQ(p.result, AFM_OK);
+    EXPECT_EQ(p.info->char_metrics, nullptr);
+    EXPECT_STREQ(p.g().font_name, "X");
+}
+
+TEST(AfmParse, DefaultsOfTheGlobalRecord)
+{
+    Parsed p;
+    parse_text(p, "StartFontMetrics 4.1\nEndFontMetrics\n", AFM_GLOBALS);
+    ASSERT_EQ(p.result, AFM_OK);
+    const AFM_global_info &g = p.g();
+    EXPECT_STREQ(g.afm_version, "4.1");
+    EXPECT_EQ(g.font_name, nullptr);
+    EXPECT_EQ(g.encoding_scheme, nullptr);
+    EXPECT_EQ(g.italic_angle, 0.0);
+    EXPECT_EQ(g.is_fixed_pitch, 1);
+    EXPECT_EQ(g.font_bbox.llx, -200);
+    EXPECT_EQ(g.font_bbox.lly, -200);
+    EXPECT_EQ(g.font_bbox.urx, 1000);
+    EXPECT_EQ(g.font_bbox.ury, 900);
+    EXPECT_EQ(g.underline_position, -100);
+    EXPECT_EQ(g.underline_thickness, 50);
+    EXPECT_EQ(g.cap_height, 700);
+    EXPECT_EQ(g.x_height, 0);
+    EXPECT_EQ(g.ascender, 800);
+    EXPECT_EQ(g.descender, -200);
+    EXPECT_EQ(g.std_vw, 0);
+    EXPECT_EQ(g.std_hw, 0);
+}
+
+TEST(AfmParse, EveryGlobalKeyword)
+{
+    Parsed p;
+    parse_text(p,
+               "StartFontMetrics 3.0\nComment anything at all EndFontMetrics\n"
+               "FontName Demo-Bold\nFullName Demo Bold\nFamilyName Demo\nWeight Bold\n"
+               "ItalicAngle -12.5\nIsFixedPitch false\nFontBBox -1 -2 3 4\n"
+               "UnderlinePosition -90\nUnderlineThickness 40\nVersion 001.002\n"
+               "Notice (c) nobody\nEncodingScheme FontSpecific\nCapHeight 650\nXHeight 450\n"
+               "Ascender 720\nDescender -210\nStdHW 30\nStdVW 80\nEndFontMetrics\n",
+               AFM_GLOBALS);
+    ASSERT_EQ(p.result, AFM_OK);
+    const AFM_global_info &g = p.g();
+    EXPECT_STREQ(g.afm_version, "3.0");
+    EXPECT_STREQ(g.font_name, "Demo-Bold");
+    EXPECT_STREQ(g.full_name, "Demo Bold");
+    EXPECT_STREQ(g.family_name, "Demo");
+    EXPECT_STREQ(g.weight, "Bold");
+    EXPECT_EQ(g.italic_angle, -12.5);
+    EXPECT_EQ(g.is_fixed_pitch, 0);
+    EXPECT_EQ(g.font_bbox.llx, -1);
+    EXPECT_EQ(g.font_bbox.ury, 4);
+    EXPECT_EQ(g.underline_position, -90);
+    EXPECT_EQ(g.underline_thickness, 40);
+    EXPECT_STREQ(g.version, "001.002");
+    EXPECT_STREQ(g.notice, "(c) nobody");
+    EXPECT_STREQ(g.encoding_scheme, "FontSpecific");
+    EXPECT_EQ(g.cap_height, 650);
+    EXPECT_EQ(g.x_height, 450);
+    EXPECT_EQ(g.ascender, 720);
+    EXPECT_EQ(g.descender, -210);
+    EXPECT_EQ(g.std_hw, 30);
+    EXPECT_EQ(g.std_vw, 80);
+}
+
+TEST(AfmParse, IsFixedPitchIsZeroOnlyForLowerCaseFalse)
+{
+    const struct {
+        const char *line;
+        int expected;
+    } cases[] = {{"IsFixedPitch false\n", 0},
+                 {"IsFixedPitch False\n", 1},
+                 {"IsFixedPitch true\n", 1},
+                 {"", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        Parsed p;
+        parse_text(p, std::string("StartFontMetrics 4.1\n") + c.line + "EndFontMetrics\n",
+                   AFM_GLOBALS);
+        EXPECT_EQ(p.result, AFM_OK);
+        EXPECT_EQ(p.g().is_fixed_pitch, c.expected);
+    }
+}
+
+// Words end at blanks, line ends, colons and semicolons, not at commas; a
+// line value keeps inner and trailing blanks but not the line end.
+TEST(AfmParse, WordsAndLines)
+{
+    Parsed p;
+    parse_text(p,
+               "StartFontMetrics 4.1\nFontName Name:\nWeight :\nVersion a,b\n"
+               "FullName   Two Words  \r\nNotice\nEncodingScheme\tTabbed;\nEndFontMetrics\n",
+               AFM_GLOBALS);
+    EXPECT_EQ(p.result, AFM_OK);
+    EXPECT_STREQ(p.g().font_name, "Name");
+    EXPECT_STREQ(p.g().weight, ":");
+    EXPECT_STREQ(p.g().version, "a,b");
+    EXPECT_STREQ(p.g().full_name, "Two Words  ");
+    EXPECT_STREQ(p.g().notice, "");
+    EXPECT_STREQ(p.g().encoding_scheme, "Tabbed");
+}
+
+TEST(AfmParse, NumbersAreReadLikeAtoiAndAtofInTheCLocale)
+{
+    // A caller with a comma decimal point must still get -12.5.
+    const char *old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old != nullptr ? old : "C";
+    bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    Parsed p;
+    parse_text(p,
+               "StartFontMetrics 4.1\nItalicAngle -12.5\nCapHeight 556.5\nXHeight abc\n"
+               "Ascender 99999999999\nEndFontMetrics\n",
+               AFM_GLOBALS);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(german) << "the de_DE.UTF-8 locale is missing";
+    EXPECT_EQ(p.result, AFM_OK);
+    EXPECT_EQ(p.g().italic_angle, -12.5);
+    EXPECT_EQ(p.g().cap_height, 556);
+    EXPECT_EQ(p.g().x_height, 0);
+    EXPECT_EQ(p.g().ascender, 2147483647);
+
+    Parsed range;
+    parse_text(range, afm("ItalicAngle 1e999\n", {}), AFM_GLOBALS);
+    EXPECT_EQ(range.result, AFM_PARSE_ERROR);
+}
+
+// Header keywords of the format that the record has no place for are
+// passed over with their line; every other unknown token is an error.
+TEST(AfmParse, UnusedHeaderKeywordsAreSkippedOthersAreErrors)
+{
+    for (const char *keyword :
+         {"CharacterSet", "Characters", "IsBaseFont", "MetricsSets", "MappingScheme", "EscChar",
+          "VVector", "IsFixedV", "CharWidth", "StartDirection", "EndDirection"}) {
+        SCOPED_TRACE(keyword);
+        Parsed p;
+        parse_text(p,
+                   afm(std::string(keyword) + " some value Weight\nWeight Bold\n",
+                       {"C 32 ; WX 250 ; N space ;"}),
+                   LOADER_FLAGS);
+        EXPECT_EQ(p.result, AFM_OK);
+        EXPECT_STREQ(p.g().weight, "Bold");
+    }
+    const char *errors[] = {"Foo bar\n", "characterset x\n", "KPX A B 3\n"};
+    for (const char *line : errors) {
+        SCOPED_TRACE(line);
+        Parsed p;
+        parse_text(p, afm(line, {"C 32 ; WX 250 ; N space ;"}), LOADER_FLAGS);
+        EXPECT_EQ(p.result, AFM_PARSE_ERROR);
+    }
+}
+
+TEST(AfmParse, CharacterEntryWithAllItsKeywords)
+{
+    Parsed p;
+    parse_text(p,
+               afm("", {"C 32 ; WX 278 ; N space ; B 0 0 0 0 ;",
+                        "C 102 ; WX 300 ; N f ; B 1 2 3 4 ; L i fi ; L l fl ;",
+                        "C -1 ; W 500 -20 ; N vert ;"}),
+               ALL_SECTIONS);
+    ASSERT_EQ(p.result, AFM_OK);
+    ASSERT_EQ(p.info->char_count, 3);
+    const AFM_char_metrics &space = p.info->char_metrics[0];
+    EXPECT_EQ(space.code, 32);
+    EXPECT_EQ(space.wx, 278);
+    EXPECT_STREQ(space.name, "space");
+    EXPECT_EQ(space.char_bbox.llx, 0);
+    EXPECT_EQ(space.char_bbox.ury, 0);
+    EXPECT_EQ(space.ligatures, nullptr);
+    const AFM_char_metrics &f = p.info->char_metrics[1];
+    EXPECT_EQ(f.char_bbox.ury, 0); // the values after B are dropped
+    ASSERT_NE(f.ligatures, nullptr);
+    EXPECT_STREQ(f.ligatures->successor, "i");
+    EXPECT_STREQ(f.ligatures->ligature, "fi");
+    ASSERT_NE(f.ligatures->next, nullptr);
+    EXPECT_STREQ(f.ligatures->next->successor, "l");
+    EXPECT_STREQ(f.ligatures->next->ligature, "fl");
+    EXPECT_EQ(f.ligatures->next->next, nullptr);
+    const AFM_char_metrics &vert = p.info->char_metrics[2];
+    EXPECT_EQ(vert.code, -1);
+    EXPECT_EQ(vert.wx, 500);
+    EXPECT_EQ(vert.wy, -20);
+    EXPECT_EQ(p.info->char_widths, nullptr);
+}
+
+TEST(AfmParse, CharacterCountMustMatch)
+{
+    const std::string head = "StartFontMetrics 4.1\nStartCharMetrics 3\n";
+    Parsed fewer;
+    parse_text(fewer, head + "C 1 ; WX 1 ;\nC 2 ; WX 2 ;\nEndCharMetrics\nEndFontMetrics\n",
+               AFM_METRICS);
+    EXPECT_EQ(fewer.result, AFM_PARSE_ERROR);
+
+    // A fourth "C" ends the section; the main loop still reads the kern
+    // pairs that follow.
+    Parsed more;
+    parse_text(more,
+               head + "C 1 ; WX 1 ;\nC 2 ; WX 2 ;\nC 3 ; WX 3 ;\nC 4 ; WX 4 ;\nEndCharMetrics\n"
+                      "StartKernPairs 1\nKPX A y -40\nEndKernPairs\nEndFontMetrics\n",
+               AFM_METRICS | AFM_PAIR_KERNING);
+    EXPECT_EQ(more.result, AFM_PARSE_ERROR);
+    EXPECT_EQ(more.info->char_metrics[2].code, 3);
+    ASSERT_EQ(more.info->kern_pair_count, 1);
+    EXPECT_STREQ(more.info->kern_pairs[0].name1, "A");
+}
+
+TEST(AfmParse, WidthsMode)
+{
+    Parsed p;
+    parse_text(p,
+               afm("", {"C 65 ; WX 600 ; N A ; B 1 2 3 4 ; L x y ;", "C -1 ; WX 250 ; N u ;",
+                        "C 300 ; WX 9 ;", "C 66 ; WX 700 ;"}),
+               AFM_WIDTHS);
+    EXPECT_EQ(p.result, AFM_OK);
+    ASSERT_NE(p.info->char_widths, nullptr);
+    EXPECT_EQ(p.info->char_metrics, nullptr);
+    EXPECT_EQ(p.info->global_info, nullptr);
+    EXPECT_EQ(p.info->char_widths[65], 600);
+    EXPECT_EQ(p.info->char_widths[66], 700);
+    for (int code = 0; code < 256; ++code)
+        if (code != 65 && code != 66) {
+            EXPECT_EQ(p.info->char_widths[code], 0) << code;
+        }
+
+    Parsed w;
+    parse_text(w, afm("", {"C 65 ; W 600 0 ;"}), AFM_WIDTHS);
+    EXPECT_EQ(w.result, AFM_PARSE_ERROR);
+}
+
+TEST(AfmParse, KerningAndComposites)
+{
+    Parsed p;
+    parse_text(p,
+               afm("", {"C 65 ; WX 600 ; N A ;"},
+                   "StartKernData\nStartTrackKern 1\nTrackKern -1 6 -0.1 72 -2.5\nEndTrackKern\n"
+                   "StartKernPairs 2\nKPX A y -40\nKP A w -30 5\nEndKernPairs\nEndKernData\n"
+                   "StartComposites 2\nCC Aacute 2 ; PCC A 0 0 ; PCC acute 150 200 ;\n"
+                   "CC Adot 1 ;\nEndComposites\n"),
+               ALL_SECTIONS);
+    ASSERT_EQ(p.result, AFM_OK);
+    ASSERT_EQ(p.info->track_kern_count, 1);
+    EXPECT_EQ(p.info->track_kerns[0].degree, -1);
+    EXPECT_EQ(p.info->track_kerns[0].min_point_size, 6);
+    EXPECT_EQ(p.info->track_kerns[0].min_kern_amount, -0.1);
+    EXPECT_EQ(p.info->track_kerns[0].max_point_size, 72);
+    EXPECT_EQ(p.info->track_kerns[0].max_kern_amount, -2.5);
+    ASSERT_EQ(p.info->kern_pair_count, 2);
+    const AFM_kern_pair &kpx = p.info->kern_pairs[0];
+    EXPECT_STREQ(kpx.name1, "A");
+    EXPECT_STREQ(kpx.name2, "y");
+    EXPECT_EQ(kpx.x_amount, -40);
+    EXPECT_EQ(kpx.y_amount, 0);
+    EXPECT_EQ(p.info->kern_pairs[1].y_amount, 5);
+    ASSERT_EQ(p.info->composite_count, 2);
+    const AFM_composite &aacute = p.info->composites[0];
+    EXPECT_STREQ(aacute.name, "Aacute");
+    ASSERT_EQ(aacute.part_count, 2);
+    EXPECT_STREQ(aacute.parts[1].name, "acute");
+    EXPECT_EQ(aacute.parts[1].delta_x, 150);
+    EXPECT_EQ(aacute.parts[1].delta_y, 200);
+    // The last composite's parts are never counted against its number.
+    EXPECT_EQ(p.info->composites[1].part_count, 1);
+    EXPECT_EQ(p.info->composites[1].parts[0].name, nullptr);
+
+    // Sections not asked for are read through and kept nowhere.
+    Parsed skipped;
+    parse_text(skipped,
+               afm("", {"C 65 ; WX 600 ; N A ;"},
+                   "StartKernPairs 2\nKPX A y -40\nEndKernPairs\n"
+                   "StartComposites 1\nCC Aacute 1 ; PCC A 0 0 ;\nEndComposites\n"),
+               AFM_GLOBALS);
+    EXPECT_EQ(skipped.result, AFM_OK);
+    EXPECT_EQ(skipped.info->kern_pairs, nullptr);
+    EXPECT_EQ(skipped.info->kern_pair_count, 0);
+    EXPECT_EQ(skipped.info->composites, nullptr);
+    EXPECT_EQ(skipped.info->char_count, 1);
+}
+
+TEST(AfmParse, CompositePartsAreCountedAtTheNextComposite)
+{
+    Parsed missing;
+    parse_text(missing,
+               afm("", {}, "StartComposites 2\nCC A 2 ; PCC x 0 0 ;\nCC B 0 ;\nEndComposites\n"),
+               AFM_COMPOSITES);
+    EXPECT_EQ(missing.result, AFM_PARSE_ERROR);
+    Parsed extra;
+    parse_text(extra,
+               afm("", {}, "StartComposites 1\nCC A 1 ; PCC x 0 0 ; PCC y 1 1 ;\nEndComposites\n"),
+               AFM_COMPOSITES);
+    EXPECT_EQ(extra.result, AFM_PARSE_ERROR);
+    EXPECT_STREQ(extra.info->composites[0].parts[0].name, "x");
+}
+
+// A "Comment" between the sections is not part of any section: an error,
+// yet the kerning and composites after it are still read.
+TEST(AfmParse, CommentBetweenSections)
+{
+    Parsed p;
+    parse_text(p,
+               afm("", {"C 65 ; WX 600 ; N A ;"},
+                   "Comment here\nStartKernPairs 1\nKPX A y -40\nEndKernPairs\n"
+                   "StartComposites 1\nCC Aacute 1 ; PCC A 0 0 ;\nEndComposites\n"),
+               ALL_SECTIONS);
+    EXPECT_EQ(p.result, AFM_PARSE_ERROR);
+    ASSERT_EQ(p.info->kern_pair_count, 1);
+    EXPECT_EQ(p.info->kern_pairs[0].x_amount, -40);
+    ASSERT_EQ(p.info->composite_count, 1);
+    EXPECT_STREQ(p.info->composites[0].parts[0].name, "A");
+}
+
+TEST(AfmParse, EarlyEndOfFile)
+{
+    // The stream ends inside a section, after an error, or right after a
+    // keyword whose value is missing.
+    const char *texts[] = {
+        "StartFontMetrics 4.1\nFontName X\n",
+        "StartFontMetrics 4.1\nBogus\nStartCharMetrics 1\nC 1 ; WX 2 ;\nEndCharMetrics\n",
+        "StartFontMetrics 4.1\nFontName",
+        "StartFontMetrics 4.1\nItalicAngle",
+        "StartFontMetrics 4.1\nIsFixedPitch",
+        "StartFontMetrics 4.1\nFontBBox 1 2 3",
+        "StartFontMetrics 4.1\nStartCharMetrics",
+        "StartFontMetrics 4.1\nStartCharMetrics 1\nC",
+        "StartFontMetrics 4.1\nStartCharMetrics 1\nC 1 ; N",
+        "StartFontMetrics 4.1\nStartCharMetrics 1\nC 1 ; L f",
+        "StartFontMetrics 4.1\nStartCharMetrics 1\nC 1 ; B 1 2",
+        "StartFontMetrics 4.1\nStartCharMetrics 0\nEndCharMetrics\nStartKernPairs",
+        "StartFontMetrics 4.1\nStartCharMetrics 0\nEndCharMetrics\nStartKernPairs 1\nKPX A",
+        "StartFontMetrics 4.1\nStartCharMetrics 0\nEndCharMetrics\nStartComposites 1\nCC",
+        "StartFontMetrics 4.1\nStartCharMetrics 0\nEndCharMetrics\nStartComposites 1\nCC A",
+        "StartFontMetrics 4.1\nStartCharMetrics 0\nEndCharMetrics\nStartComposites 1\n"
+        "CC A 1 ; PCC a 1",
+        "StartFontMetrics 4.1\nStartCharMetrics 0\nEndCharMetrics\nStartTrackKern 1\n"
+        "TrackKern 1 2 3",
+        "",
+    };
+    for (int flags : {ALL_SECTIONS, static_cast<int>(AFM_WIDTHS), 0}) {
+        for (const char *text : texts) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << ": " << text);
+            Parsed p;
+            parse_text(p, text, flags);
+            EXPECT_EQ(p.result, AFM_EARLY_EOF);
+        }
+    }
+}
+
+// A count of 0 is a legal empty section, but any entry in it is an error;
+// a negative count is an error and nothing is stored for it.
+TEST(AfmParse, EmptyAndNegativeCounts)
+{
+    const struct {
+        const char *rest;
+        int chars;
+        int expected;
+    } cases[] = {
+        {"", 0, AFM_OK},
+        {"StartKernPairs 0\nEndKernPairs\nStartComposites 0\nEndComposites\n"
+         "StartTrackKern 0\nEndTrackKern\n",
+         0, AFM_OK},
+        {"StartKernPairs 0\nKPX A B 1\nEndKernPairs\n", 0, AFM_PARSE_ERROR},
+        {"StartComposites 0\nCC A 0 ;\nEndComposites\n", 0, AFM_PARSE_ERROR},
+        {"StartComposites 1\nPCC A 0 0 ;\nCC A 0 ;\nEndComposites\n", 0, AFM_PARSE_ERROR},
+        {"StartTrackKern 0\nTrackKern 1 2 3 4 5\nEndTrackKern\n", 0, AFM_PARSE_ERROR},
+        {"StartKernPairs -1\nEndKernPairs\n", 0, AFM_PARSE_ERROR},
+        {"StartComposites 1\nCC A -2 ; PCC x 1 1 ;\nEndComposites\n", 0, AFM_PARSE_ERROR},
+        {"", -5, AFM_PARSE_ERROR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chars << " " << c.rest);
+        Parsed p;
+        parse_text(p,
+                   "StartFontMetrics 4.1\nStartCharMetrics " + std::to_string(c.chars) +
+                       "\nEndCharMetrics\n" + c.rest + "EndFontMetrics\n",
+                   ALL_SECTIONS);
+        EXPECT_EQ(p.result, c.expected);
+        if (c.chars == 0) {
+            EXPECT_NE(p.info->char_metrics, nullptr);
+        }
+    }
+
+    // Entry lines in a character section counted 0 have no entry to go to.
+    for (const char *line : {"C 1 ;", "WX 5 ;", "N a ;", "L a b ;", "B 1 2 3 4 ;", "W 1 2 ;"}) {
+        SCOPED_TRACE(line);
+        Parsed p;
+        parse_text(p,
+                   std::string("StartFontMetrics 4.1\nStartCharMetrics 0\n") + line +
+                       "\nEndCharMetrics\nEndFontMetrics\n",
+                   ALL_SECTIONS);
+        EXPECT_EQ(p.result, AFM_PARSE_ERROR);
+        EXPECT_EQ(p.info->char_count, 0);
+    }
+}
+
+// Words and lines longer than the token buffer are cut to what fits, and
+// the file is an error; reading goes on after them.
+TEST(AfmParse, OverlongWordsAndLines)
+{
+    const std::string fits(4095, 'x');
+    const std::string huge(10000, 'y');
+    Parsed ok;
+    parse_text(ok, "StartFontMetrics 4.1\nFontName " + fits + "\nEndFontMetrics\n", AFM_GLOBALS);
+    EXPECT_EQ(ok.result, AFM_OK);
+    EXPECT_EQ(std::strlen(ok.g().font_name), 4095u);
+
+    for (const std::string &line :
+         {"FontName " + huge, "FontName " + std::string(4096, 'z'), "Comment " + huge,
+          "FullName " + huge, huge}) {
+        SCOPED_TRACE(line.substr(0, 20));
+        Parsed p;
+        parse_text(p, "StartFontMetrics 4.1\n" + line + "\nWeight Bold\nEndFontMetrics\n",
+                   AFM_GLOBALS);
+        EXPECT_EQ(p.result, AFM_PARSE_ERROR);
+        EXPECT_STREQ(p.g().weight, "Bold");
+        if (p.g().font_name != nullptr) {
+            EXPECT_EQ(std::strlen(p.g().font_name), 4095u);
+        }
+        if (p.g().full_name != nullptr) {
+            EXPECT_EQ(std::strlen(p.g().full_name), 4095u);
+        }
+    }
+}
+
+// Repeated keywords and sections replace what was there (the sanitizer
+// run shows that the replaced storage is released).
+TEST(AfmParse, RepeatedKeywordsAndSectionsReplace)
+{
+    Parsed p;
+    parse_text(p,
+               afm("FontName First\nFontName Second\nNotice one\nNotice two\n", {"C 1 ; N a ; N b ;"},
+                   "StartKernPairs 1\nKPX A B 1\nEndKernPairs\nStartKernPairs 1\nKPX C D 2\n"
+                   "EndKernPairs\nStartComposites 1\nCC X 1 ; PCC a 0 0 ;\nEndComposites\n"
+                   "StartComposites 1\nCC Y 0 ;\nEndComposites\nStartTrackKern 1\n"
+                   "TrackKern 1 2 3 4 5\nEndTrackKern\nStartTrackKern 1\nTrackKern 6 7 8 9 10\n"
+                   "EndTrackKern\n"),
+               ALL_SECTIONS);
+    EXPECT_EQ(p.result, AFM_OK);
+    EXPECT_STREQ(p.g().font_name, "Second");
+    EXPECT_STREQ(p.g().notice, "two");
+    EXPECT_STREQ(p.info->char_metrics[0].name, "b");
+    EXPECT_STREQ(p.info->kern_pairs[0].name1, "C");
+    EXPECT_STREQ(p.info->composites[0].name, "Y");
+    EXPECT_EQ(p.info->track_kerns[0].degree, 6);
+}
+
+TEST(AfmParse, StopsRightAfterEndFontMetrics)
+{
+    std::string text = afm("", {"C 1 ;"}) + "trailing words";
+    FILE *fp = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(fp, nullptr);
+    AFM_font_info *info = nullptr;
+    EXPECT_EQ(pdf_parseFile(fp, &info, ALL_SECTIONS), AFM_OK);
+    char rest[32] = {};
+    EXPECT_EQ(std::fread(rest, 1, sizeof rest - 1, fp), 15u);
+    EXPECT_STREQ(rest, "\ntrailing words");
+    std::fclose(fp);
+    freeStorage(info);
+    freeStorage(nullptr);
+}
+
+// Every allocation of a parse fails in turn: the result is -3 each time
+// (and the tree as far as it got is released), until the parse succeeds.
+TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
+{
+    const std::string text =
+        afm("FontName X\nWeight Bold\nEncodingScheme S\n",
+            {"C 102 ; WX 300 ; N f ; L i fi ; L l fl ;", "C 105 ; WX 200 ; N i ;"},
+            "StartTrackKern 1\nTrackKern 1 2 3 4 5\nEndTrackKern\nStartKernPairs 1\nKPX f i -5\n"
+            "EndKernPairs\nStartComposites 1\nCC fi 2 ; PCC f 0 0 ; PCC i 300 0 ;\nEndComposites\n");
+    for (int flags : {ALL_SECTIONS, AFM_GLOBALS | AFM_WIDTHS}) {
+        bool succeeded = false;
+        for (long n = 1; n < 100 && !succeeded; ++n) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << ", allocation " << n);
+            FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+            ASSERT_NE(fp, nullptr);
+            auto *untouched = reinterpret_cast<AFM_font_info *>(&flags);
+            AFM_font_info *info = untouched;
+            pdf_malloc_fail_after(n);
+            int result = pdf_parseFile(fp, &info, flags);
+            pdf_malloc_fail_after(0);
+            std::fclose(fp);
+            if (n == 1) {
+                EXPECT_EQ(info, untouched); // the token buffer: the pointer is left alone
+                info = nullptr;
+            } else if (n == 2) {
+                EXPECT_EQ(info, nullptr); // the root itself
+            }
+            succeeded = result == AFM_OK;
+            if (!succeeded) {
+                EXPECT_EQ(result, AFM_STORAGE_PROBLEM);
+            }
+            freeStorage(info);
+        }
+        EXPECT_TRUE(succeeded);
+    }
+}
+
+// Damaged input never crashes or hangs: random bytes, and every
+// truncation of a complete file.
+TEST(AfmParse, GarbageAndTruncatedFiles)
+{
+    std::mt19937 random(12345);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(static_cast<std::size_t>(random() % 3000), '\0');
+        for (char &b : bytes)
+            b = static_cast<char>(random());
+        // Half the rounds mix keywords in, so that sections are entered.
+        if (round % 2 == 1)
+            bytes = "StartFontMetrics 4.1\nStartCharMetrics 3\nC 1 ; " + bytes +
+                    "\nStartComposites 2\nCC " + bytes;
+        Parsed p;
+        parse_text(p, bytes, round % 4 < 2 ? ALL_SECTIONS : AFM_WIDTHS);
+        EXPECT_LE(p.result, AFM_OK);
+        EXPECT_GE(p.result, AFM_EARLY_EOF);
+    }
+    const std::string text =
+        afm("FontName X\nFullName X Y\n", {"C 102 ; WX 300 ; N f ; L i fi ;"},
+            "StartKernPairs 1\nKPX f i -5\nEndKernPairs\nStartComposites 1\nCC fi 1 ; PCC f 0 0 ;\n"
+            "EndComposites\n");
+    for (std::size_t length = 0; length + 1 < text.size(); ++length) {
+        SCOPED_TRACE(length);
+        Parsed p;
+        parse_text(p, text.substr(0, length), ALL_SECTIONS);
+        EXPECT_EQ(p.result, AFM_EARLY_EOF);
+    }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// font_test_util.h - helpers of the font tests: parsing AFM text, captures, objects, folders.
+#pragma once
+
+#include "font/afm_internal.h"
+#include "font/font_internal.h"
+#include "test_support.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace font_test {
+
+using namespace folium_test;
+
+// Parses `text` as an AFM file; the tree is released with the holder.
+struct Parsed {
+    int result = 99;
+    AFM_font_info *info = nullptr;
+    Parsed() = default;
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+    ~Parsed() { freeStorage(info); }
+    const AFM_global_info &g() const { return *info->global_info; }
+};
+
+inline void parse_text(Parsed &out, const std::string &text, int flags)
+{
+    FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    if (text.empty())
+        fp = std::fopen("/dev/null", "r");
+    ASSERT_NE(fp, nullptr);
+    out.result = pdf_parseFile(fp, &out.info, flags);
+    std::fclose(fp);
+}
+
+constexpr int ALL_SECTIONS = AFM_GLOBALS | AFM_METRICS | AFM_PAIR_KERNING | AFM_TRACK_KERNING |
+                             AFM_COMPOSITES;
+constexpr int LOADER_FLAGS = AFM_GLOBALS | AFM_WIDTHS | AFM_METRICS;
+
+// A small AFM file: `globals` lines, then a character-metrics section of
+// the given lines (counted), then `rest` and EndFontMetrics.
+inline std::string afm(const std::string &globals, const std::vector<std::string> &chars,
+                       const std::string &rest = "")
+{
+    std::string text = "StartFontMetrics 4.1\n" + globals;
+    text += "StartCharMetrics " + std::to_string(chars.size()) + "\n";
+    for (const std::string &c : chars)
+        text += c + "\n";
+    text += "EndCharMetrics\n" + rest + "EndFontMetrics\n";
+    return text;
+}
+
+// What `action` wrote to the document.
+template <typename Action> std::string written_by(const TempDoc &doc, Action action)
+{
+    std::string before = doc.bytes_so_far();
+    action();
+    std::string after = doc.bytes_so_far();
+    return after.substr(before.size());
+}
+
+// Object n from "n 0 obj\n" through "endobj\n"; empty when absent.
+inline std::string object_text(const std::string &pdf, long n)
+{
+    std::string header = std::to_string(n) + " 0 obj\n";
+    std::size_t at = pdf.rfind("\n" + header);
+    if (at == std::string::npos)
+        return "";
+    std::size_t end = pdf.find("endobj\n", at + 1);
+    return pdf.substr(at + 1, end == std::string::npos ? std::string::npos : end + 7 - at - 1);
+}
+
+// The number after `key` in `text` (e.g. "/Length1 "), or -1.
+inline long number_after(const std::string &text, const std::string &key)
+{
+    std::size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+// Messages of the recorded reports at one level.
+inline std::vector<std::string> messages(int level)
+{
+    std::vector<std::string> out;
+    for (const Report &r : reports())
+        if (r.level == level)
+            out.push_back(r.message);
+    return out;
+}
+
+// A fresh folder that is the current directory while the guard lives.
+class InFreshDir {
+  public:
+    explicit InFreshDir(const std::string &name) : dir_(temp_path(name))
+    {
+        std::filesystem::create_directories(dir_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    ~InFreshDir() { std::filesystem::current_path(old_); }
+    InFreshDir(const InFreshDir &) = delete;
+    InFreshDir &operator=(const InFreshDir &) = delete;
+    const std::string &path() const { return dir_; }
+
+  private:
+    std::string dir_;
+    std::filesystem::path old_;
+};
+
+} // namespace font_test
