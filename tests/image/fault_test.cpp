@@ -77,6 +77,43 @@ TEST(ImageMemory, RecordAllocationIsAFatalError)
     EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
 }
 
+// An image whose resource entry cannot be made could never be drawn under
+// its name, and later images would take the wrong names: the document is
+// given up (failed) after a fatal report, and nothing more is written.
+TEST(ImageMemory, ResourceEntryAllocationFailsTheDocument)
+{
+    std::string path = temp_file("a.jpg", tiny_jpeg());
+    EXPECT_EXIT(
+        {
+            TempDoc doc(true, false);
+            PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
+            PDF_begin_page(doc.pdf(), 3, 2);
+            pdf_malloc_fail_after(1);
+            PDF_put_image(doc.pdf(), image);
+        },
+        testing::ExitedWithCode(99),
+        "^FOLIUM: couldn't allocate memory in pdf_add_res_xobject!\n"
+        "Folium fatal error: Couldn't allocate the resource entry for image .*a\\.jpg\n$");
+
+    TempDoc doc;
+    PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
+    ASSERT_NE(image, nullptr);
+    PDF_begin_page(doc.pdf(), 3, 2);
+    testing::internal::CaptureStderr();
+    pdf_malloc_fail_after(1);
+    PDF_place_image(doc.pdf(), image, 0, 0, 1);
+    pdf_malloc_fail_after(0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_NE(doc.pdf()->failed, 0);
+    std::string before = doc.bytes_so_far();
+    PDF_close_image(doc.pdf(), image);
+    PDF_end_page(doc.pdf());
+    EXPECT_EQ(doc.close(), before);
+    EXPECT_EQ(before.find("/Subtype /Image"), std::string::npos);
+}
+
 // An image file cut short or replaced after opening: the page that holds it
 // and the pages after it are complete, and every stream's /Length is what
 // was written. (The stream itself is checked byte by byte in jpeg_test.)
