@@ -114,7 +114,7 @@ struct AFM_font_info {
 };
 
 template <typename T>
-constexpr bool afm_plain_record = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>;
+constexpr bool afm_plain_record = std::is_trivially_copyable_v<T> &&std::is_standard_layout_v<T>;
 static_assert(afm_plain_record<AFM_global_info> && afm_plain_record<AFM_ligature> &&
               afm_plain_record<AFM_char_metrics> && afm_plain_record<AFM_track_kern> &&
               afm_plain_record<AFM_kern_pair> && afm_plain_record<AFM_composite_part> &&

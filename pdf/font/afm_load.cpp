@@ -8,8 +8,7 @@ namespace {
 
 // An allocated text holding prefix + separator + name + suffix; null
 // when memory runs out (PDF_malloc has then said so).
-char *compose_name(const char *prefix, const char *separator, const char *name,
-                   const char *suffix)
+char *compose_name(const char *prefix, const char *separator, const char *name, const char *suffix)
 {
     std::size_t lengths[] = {std::strlen(prefix), std::strlen(separator), std::strlen(name),
                              std::strlen(suffix)};
@@ -115,8 +114,8 @@ int pdf_read_afm(PDF *pdf, const char *name, int encoding)
 
     // A font whose scheme is exactly AdobeStandardEncoding is a text font;
     // any other scheme, or none, makes a symbol font.
-    bool text_font =
-        g->encoding_scheme != nullptr && std::strcmp(g->encoding_scheme, "AdobeStandardEncoding") == 0;
+    bool text_font = g->encoding_scheme != nullptr &&
+                     std::strcmp(g->encoding_scheme, "AdobeStandardEncoding") == 0;
     if (encoding != BUILTIN && !text_font)
         pdf_error(pdf, PDF_WARNING, "Symbol font %s doesn't use builtin encoding", name);
     else if (encoding == BUILTIN && text_font)

@@ -2,49 +2,104 @@
 #include "afm_internal.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <system_error>
 
 const std::array<const char *, 43> pdf_afm_keywords = {
-    "Ascender",         "B",
-    "C",                "CC",
-    "CapHeight",        "Comment",
-    "Descender",        "EncodingScheme",
-    "EndCharMetrics",   "EndComposites",
-    "EndFontMetrics",   "EndKernData",
-    "EndKernPairs",     "EndTrackKern",
-    "FamilyName",       "FontBBox",
-    "FontName",         "FullName",
-    "IsFixedPitch",     "ItalicAngle",
-    "KP",               "KPX",
-    "L",                "N",
-    "Notice",           "PCC",
-    "StartCharMetrics", "StartComposites",
-    "StartFontMetrics", "StartKernData",
-    "StartKernPairs",   "StartTrackKern",
-    "StdHW",            "StdVW",
-    "TrackKern",        "UnderlinePosition",
-    "UnderlineThickness", "Version",
-    "W",                "WX",
-    "Weight",           "XHeight",
+    "Ascender",
+    "B",
+    "C",
+    "CC",
+    "CapHeight",
+    "Comment",
+    "Descender",
+    "EncodingScheme",
+    "EndCharMetrics",
+    "EndComposites",
+    "EndFontMetrics",
+    "EndKernData",
+    "EndKernPairs",
+    "EndTrackKern",
+    "FamilyName",
+    "FontBBox",
+    "FontName",
+    "FullName",
+    "IsFixedPitch",
+    "ItalicAngle",
+    "KP",
+    "KPX",
+    "L",
+    "N",
+    "Notice",
+    "PCC",
+    "StartCharMetrics",
+    "StartComposites",
+    "StartFontMetrics",
+    "StartKernData",
+    "StartKernPairs",
+    "StartTrackKern",
+    "StdHW",
+    "StdVW",
+    "TrackKern",
+    "UnderlinePosition",
+    "UnderlineThickness",
+    "Version",
+    "W",
+    "WX",
+    "Weight",
+    "XHeight",
     nullptr,
 };
 
 namespace {
 
 enum Keyword {
-    K_ASCENDER, K_B, K_C, K_CC, K_CAPHEIGHT, K_COMMENT, K_DESCENDER, K_ENCODINGSCHEME,
-    K_ENDCHARMETRICS, K_ENDCOMPOSITES, K_ENDFONTMETRICS, K_ENDKERNDATA, K_ENDKERNPAIRS,
-    K_ENDTRACKKERN, K_FAMILYNAME, K_FONTBBOX, K_FONTNAME, K_FULLNAME, K_ISFIXEDPITCH,
-    K_ITALICANGLE, K_KP, K_KPX, K_L, K_N, K_NOTICE, K_PCC, K_STARTCHARMETRICS,
-    K_STARTCOMPOSITES, K_STARTFONTMETRICS, K_STARTKERNDATA, K_STARTKERNPAIRS,
-    K_STARTTRACKKERN, K_STDHW, K_STDVW, K_TRACKKERN, K_UNDERLINEPOSITION,
-    K_UNDERLINETHICKNESS, K_VERSION, K_W, K_WX, K_WEIGHT, K_XHEIGHT
+    K_ASCENDER,
+    K_B,
+    K_C,
+    K_CC,
+    K_CAPHEIGHT,
+    K_COMMENT,
+    K_DESCENDER,
+    K_ENCODINGSCHEME,
+    K_ENDCHARMETRICS,
+    K_ENDCOMPOSITES,
+    K_ENDFONTMETRICS,
+    K_ENDKERNDATA,
+    K_ENDKERNPAIRS,
+    K_ENDTRACKKERN,
+    K_FAMILYNAME,
+    K_FONTBBOX,
+    K_FONTNAME,
+    K_FULLNAME,
+    K_ISFIXEDPITCH,
+    K_ITALICANGLE,
+    K_KP,
+    K_KPX,
+    K_L,
+    K_N,
+    K_NOTICE,
+    K_PCC,
+    K_STARTCHARMETRICS,
+    K_STARTCOMPOSITES,
+    K_STARTFONTMETRICS,
+    K_STARTKERNDATA,
+    K_STARTKERNPAIRS,
+    K_STARTTRACKKERN,
+    K_STDHW,
+    K_STDVW,
+    K_TRACKKERN,
+    K_UNDERLINEPOSITION,
+    K_UNDERLINETHICKNESS,
+    K_VERSION,
+    K_W,
+    K_WX,
+    K_WEIGHT,
+    K_XHEIGHT
 };
 static_assert(K_XHEIGHT + 1 == AFM_NO_KEYWORD);
 
@@ -52,7 +107,7 @@ static_assert(K_XHEIGHT + 1 == AFM_NO_KEYWORD);
 // Their lines are passed over in the global section, as the format asks of
 // parsers that do not use them, so that complete metrics files load.
 constexpr std::array<std::string_view, 11> unused_header_keywords = {
-    "CharacterSet", "Characters", "IsBaseFont", "MetricsSets", "MappingScheme", "EscChar",
+    "CharacterSet", "Characters", "IsBaseFont", "MetricsSets",    "MappingScheme", "EscChar",
     "VVector",      "IsFixedV",   "CharWidth",  "StartDirection", "EndDirection",
 };
 
@@ -166,27 +221,42 @@ Step read_ints(FILE *fp, int *a, int *b)
     return step == STEP_OK ? read_int(fp, b) : step;
 }
 
-// A real value in the C locale whatever the caller's locale is (metrics
-// files always use a decimal point). A value out of the range of double
-// sets *result to a parse error.
+// A real value as atof reads it in the C locale, whatever locale the
+// caller set (metrics files always use a decimal point): the word is
+// copied with its point spelled as the current locale spells it, and the
+// copy ends where the locale's own decimal sign would have been taken.
+// A value out of the range of double sets *result to a parse error.
 Step read_real(FILE *fp, double *out, int *result)
 {
     const char *word = next_word(fp);
     if (word == nullptr)
         return STEP_EOF;
-    const char *start = word;
-    if (*start == '+')
-        ++start;
-    double value = 0.0;
-    auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-        value = 0.0;
-        *result = AFM_PARSE_ERROR;
-    } else if (error != std::errc()) {
-        value = 0.0; // no number at all, as atof gives
+    const char *point = std::localeconv()->decimal_point;
+    if (point == nullptr || *point == '\0')
+        point = ".";
+    std::size_t point_length = std::strlen(point);
+    bool plain_point = std::strcmp(point, ".") == 0;
+
+    char copy[AFM_TOKEN_BUFFER_SIZE + 16];
+    std::size_t length = 0;
+    bool point_seen = false;
+    for (const char *c = word; *c != '\0' && length + point_length + 1 < sizeof copy; ++c) {
+        if (!plain_point && *c == point[0])
+            break;
+        if (*c == '.' && !point_seen) {
+            std::memcpy(copy + length, point, point_length);
+            length += point_length;
+            point_seen = true;
+        } else {
+            copy[length++] = *c;
+        }
     }
-    *out = value;
+    copy[length] = '\0';
+
+    errno = 0;
+    *out = std::strtod(copy, nullptr);
+    if (errno == ERANGE)
+        *result = AFM_PARSE_ERROR;
     return STEP_OK;
 }
 
@@ -331,13 +401,27 @@ int global_section(Parse &p)
             return AFM_EARLY_EOF;
         Step step = STEP_OK;
         switch (pdf_afm_keyword_code(word)) {
-        case K_STARTFONTMETRICS: step = read_copy(p.fp, &g->afm_version); break;
-        case K_COMMENT: rest_of_line(p.fp); break;
-        case K_FONTNAME: step = read_copy(p.fp, &g->font_name); break;
-        case K_FULLNAME: step = read_line_copy(p.fp, &g->full_name); break;
-        case K_FAMILYNAME: step = read_line_copy(p.fp, &g->family_name); break;
-        case K_WEIGHT: step = read_copy(p.fp, &g->weight); break;
-        case K_ITALICANGLE: step = read_real(p.fp, &g->italic_angle, &result); break;
+        case K_STARTFONTMETRICS:
+            step = read_copy(p.fp, &g->afm_version);
+            break;
+        case K_COMMENT:
+            rest_of_line(p.fp);
+            break;
+        case K_FONTNAME:
+            step = read_copy(p.fp, &g->font_name);
+            break;
+        case K_FULLNAME:
+            step = read_line_copy(p.fp, &g->full_name);
+            break;
+        case K_FAMILYNAME:
+            step = read_line_copy(p.fp, &g->family_name);
+            break;
+        case K_WEIGHT:
+            step = read_copy(p.fp, &g->weight);
+            break;
+        case K_ITALICANGLE:
+            step = read_real(p.fp, &g->italic_angle, &result);
+            break;
         case K_ISFIXEDPITCH: {
             const char *value = next_word(p.fp);
             if (value == nullptr)
@@ -351,26 +435,52 @@ int global_section(Parse &p)
             if (step == STEP_OK)
                 step = read_ints(p.fp, &g->font_bbox.urx, &g->font_bbox.ury);
             break;
-        case K_UNDERLINEPOSITION: step = read_int(p.fp, &g->underline_position); break;
-        case K_UNDERLINETHICKNESS: step = read_int(p.fp, &g->underline_thickness); break;
-        case K_VERSION: step = read_copy(p.fp, &g->version); break;
-        case K_NOTICE: step = read_line_copy(p.fp, &g->notice); break;
-        case K_ENCODINGSCHEME: step = read_copy(p.fp, &g->encoding_scheme); break;
-        case K_CAPHEIGHT: step = read_int(p.fp, &g->cap_height); break;
-        case K_XHEIGHT: step = read_int(p.fp, &g->x_height); break;
-        case K_ASCENDER: step = read_int(p.fp, &g->ascender); break;
-        case K_DESCENDER: step = read_int(p.fp, &g->descender); break;
-        case K_STDHW: step = read_int(p.fp, &g->std_hw); break;
-        case K_STDVW: step = read_int(p.fp, &g->std_vw); break;
-        case K_STARTCHARMETRICS: return result;
-        case K_ENDFONTMETRICS: return AFM_NORMAL_EOF;
+        case K_UNDERLINEPOSITION:
+            step = read_int(p.fp, &g->underline_position);
+            break;
+        case K_UNDERLINETHICKNESS:
+            step = read_int(p.fp, &g->underline_thickness);
+            break;
+        case K_VERSION:
+            step = read_copy(p.fp, &g->version);
+            break;
+        case K_NOTICE:
+            step = read_line_copy(p.fp, &g->notice);
+            break;
+        case K_ENCODINGSCHEME:
+            step = read_copy(p.fp, &g->encoding_scheme);
+            break;
+        case K_CAPHEIGHT:
+            step = read_int(p.fp, &g->cap_height);
+            break;
+        case K_XHEIGHT:
+            step = read_int(p.fp, &g->x_height);
+            break;
+        case K_ASCENDER:
+            step = read_int(p.fp, &g->ascender);
+            break;
+        case K_DESCENDER:
+            step = read_int(p.fp, &g->descender);
+            break;
+        case K_STDHW:
+            step = read_int(p.fp, &g->std_hw);
+            break;
+        case K_STDVW:
+            step = read_int(p.fp, &g->std_vw);
+            break;
+        case K_STARTCHARMETRICS:
+            return result;
+        case K_ENDFONTMETRICS:
+            return AFM_NORMAL_EOF;
         case AFM_NO_KEYWORD:
             if (is_unused_header_keyword(word))
                 rest_of_line(p.fp);
             else
                 result = AFM_PARSE_ERROR;
             break;
-        default: result = AFM_PARSE_ERROR; break;
+        default:
+            result = AFM_PARSE_ERROR;
+            break;
         }
         if (step != STEP_OK)
             return failed_step_result(step);
@@ -413,10 +523,18 @@ int char_section_full(Parse &p)
             current = &entries[used++];
             step = read_int(p.fp, &current->code);
             break;
-        case K_WX: step = read_int(p.fp, &current->wx); break;
-        case K_W: step = read_ints(p.fp, &current->wx, &current->wy); break;
-        case K_N: step = read_copy(p.fp, &current->name); break;
-        case K_B: step = drop_words(p.fp, 4); break;
+        case K_WX:
+            step = read_int(p.fp, &current->wx);
+            break;
+        case K_W:
+            step = read_ints(p.fp, &current->wx, &current->wy);
+            break;
+        case K_N:
+            step = read_copy(p.fp, &current->name);
+            break;
+        case K_B:
+            step = drop_words(p.fp, 4);
+            break;
         case K_L: {
             // Linked in before its texts are read, so that the tree holds
             // (and freeStorage releases) whatever a failure leaves behind.
@@ -433,10 +551,16 @@ int char_section_full(Parse &p)
                 step = read_copy(p.fp, &node->ligature);
             break;
         }
-        case K_COMMENT: rest_of_line(p.fp); break;
-        case K_ENDCHARMETRICS: return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS: return AFM_NORMAL_EOF;
-        default: result = AFM_PARSE_ERROR; break;
+        case K_COMMENT:
+            rest_of_line(p.fp);
+            break;
+        case K_ENDCHARMETRICS:
+            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
+        case K_ENDFONTMETRICS:
+            return AFM_NORMAL_EOF;
+        default:
+            result = AFM_PARSE_ERROR;
+            break;
         }
         if (step != STEP_OK)
             return failed_step_result(step);
@@ -459,7 +583,9 @@ int char_section_widths(Parse &p)
             return AFM_EARLY_EOF;
         Step step = STEP_OK;
         switch (pdf_afm_keyword_code(word)) {
-        case K_C: step = read_int(p.fp, &current_code); break;
+        case K_C:
+            step = read_int(p.fp, &current_code);
+            break;
         case K_WX: {
             int width = 0;
             step = read_int(p.fp, &width);
@@ -471,13 +597,25 @@ int char_section_widths(Parse &p)
             step = drop_words(p.fp, 2);
             result = AFM_PARSE_ERROR;
             break;
-        case K_N: step = drop_words(p.fp, 1); break;
-        case K_L: step = drop_words(p.fp, 2); break;
-        case K_B: step = drop_words(p.fp, 4); break;
-        case K_COMMENT: rest_of_line(p.fp); break;
-        case K_ENDCHARMETRICS: return result;
-        case K_ENDFONTMETRICS: return AFM_NORMAL_EOF;
-        default: result = AFM_PARSE_ERROR; break;
+        case K_N:
+            step = drop_words(p.fp, 1);
+            break;
+        case K_L:
+            step = drop_words(p.fp, 2);
+            break;
+        case K_B:
+            step = drop_words(p.fp, 4);
+            break;
+        case K_COMMENT:
+            rest_of_line(p.fp);
+            break;
+        case K_ENDCHARMETRICS:
+            return result;
+        case K_ENDFONTMETRICS:
+            return AFM_NORMAL_EOF;
+        default:
+            result = AFM_PARSE_ERROR;
+            break;
         }
         if (step != STEP_OK)
             return failed_step_result(step);
@@ -514,11 +652,17 @@ int track_kern_section(Parse &p, int count)
             }
             break;
         }
-        case K_COMMENT: rest_of_line(p.fp); break;
+        case K_COMMENT:
+            rest_of_line(p.fp);
+            break;
         case K_ENDTRACKKERN:
-        case K_ENDKERNDATA: return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS: return AFM_NORMAL_EOF;
-        default: result = AFM_PARSE_ERROR; break;
+        case K_ENDKERNDATA:
+            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
+        case K_ENDFONTMETRICS:
+            return AFM_NORMAL_EOF;
+        default:
+            result = AFM_PARSE_ERROR;
+            break;
         }
         if (step != STEP_OK)
             return failed_step_result(step);
@@ -556,11 +700,17 @@ int kern_pair_section(Parse &p, int count)
                                     : read_int(p.fp, &entry->x_amount);
             break;
         }
-        case K_COMMENT: rest_of_line(p.fp); break;
+        case K_COMMENT:
+            rest_of_line(p.fp);
+            break;
         case K_ENDKERNPAIRS:
-        case K_ENDKERNDATA: return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS: return AFM_NORMAL_EOF;
-        default: result = AFM_PARSE_ERROR; break;
+        case K_ENDKERNDATA:
+            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
+        case K_ENDFONTMETRICS:
+            return AFM_NORMAL_EOF;
+        default:
+            result = AFM_PARSE_ERROR;
+            break;
         }
         if (step != STEP_OK)
             return failed_step_result(step);
@@ -625,10 +775,16 @@ int composite_section(Parse &p, int count)
                 result = AFM_PARSE_ERROR; // its words are read as keywords next
             }
             break;
-        case K_COMMENT: rest_of_line(p.fp); break;
-        case K_ENDCOMPOSITES: return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS: return AFM_NORMAL_EOF;
-        default: result = AFM_PARSE_ERROR; break;
+        case K_COMMENT:
+            rest_of_line(p.fp);
+            break;
+        case K_ENDCOMPOSITES:
+            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
+        case K_ENDFONTMETRICS:
+            return AFM_NORMAL_EOF;
+        default:
+            result = AFM_PARSE_ERROR;
+            break;
         }
         if (step != STEP_OK)
             return failed_step_result(step);
@@ -680,7 +836,8 @@ int parse(Parse &p, int flags)
             int code = pdf_afm_keyword_code(word);
             switch (code) {
             case K_STARTKERNDATA:
-            case K_ENDKERNDATA: break;
+            case K_ENDKERNDATA:
+                break;
             case K_STARTTRACKKERN:
             case K_STARTKERNPAIRS:
             case K_STARTCOMPOSITES: {
@@ -699,12 +856,17 @@ int parse(Parse &p, int flags)
                                ? kern_pair_section(p, count)
                                : skip_section(p, K_ENDKERNPAIRS, K_ENDKERNDATA);
                 else
-                    last = flags & AFM_COMPOSITES ? composite_section(p, count)
-                                                  : skip_section(p, K_ENDCOMPOSITES, K_ENDCOMPOSITES);
+                    last = flags & AFM_COMPOSITES
+                               ? composite_section(p, count)
+                               : skip_section(p, K_ENDCOMPOSITES, K_ENDCOMPOSITES);
                 break;
             }
-            case K_ENDFONTMETRICS: last = AFM_NORMAL_EOF; break;
-            default: last = AFM_PARSE_ERROR; break;
+            case K_ENDFONTMETRICS:
+                last = AFM_NORMAL_EOF;
+                break;
+            default:
+                last = AFM_PARSE_ERROR;
+                break;
             }
         }
         if (last == AFM_STORAGE_PROBLEM)
@@ -752,8 +914,8 @@ int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
     if (info != nullptr) {
         bool ready = true;
         if (flags & AFM_GLOBALS) {
-            auto *g =
-                static_cast<AFM_global_info *>(PDF_malloc(sizeof(AFM_global_info), "pdf_parseFile"));
+            auto *g = static_cast<AFM_global_info *>(
+                PDF_malloc(sizeof(AFM_global_info), "pdf_parseFile"));
             info->global_info = g;
             if (g == nullptr) {
                 ready = false;

@@ -5,6 +5,7 @@
 // WinAnsi has no Euro, Zcaron or zcaron: bullet stands at 0x80, 0x8E and 0x9E
 // and at every code the encoding leaves unassigned from 0x7F up. MacRoman
 // has no Mac mathematical symbols and no Apple logo. PDFDoc has no Euro at 0xA0.
+// clang-format off
 constexpr std::array<const char *, 256> pdf_winansi = {
     /* 0x00 */ nullptr, nullptr, nullptr, nullptr,
     /* 0x04 */ nullptr, nullptr, nullptr, nullptr,
@@ -205,6 +206,8 @@ constexpr std::array<const char *, 256> pdf_pdfdoc = {
     /* 0xF8 */ "oslash", "ugrave", "uacute", "ucircumflex",
     /* 0xFC */ "udieresis", "yacute", "thorn", "ydieresis",
 };
+
+// clang-format on
 
 constexpr std::array<const char *, 5> pdf_encoding_names = {
     nullptr, "PDFDocEncoding", "MacRomanEncoding", "MacExpertEncoding", "WinAnsiEncoding"};

@@ -6,10 +6,21 @@
 #include <cstring>
 
 constexpr std::array<const char *, 15> pdf_base14fonts = {
-    "Courier",     "Courier-Bold",   "Courier-Oblique",     "Courier-BoldOblique",
-    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique",   "Helvetica-BoldOblique",
-    "Symbol",      "Times-Roman",    "Times-Bold",          "Times-Italic",
-    "Times-BoldItalic", "ZapfDingbats", nullptr,
+    "Courier",
+    "Courier-Bold",
+    "Courier-Oblique",
+    "Courier-BoldOblique",
+    "Helvetica",
+    "Helvetica-Bold",
+    "Helvetica-Oblique",
+    "Helvetica-BoldOblique",
+    "Symbol",
+    "Times-Roman",
+    "Times-Bold",
+    "Times-Italic",
+    "Times-BoldItalic",
+    "ZapfDingbats",
+    nullptr,
 };
 
 bool pdf_is_base14font(const char *name)

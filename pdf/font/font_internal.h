@@ -1,4 +1,5 @@
-// font_internal.h - font selection, metrics and embedding shared inside the library (never installed).
+// font_internal.h - font selection, metrics and embedding shared inside the library (never
+// installed).
 #pragma once
 
 #include "../core/core_internal.h"

@@ -17,7 +17,8 @@ TEST(AfmKeywords, TableIsSortedAndEveryKeywordFindsItsCode)
         SCOPED_TRACE(keyword);
         EXPECT_EQ(pdf_afm_keyword_code(keyword), code);
         if (code > 0) {
-            EXPECT_LT(std::strcmp(pdf_afm_keywords[static_cast<std::size_t>(code - 1)], keyword), 0);
+            EXPECT_LT(std::strcmp(pdf_afm_keywords[static_cast<std::size_t>(code - 1)], keyword),
+                      0);
         }
     }
     // Exact and case-sensitive; tokens outside the table at either end.
@@ -143,7 +144,13 @@ TEST(AfmParse, NumbersAreReadLikeAtoiAndAtofInTheCLocale)
                "StartFontMetrics 4.1\nItalicAngle -12.5\nCapHeight 556.5\nXHeight abc\n"
                "Ascender 99999999999\nEndFontMetrics\n",
                AFM_GLOBALS);
+    Parsed comma; // a comma is no decimal sign in a metrics file
+    parse_text(comma, afm("", {}, "StartTrackKern 1\nTrackKern 1 2,5 3.25 4 5\nEndTrackKern\n"),
+               AFM_TRACK_KERNING);
     std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(comma.result, AFM_OK);
+    EXPECT_EQ(comma.info->track_kerns[0].min_point_size, 2.0);
+    EXPECT_EQ(comma.info->track_kerns[0].min_kern_amount, 3.25);
     EXPECT_TRUE(german) << "the de_DE.UTF-8 locale is missing";
     EXPECT_EQ(p.result, AFM_OK);
     EXPECT_EQ(p.g().italic_angle, -12.5);
@@ -433,9 +440,8 @@ TEST(AfmParse, OverlongWordsAndLines)
     EXPECT_EQ(ok.result, AFM_OK);
     EXPECT_EQ(std::strlen(ok.g().font_name), 4095u);
 
-    for (const std::string &line :
-         {"FontName " + huge, "FontName " + std::string(4096, 'z'), "Comment " + huge,
-          "FullName " + huge, huge}) {
+    for (const std::string &line : {"FontName " + huge, "FontName " + std::string(4096, 'z'),
+                                    "Comment " + huge, "FullName " + huge, huge}) {
         SCOPED_TRACE(line.substr(0, 20));
         Parsed p;
         parse_text(p, "StartFontMetrics 4.1\n" + line + "\nWeight Bold\nEndFontMetrics\n",
@@ -457,7 +463,8 @@ TEST(AfmParse, RepeatedKeywordsAndSectionsReplace)
 {
     Parsed p;
     parse_text(p,
-               afm("FontName First\nFontName Second\nNotice one\nNotice two\n", {"C 1 ; N a ; N b ;"},
+               afm("FontName First\nFontName Second\nNotice one\nNotice two\n",
+                   {"C 1 ; N a ; N b ;"},
                    "StartKernPairs 1\nKPX A B 1\nEndKernPairs\nStartKernPairs 1\nKPX C D 2\n"
                    "EndKernPairs\nStartComposites 1\nCC X 1 ; PCC a 0 0 ;\nEndComposites\n"
                    "StartComposites 1\nCC Y 0 ;\nEndComposites\nStartTrackKern 1\n"
@@ -492,11 +499,11 @@ TEST(AfmParse, StopsRightAfterEndFontMetrics)
 // (and the tree as far as it got is released), until the parse succeeds.
 TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
 {
-    const std::string text =
-        afm("FontName X\nWeight Bold\nEncodingScheme S\n",
-            {"C 102 ; WX 300 ; N f ; L i fi ; L l fl ;", "C 105 ; WX 200 ; N i ;"},
-            "StartTrackKern 1\nTrackKern 1 2 3 4 5\nEndTrackKern\nStartKernPairs 1\nKPX f i -5\n"
-            "EndKernPairs\nStartComposites 1\nCC fi 2 ; PCC f 0 0 ; PCC i 300 0 ;\nEndComposites\n");
+    const std::string text = afm(
+        "FontName X\nWeight Bold\nEncodingScheme S\n",
+        {"C 102 ; WX 300 ; N f ; L i fi ; L l fl ;", "C 105 ; WX 200 ; N i ;"},
+        "StartTrackKern 1\nTrackKern 1 2 3 4 5\nEndTrackKern\nStartKernPairs 1\nKPX f i -5\n"
+        "EndKernPairs\nStartComposites 1\nCC fi 2 ; PCC f 0 0 ; PCC i 300 0 ;\nEndComposites\n");
     for (int flags : {ALL_SECTIONS, AFM_GLOBALS | AFM_WIDTHS}) {
         bool succeeded = false;
         for (long n = 1; n < 100 && !succeeded; ++n) {

@@ -36,8 +36,8 @@ inline void parse_text(Parsed &out, const std::string &text, int flags)
     std::fclose(fp);
 }
 
-constexpr int ALL_SECTIONS = AFM_GLOBALS | AFM_METRICS | AFM_PAIR_KERNING | AFM_TRACK_KERNING |
-                             AFM_COMPOSITES;
+constexpr int ALL_SECTIONS =
+    AFM_GLOBALS | AFM_METRICS | AFM_PAIR_KERNING | AFM_TRACK_KERNING | AFM_COMPOSITES;
 constexpr int LOADER_FLAGS = AFM_GLOBALS | AFM_WIDTHS | AFM_METRICS;
 
 // A small AFM file: `globals` lines, then a character-metrics section of

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <cctype>
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -208,6 +209,51 @@ inline Pixmap decode_reference(const std::string &image_path)
     folium_test::run({"convert", image_path, "-colorspace", "sRGB", "-type", "TrueColor",
                       "ppm:" + out});
     return read_pnm(out);
+}
+
+// Kinds of real JPEG files made by ImageMagick for the reader tests.
+enum class Sample { grey, colour, cmyk };
+
+// Makes a deterministic JPEG of the kind: a gradient over coloured bars,
+// 96 by 64 pixels (grey: 64 by 48). CMYK files carry Adobe's segment and
+// inverted samples, as ImageMagick (through libjpeg) writes them.
+inline std::string make_jpeg(Sample kind)
+{
+    std::string path = folium_test::temp_path(kind == Sample::grey     ? "grey.jpg"
+                                              : kind == Sample::colour ? "colour.jpg"
+                                                                       : "cmyk.jpg");
+    std::vector<std::string> args;
+    if (kind == Sample::grey)
+        args = {"convert", "-size", "64x48", "gradient:white-black", "-colorspace", "Gray"};
+    else
+        args = {"convert", "-size", "32x40", "xc:red", "xc:lime", "xc:blue", "+append",
+                "(", "-size", "96x24", "gradient:yellow-navy", ")", "-append"};
+    if (kind == Sample::cmyk)
+        args.insert(args.end(), {"-colorspace", "CMYK"});
+    args.insert(args.end(), {"-quality", "95", path});
+    folium_test::CommandResult r = folium_test::run(args);
+    return r.status == 0 ? path : "";
+}
+
+// Largest mean difference per channel between a rendered page and the
+// reference decode. Poppler turns DeviceCMYK into RGB with its own
+// approximation rather than the plain complement (about 39 here), a
+// colour negative is over 90 in both readers.
+inline double render_limit(Sample kind, bool poppler)
+{
+    if (kind != Sample::cmyk)
+        return 6.0;
+    return poppler ? 60.0 : 12.0;
+}
+
+// Page `page` of the PDF, rendered by both readers, matches the reference.
+inline void expect_matches(const std::string &pdf, int page, const Pixmap &reference,
+                           Sample kind)
+{
+    EXPECT_LT(mean_difference(render_poppler(pdf, page), reference), render_limit(kind, true))
+        << "pdftoppm, page " << page;
+    EXPECT_LT(mean_difference(render_mupdf(pdf, page), reference), render_limit(kind, false))
+        << "mutool draw, page " << page;
 }
 
 // Writes `bytes` to a fresh temporary file and returns its path.

@@ -1,0 +1,282 @@
+// real_fonts_test.cpp - Debian's URW Type 1 fonts embedded, the genuine standard-font metrics
+// loaded.
+#include "font_test_util.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace font_test;
+namespace fs = std::filesystem;
+
+const char *const URW_DIR = "/usr/share/fonts/type1/urw-base35";
+
+std::string core_metrics_dir()
+{
+    for (const char *dir :
+         {"/usr/share/matplotlib/mpl-data/fonts/pdfcorefonts",
+          "/usr/lib/python3/dist-packages/matplotlib/mpl-data/fonts/pdfcorefonts"})
+        if (fs::exists(fs::path(dir) / "Helvetica.afm"))
+            return dir;
+    return "";
+}
+
+// The ASCII form of a .t1 font as t1utils writes it: clear text, lower-case
+// hexadecimal lines of 64 digits, zeros, cleartomark.
+std::string ascii_form(const std::string &font)
+{
+    std::string out = temp_path(font + ".pfa");
+    CommandResult r =
+        run({"sh", "-c",
+             "t1disasm '" + std::string(URW_DIR) + "/" + font + ".t1' | t1asm -a > '" + out + "'"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read_file(out);
+}
+
+// The same program with its hexadecimal lines in upper case.
+std::string upper_cased(const std::string &program)
+{
+    std::istringstream in(program);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        bool hex = !line.empty() && std::all_of(line.begin(), line.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        if (hex)
+            std::transform(line.begin(), line.end(), line.begin(),
+                           [](char c) { return static_cast<char>(std::toupper(c)); });
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The stream data of the font-file object of a document with one font.
+std::string font_file_data(const std::string &pdf)
+{
+    std::size_t key = pdf.find("/Length1 ");
+    std::size_t obj = pdf.rfind(" 0 obj\n", key);
+    std::size_t start = pdf.find(">>\nstream\n", key) + 10;
+    long length_id = number_after(pdf.substr(obj, key - obj), "/Length ");
+    long length = number_after(object_text(pdf, length_id), " 0 obj\n");
+    return pdf.substr(start, static_cast<std::size_t>(length));
+}
+
+// Problems a reader finds when rendering the file; empty when none.
+std::string render_problems(const std::string &path)
+{
+    std::string problems;
+    CommandResult mu = run({"mutool", "draw", "-q", "-o", temp_path("page%d.png"), path});
+    if (mu.status != 0 || mu.err.find("error") != std::string::npos)
+        problems += "mutool: " + mu.err;
+    CommandResult pop = run({"pdftoppm", "-r", "30", "-png", path, temp_path("pop")});
+    if (pop.status != 0 || !pop.err.empty())
+        problems += "pdftoppm: " + pop.err;
+    return problems;
+}
+
+// The pdffonts line of a font: its columns.
+std::vector<std::string> pdffonts_columns(const std::string &path, const std::string &font)
+{
+    CommandResult r = run({"pdffonts", path});
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> columns;
+        std::string w;
+        while (words >> w)
+            columns.push_back(w);
+        if (!columns.empty() && columns[0] == font)
+            return columns;
+    }
+    return {};
+}
+
+struct Embedded {
+    std::string pdf, path;
+    std::vector<std::string> warnings;
+};
+
+// A page of text in the URW font `font`, its metrics and ASCII program
+// copied under the names the library looks for into the font path.
+Embedded write_with_font(const std::string &font, const std::string &program, bool binary,
+                         const char *text)
+{
+    std::string dir = temp_path("fonts-" + font);
+    fs::create_directories(dir);
+    fs::copy_file(std::string(URW_DIR) + "/" + font + ".afm", dir + "/" + font + ".afm");
+    write_file(dir + "/" + font, program);
+    TempDoc doc(binary);
+    doc.info()->font_path = dir.c_str();
+    PDF_begin_page(doc.pdf(), 400, 200);
+    PDF_set_font(doc.pdf(), font.c_str(), 24, WINANSI);
+    PDF_show_xy(doc.pdf(), text, 20, 100);
+    Embedded e;
+    e.pdf = doc.close();
+    e.path = doc.path();
+    e.warnings = messages(PDF_WARNING);
+    return e;
+}
+
+TEST(RealFonts, UrwFontsEmbedInBothCasesAndModes)
+{
+    for (const char *font : {"NimbusSans-Regular", "NimbusRoman-Italic"}) {
+        SCOPED_TRACE(font);
+        std::string lower = ascii_form(font);
+        ASSERT_NE(lower.find("currentfile eexec\n"), std::string::npos);
+        std::string upper = upper_cased(lower);
+        ASSERT_NE(upper, lower);
+
+        Embedded from_lower = write_with_font(font, lower, true, "Hello, Folium!");
+        Embedded from_upper = write_with_font(font, upper, true, "Hello, Folium!");
+        Embedded ascii = write_with_font(font, upper, false, "Hello, Folium!");
+
+        // Lower-case pairs warn; upper case does not; the bytes agree.
+        EXPECT_TRUE(from_upper.warnings.empty());
+        EXPECT_TRUE(ascii.warnings.empty());
+        ASSERT_FALSE(from_lower.warnings.empty());
+        for (const std::string &w : from_lower.warnings)
+            EXPECT_EQ(w.rfind("Bogus Type 1 font ASCII data (", 0), 0u) << w;
+        std::string data = font_file_data(from_upper.pdf);
+        EXPECT_EQ(font_file_data(from_lower.pdf), data);
+        EXPECT_GT(data.size(), 10000u);
+        EXPECT_EQ(data.compare(0, 2, "%!"), 0);
+
+        for (const Embedded *e : {&from_lower, &from_upper, &ascii}) {
+            EXPECT_EQ(qpdf_problems(e->path), "");
+            std::vector<std::string> columns = pdffonts_columns(e->path, font);
+            ASSERT_GE(columns.size(), 5u) << run({"pdffonts", e->path}).out;
+            EXPECT_EQ(columns[1] + " " + columns[2], "Type 1");
+            EXPECT_EQ(columns[4], "yes"); // embedded
+            EXPECT_EQ(run({"pdftotext", e->path, "-"}).out.substr(0, 14), "Hello, Folium!");
+            EXPECT_EQ(render_problems(e->path), "");
+        }
+        // The descriptor of the italic says so.
+        if (std::string(font) == "NimbusRoman-Italic") {
+            EXPECT_NE(from_upper.pdf.find("/Flags 96\n"), std::string::npos);
+        }
+    }
+}
+
+// Widths by code from a metrics file, the way the file lists them.
+std::map<int, int> widths_by_code(const std::string &afm_text)
+{
+    std::map<int, int> widths;
+    std::istringstream in(afm_text);
+    std::string line;
+    while (std::getline(in, line)) {
+        int code = 0, wx = 0;
+        if (std::sscanf(line.c_str(), "C %d ; WX %d ;", &code, &wx) == 2 && code >= 0)
+            widths[code] = wx;
+    }
+    return widths;
+}
+
+int width_of_glyph(const std::string &afm_text, const std::string &glyph)
+{
+    std::size_t at = afm_text.find(" ; N " + glyph + " ;");
+    if (at == std::string::npos)
+        return -1;
+    std::size_t line = afm_text.rfind("WX ", at);
+    return std::atoi(afm_text.c_str() + line + 3);
+}
+
+TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
+{
+    std::string source = core_metrics_dir();
+    ASSERT_NE(source, "") << "the standard fonts' metrics files are missing";
+    std::string dir = temp_path("core");
+    fs::create_directories(dir);
+    TempDoc doc;
+    doc.info()->font_path = dir.c_str();
+    PDF_begin_page(doc.pdf(), 600, 800);
+    double y = 760;
+    for (const char *font : pdf_base14fonts) {
+        if (font == nullptr)
+            break;
+        SCOPED_TRACE(font);
+        fs::copy_file(source + "/" + font + ".afm", dir + "/" + font + ".afm");
+        std::string afm_text = read_file(dir + "/" + font + ".afm");
+        bool symbol = std::string(font) == "Symbol" || std::string(font) == "ZapfDingbats";
+
+        // Built-in encoding: each code the file lists has its width.
+        clear_reports();
+        PDF_set_font(doc.pdf(), font, 1000, BUILTIN);
+        EXPECT_TRUE(messages(PDF_FATAL_ERROR).empty());
+        if (!symbol) {
+            EXPECT_EQ(messages(PDF_WARNING),
+                      std::vector<std::string>{"Text font " + std::string(font) +
+                                               " uses builtin encoding"});
+        }
+        std::map<int, int> widths = widths_by_code(afm_text);
+        EXPECT_GT(widths.size(), 90u);
+        for (auto [code, wx] : widths) {
+            char text[2] = {static_cast<char>(code), '\0'};
+            EXPECT_EQ(PDF_stringwidth(doc.pdf(), text), wx) << code;
+        }
+
+        // WinAnsi for the text fonts: by glyph name, the bullets included.
+        if (!symbol) {
+            clear_reports();
+            PDF_set_font(doc.pdf(), font, 10, WINANSI);
+            EXPECT_TRUE(reports().empty());
+            EXPECT_EQ(PDF_stringwidth(doc.pdf(), "A"), width_of_glyph(afm_text, "A") / 100.0);
+            EXPECT_EQ(PDF_stringwidth(doc.pdf(), "\x95\x80\x7F"),
+                      3 * width_of_glyph(afm_text, "bullet") / 100.0);
+            EXPECT_EQ(PDF_stringwidth(doc.pdf(), "\xE9"),
+                      width_of_glyph(afm_text, "eacute") / 100.0);
+            PDF_show_xy(doc.pdf(), "Standard fonts", 20, y);
+        } else {
+            PDF_set_font(doc.pdf(), font, 10, BUILTIN);
+            PDF_show_xy(doc.pdf(), "abc", 20, y);
+        }
+        y -= 40;
+    }
+    std::string pdf = doc.close();
+    EXPECT_TRUE(messages(PDF_FATAL_ERROR).empty());
+    EXPECT_EQ(pdf.find("/FontDescriptor"), std::string::npos);
+    EXPECT_EQ(pdf.find("/FontFile"), std::string::npos);
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+    EXPECT_EQ(render_problems(doc.path()), "");
+    for (const char *font : pdf_base14fonts) {
+        if (font == nullptr)
+            break;
+        std::vector<std::string> columns = pdffonts_columns(doc.path(), font);
+        ASSERT_GE(columns.size(), 5u) << font;
+        EXPECT_EQ(columns[columns.size() - 5], "no") << font; // emb sub uni object ID
+    }
+    std::string text = run({"pdftotext", doc.path(), "-"}).out;
+    EXPECT_NE(text.find("Standard fonts"), std::string::npos) << text;
+}
+
+// Damaged copies of real files: a fatal parse error or a sound file, never
+// a crash, a hang or a leak.
+TEST(RealFonts, TruncatedRealFiles)
+{
+    std::string afm_text = read_file(core_metrics_dir() + "/Helvetica.afm");
+    std::string dir = temp_path("cut");
+    fs::create_directories(dir);
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{500}, afm_text.size() / 3, afm_text.size() - 20}) {
+        SCOPED_TRACE(length);
+        write_file(dir + "/Helvetica.afm", afm_text.substr(0, length));
+        TempDoc doc;
+        doc.info()->font_path = dir.c_str();
+        EXPECT_EQ(pdf_read_afm(doc.pdf(), "Helvetica", WINANSI), 0);
+        EXPECT_EQ(messages(PDF_FATAL_ERROR),
+                  std::vector<std::string>{"Error parsing AFM file " + dir + "/Helvetica.afm"});
+    }
+
+    std::string program = ascii_form("NimbusSans-Regular");
+    std::size_t eexec = program.find("currentfile eexec\n");
+    for (std::size_t length : {eexec + 18 + 1000 + 33, eexec / 2, program.size() - 300}) {
+        SCOPED_TRACE(length);
+        Embedded e = write_with_font("NimbusSans-Regular", program.substr(0, length), false, "x");
+        EXPECT_EQ(qpdf_problems(e.path), "");
+    }
+}
+
+} // namespace
