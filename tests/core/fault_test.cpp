@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <sys/stat.h>
 
@@ -224,6 +225,237 @@ TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
                 << o.err;
         }
         EXPECT_LT(n, 400);
+    }
+}
+
+// ---- A handler that returns from the error levels -------------------------
+
+// A hand-filled image of grey samples from memory; the fields a test
+// spoils are set afterwards.
+struct MemoryImage {
+    unsigned char samples[16] = {0, 40, 80, 120, 160, 200, 240, 255, 10, 20, 30, 40, 50, 60, 70, 80};
+    PDF_image image{};
+    MemoryImage()
+    {
+        image.filename = "memory";
+        image.width = 4;
+        image.height = 4;
+        image.bpc = 8;
+        image.components = 1;
+        image.colorspace = DEVICE_GRAY;
+        image.filter = NONE;
+    }
+    PDF_image *get()
+    {
+        PDF_data_source_from_buf(nullptr, &image.src, samples, sizeof samples);
+        return &image;
+    }
+};
+
+// A stream that writes nowhere and has no position.
+FILE *stream_without_position()
+{
+    cookie_io_functions_t io{};
+    io.write = [](void *, const char *, size_t size) -> ssize_t {
+        return static_cast<ssize_t>(size);
+    };
+    return fopencookie(nullptr, "w", io);
+}
+
+enum class Output { file, full_device, no_position };
+
+struct FatalCase {
+    const char *what;
+    Output output;
+    bool binary;
+    std::function<void(PDF *)> provoke;
+    int level;
+    std::string message;
+    bool leaves_failed; // the document is given up: the file stays unfinished
+};
+
+// Everything a document can be asked to do, done after the report: on a
+// document that was given up it all returns at once; on any other it goes
+// on writing inside the tables.
+void carry_on(PDF *pdf)
+{
+    for (int page = 0; page < 2; ++page) {
+        PDF_begin_page(pdf, 50, 50);
+        PDF_add_outline(pdf, "after");
+        PDF_set_font(pdf, "Helvetica", 10, WINANSI);
+        PDF_show_xy(pdf, "text (after)", 5, 5);
+        PDF_setpolydash(pdf, nullptr, 0);
+        PDF_rotate(pdf, 30);
+        MemoryImage image;
+        PDF_place_image(pdf, image.get(), 0, 0, 2);
+        PDF_place_inline_image(pdf, image.get(), 10, 10, 1);
+        PDF_end_page(pdf);
+    }
+}
+
+std::vector<FatalCase> fatal_cases()
+{
+    const std::string &fonts = fixtures().fonts;
+    folium_test::write_file(fonts + "/Broken.afm", "StartFontMetrics 4.1\nBogus 1\n");
+    folium_test::write_file(fonts + "/NoMetrics.afm", "StartFontMetrics 4.1\nEndFontMetrics\n");
+    auto with_image = [](std::function<void(PDF_image &)> spoil, bool inline_image) {
+        return [spoil, inline_image](PDF *pdf) {
+            PDF_begin_page(pdf, 20, 20);
+            MemoryImage image;
+            spoil(image.image);
+            if (inline_image)
+                PDF_place_inline_image(pdf, image.get(), 0, 0, 1);
+            else
+                PDF_place_image(pdf, image.get(), 0, 0, 1);
+            PDF_end_page(pdf);
+        };
+    };
+    return {
+        {"object table full", Output::file, true,
+         [](PDF *pdf) {
+             while (pdf->last_id < PDF_MAX_OBJECTS - 1)
+                 pdf_alloc_id(pdf);
+             PDF_begin_page(pdf, 10, 10);
+         },
+         PDF_FATAL_ERROR, "Too many objects (10000)!", true},
+        {"page table full", Output::file, true,
+         [](PDF *pdf) {
+             for (int i = 0; i <= PDF_MAX_PAGES; ++i)
+                 PDF_begin_page(pdf, 10, 10);
+         },
+         PDF_FATAL_ERROR, "Too many pages in document (1001)!", true},
+        {"content table full", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 10, 10);
+             for (int i = 0; i <= PDF_MAX_CONTENTS; ++i) {
+                 pdf_end_contents_section(pdf);
+                 PDF_save(pdf);
+             }
+         },
+         PDF_FATAL_ERROR, "Too many content sections on page (512)!", true},
+        {"stream without position", Output::no_position, true, [](PDF *) {}, PDF_FATAL_ERROR,
+         "Problem with PDF output file!", false},
+        {"encoded data cannot be written", Output::full_device, false,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 10, 10);
+             std::vector<unsigned char> data(200000, 7);
+             PDF_image image{};
+             image.width = 400;
+             image.height = 500;
+             image.bpc = 8;
+             image.components = 1;
+             image.colorspace = DEVICE_GRAY;
+             PDF_data_source_from_buf(pdf, &image.src, data.data(), static_cast<long>(data.size()));
+             PDF_place_image(pdf, &image, 0, 0, 1);
+         },
+         PDF_FATAL_ERROR, "Write error in pdf_outbyte()", false},
+        {"file cannot be written", Output::full_device, true, [](PDF *pdf) { PDF_close(pdf); },
+         PDF_FATAL_ERROR, "Write error on PDF output file!", false},
+        {"colour space of no device", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = LAB; }, false), PDF_INTERNAL_ERROR,
+         "Bad number of color components", false},
+        {"palette of four components", Output::file, false,
+         with_image(
+             [](PDF_image &i) {
+                 i.components = 4;
+                 i.colorspace = DEVICE_CMYK;
+                 i.indexed = 1;
+                 i.palette_size = 300;
+             },
+             false),
+         PDF_FATAL_ERROR, "Bogus indexed colorspace", false},
+        {"scale 0", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             MemoryImage image;
+             PDF_place_image(pdf, image.get(), 0, 0, 0);
+         },
+         PDF_FATAL_ERROR, "Scale factor 0 for image memory", false},
+        {"inline grey of three components", Output::file, true,
+         with_image([](PDF_image &i) { i.components = 3; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceGray!", false},
+        {"inline RGB of one component", Output::file, false,
+         with_image([](PDF_image &i) { i.colorspace = DEVICE_RGB; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceRGB!", false},
+        {"inline CMYK of one component", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = DEVICE_CMYK; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceCMYK!", false},
+        {"inline palette", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = INDEXED; }, true), PDF_FATAL_ERROR,
+         "Indexed color space for inline images NYI!", false},
+        {"inline pattern space", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = PATTERN; }, true),
+         PDF_FATAL_ERROR, "Unknown color space for inline images!", false},
+        {"metrics that do not parse", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             PDF_set_font(pdf, "Broken", 10, BUILTIN);
+         },
+         PDF_FATAL_ERROR, "Error parsing AFM file " + fonts + "/Broken.afm", false},
+        {"metrics without characters", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             PDF_set_font(pdf, "NoMetrics", 10, BUILTIN);
+         },
+         PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file " + fonts + "/NoMetrics.afm",
+         false},
+        {"font without metrics at close", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             PDF_set_font(pdf, "Missing", 10, BUILTIN);
+             PDF_show(pdf, "x");
+             PDF_close(pdf);
+         },
+         PDF_FATAL_ERROR, "Couldn't read metrics for font Missing", false},
+    };
+}
+
+// At each of the library's error reports a handler that returns gets a
+// document that stores nothing beyond its tables (the address sanitizer
+// and valgrind runs check every write) and does not crash, whatever is
+// asked of it afterwards. A document given up stays unfinished; any other
+// is finished sound in its structure.
+TEST(ReturningHandler, EveryErrorReport)
+{
+    for (const FatalCase &c : fatal_cases()) {
+        SCOPED_TRACE(c.what);
+        folium_test::clear_reports();
+        std::string path = folium_test::temp_path("fatal.pdf");
+        FILE *fp = c.output == Output::file          ? std::fopen(path.c_str(), "wb")
+                   : c.output == Output::full_device ? std::fopen("/dev/full", "wb")
+                                                     : stream_without_position();
+        ASSERT_NE(fp, nullptr);
+        PDF_info *info = PDF_get_info();
+        info->binary_mode = c.binary ? 1 : 0;
+        info->font_path = fixtures().fonts.c_str();
+        folium_test::record_reports(info);
+        PDF *pdf = PDF_open(fp, info);
+        ASSERT_NE(pdf, nullptr);
+
+        c.provoke(pdf);
+        // The reports made while closing end the document themselves.
+        bool closed = c.message.rfind("Write error on", 0) == 0 ||
+                      c.message.rfind("Couldn't read metrics", 0) == 0;
+        bool failed = !closed && pdf->failed != 0;
+        if (!closed) {
+            carry_on(pdf);
+            PDF_close(pdf);
+        }
+
+        bool seen = false;
+        for (const Report &r : reports())
+            seen = seen || (r.level == c.level && r.message == c.message);
+        EXPECT_TRUE(seen) << "first report: "
+                          << (reports().empty() ? "none" : reports()[0].message);
+        EXPECT_EQ(failed, c.leaves_failed);
+        if (c.output == Output::file) {
+            std::string bytes = folium_test::read_file(path);
+            if (c.leaves_failed) {
+                EXPECT_EQ(bytes.find("%%EOF"), std::string::npos);
+            } else {
+                EXPECT_EQ(structure_faults(bytes), "");
+            }
+        }
     }
 }
 
