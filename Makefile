@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all demo deps check sanitize clang-check clean
+.PHONY: all demo deps check sanitize clang-check clean valgrind fuzz
 
 all:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -40,5 +40,25 @@ gcc-sanitize: deps
 	cmake --build build-gcc-asan -j $(JOBS)
 	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# The suite under valgrind's memcheck: any invalid read or write, any use of
+# uninitialised memory and any leak fails the test. Every test program runs
+# under valgrind, and so does snapleaf where a test runs it; the system's
+# own programs that tests call (qpdf, the renderers, ImageMagick, sh) do not.
+VALGRIND_COMMAND := valgrind;--quiet;--error-exitcode=97;--leak-check=full
+VALGRIND_COMMAND := $(VALGRIND_COMMAND);--errors-for-leak-kinds=definite,indirect
+VALGRIND_COMMAND := $(VALGRIND_COMMAND);--show-leak-kinds=definite,indirect
+VALGRIND_COMMAND := $(VALGRIND_COMMAND);--trace-children=yes;--trace-children-skip=/usr/*,/bin/*,/sbin/*
+valgrind: deps
+	cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIUM_TESTS=ON \
+	      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+	      "-DCMAKE_CROSSCOMPILING_EMULATOR=$(VALGRIND_COMMAND)" $(CMAKE_FLAGS)
+	cmake --build build-valgrind -j $(JOBS)
+	cd build-valgrind && ctest --output-on-failure -j $(JOBS) --timeout 1500
+
+# Each libFuzzer target for FUZZ_SECONDS (clang, build-fuzz/).
+FUZZ_SECONDS ?= 30
+fuzz:
+	tests/fuzz/run $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) build-asan build-gcc-asan demo.pdf
+	rm -rf $(BUILD) build-asan build-gcc-asan build-valgrind build-fuzz demo.pdf

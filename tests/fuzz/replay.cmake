@@ -23,6 +23,9 @@ foreach(target jpeg afm font type1 encode getopt)
     foreach(seed ${seeds})
         get_filename_component(name ${seed} NAME)
         add_test(NAME fuzz_${target}/${name} COMMAND fuzz_replay_${target} ${seed})
-        set_tests_properties(fuzz_${target}/${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
+        # Counts in the inputs may ask for more memory than there is: under
+        # the address sanitizer too the allocator must then say no.
+        set_tests_properties(fuzz_${target}/${name} PROPERTIES TIMEOUT 60 LABELS fuzz
+            ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
     endforeach()
 endforeach()
