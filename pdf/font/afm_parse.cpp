@@ -352,14 +352,38 @@ struct Parse {
     bool damaged;
 };
 
+// Bytes after the current position of a stream that can tell (a file),
+// or -1 for one that cannot (a pipe). The position is restored, and with
+// it any character pushed back, which the file still holds there.
+long bytes_left(FILE *fp)
+{
+    long here = std::ftell(fp);
+    if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0)
+        return -1;
+    long end = std::ftell(fp);
+    if (std::fseek(fp, here, SEEK_SET) != 0 || end < here)
+        return -1;
+    return end - here;
+}
+
 // A count after a Start... keyword; a negative one is a parse error and
-// is treated as 0 so nothing is ever stored for it.
+// is treated as 0 so nothing is ever stored for it. Every counted entry
+// takes at least one byte of what follows, so a count beyond the bytes
+// left cannot be right either: it is a parse error too, and no more
+// entries are made than the file could hold (a few bytes must not make
+// the parser ask for gigabytes and walk them).
 int checked_count(Parse &p, int count)
 {
-    if (count >= 0)
-        return count;
-    p.damaged = true;
-    return 0;
+    if (count < 0) {
+        p.damaged = true;
+        return 0;
+    }
+    long left = bytes_left(p.fp);
+    if (left >= 0 && count > left) {
+        p.damaged = true;
+        return static_cast<int>(left);
+    }
+    return count;
 }
 
 // Reads words up to one of the end keywords without keeping anything;

@@ -42,6 +42,11 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
         return;
     if (pdf_content_ready(pdf)) {
         PDF_resource *node = pdf_add_res_font(pdf, name);
+        // Without its entry the text that follows would be set in the
+        // previous font or in none: memory ran out for something needed.
+        if (node == nullptr && !pdf_failed(pdf))
+            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the resource entry for font %s",
+                      name);
         if (node != nullptr && !pdf_failed(pdf)) {
             pdf_begin_text(pdf);
             pdf_printf(pdf, "%s %s Tf\n", node->name, pdf_float(size));
@@ -115,15 +120,21 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
     if (embed) {
         char *tried = nullptr;
         FILE *fontfile = pdf_open_font_file(pdf, name, "", &tried);
-        if (fontfile == nullptr) {
-            pdf_error(pdf, PDF_WARNING, "Couldn't open font file %s",
-                      tried != nullptr ? tried : name);
+        // Memory that runs out for the name or for the reader's state costs
+        // the font its program: that is no missing file, and no success.
+        if (fontfile == nullptr && tried == nullptr) {
+            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to embed font %s", name);
+        } else if (fontfile == nullptr) {
+            pdf_error(pdf, PDF_WARNING, "Couldn't open font file %s", tried);
         } else {
             t1 = static_cast<PDF_t1data *>(PDF_malloc(sizeof(PDF_t1data), "pdf_put_t1font"));
-            if (t1 == nullptr)
+            if (t1 == nullptr) {
                 std::fclose(fontfile);
-            else
+                pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to embed font %s",
+                          name);
+            } else {
                 t1->fontfile = fontfile;
+            }
         }
         PDF_free(tried);
     }

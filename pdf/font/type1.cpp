@@ -174,7 +174,7 @@ void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1)
     }
 }
 
-void t1data_init(PDF *, PDF_data_source *src)
+void t1data_init(PDF *pdf, PDF_data_source *src)
 {
     auto *t1 = static_cast<PDF_t1data *>(src->private_data);
     t1->portion = T1_CLEARTEXT;
@@ -185,6 +185,10 @@ void t1data_init(PDF *, PDF_data_source *src)
     src->buffer_length = src->buffer_start != nullptr ? static_cast<long>(T1_LINE_BUFFER) : 0;
     src->next_byte = src->buffer_start;
     src->bytes_available = 0;
+    // Without the buffer the source delivers nothing, and an empty program
+    // must not pass for the embedded font.
+    if (src->buffer_start == nullptr)
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the read buffer for a font program");
 }
 
 // One line per chunk. Clear text and trailer lines are delivered as read;

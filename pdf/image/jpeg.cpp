@@ -281,8 +281,14 @@ bool scan_markers(Input &in, PDF_image *image)
 PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
 {
     void *block = PDF_malloc(sizeof(PDF_image) + input_buffer_size, "PDF_open_JPEG");
-    if (block == nullptr)
+    if (block == nullptr) {
+        // Running out of memory is no refusal of the file: a caller that
+        // took the null for one would skip the image and report success.
+        if (pdf != nullptr)
+            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the image record for JPEG file %s",
+                      filename != nullptr ? filename : "");
         return nullptr;
+    }
     auto *image = static_cast<PDF_image *>(block);
 
     image->fp = filename != nullptr ? std::fopen(filename, "r") : nullptr;

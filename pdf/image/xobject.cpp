@@ -111,7 +111,17 @@ void PDF_put_image(PDF *pdf, PDF_image *image)
         palette_id = put_palette(pdf, image, ascii);
 
     long id = pdf_begin_obj(pdf, 0);
+    int listed = pdf->xobject_res_count;
     pdf_add_res_xobject(pdf, id);
+    if (!pdf_failed(pdf) && pdf->xobject_res_count == listed) {
+        // Without its resource entry no page can name the image, and every
+        // later image would be drawn under its predecessor's name: the
+        // document cannot be completed.
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the resource entry for image %s",
+                  image->filename != nullptr ? image->filename : "");
+        pdf->failed = 1;
+        return;
+    }
     long length_id = pdf_alloc_id(pdf);
     if (pdf_failed(pdf))
         return;

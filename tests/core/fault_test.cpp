@@ -1,0 +1,462 @@
+// fault_test.cpp - a whole document with text, fonts and an image, with memory running out at each allocation.
+#include "core/core_internal.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sys/stat.h>
+
+namespace {
+
+using folium_test::Report;
+using folium_test::reports;
+
+// Small fixtures of the project: metrics for a standard font and for a font
+// of its own, whose program (clear text, hexadecimal part, zeros) is
+// embedded.
+const char *const afm_text = "StartFontMetrics 4.1\n"
+                             "FontName %s\n"
+                             "Weight Bold\n"
+                             "ItalicAngle -9.5\n"
+                             "EncodingScheme AdobeStandardEncoding\n"
+                             "StartCharMetrics 4\n"
+                             "C 32 ; WX 278 ; N space ;\n"
+                             "C 72 ; WX 722 ; N H ;\n"
+                             "C 101 ; WX 556 ; N e ; L l el ;\n"
+                             "C 108 ; WX 222 ; N l ;\n"
+                             "EndCharMetrics\n"
+                             "StartKernData\nStartKernPairs 1\nKPX H e -20\nEndKernPairs\n"
+                             "EndKernData\n"
+                             "EndFontMetrics\n";
+
+std::string metrics(const char *name)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, afm_text, name);
+    return text;
+}
+
+std::string font_program()
+{
+    std::string text = "%!PS-AdobeFont-1.0: FoliumTest 001.000\n/FontName /FoliumTest def\n"
+                       "currentfile eexec\n";
+    text += std::string(64, 'A') + "\n" + std::string(64, '7') + "\n";
+    for (int i = 0; i < 8; ++i)
+        text += std::string(64, '0') + "\n";
+    return text + "cleartomark\n";
+}
+
+// The folder with the fonts' files, and a JPEG that readers decode.
+struct Fixtures {
+    std::string fonts;
+    std::string jpeg;
+};
+
+const Fixtures &fixtures()
+{
+    static const Fixtures f = [] {
+        Fixtures made;
+        made.fonts = folium_test::temp_path("fonts");
+        mkdir(made.fonts.c_str(), 0700);
+        folium_test::write_file(made.fonts + "/Helvetica.afm", metrics("Helvetica"));
+        folium_test::write_file(made.fonts + "/FoliumTest.afm", metrics("FoliumTest"));
+        folium_test::write_file(made.fonts + "/FoliumTest", font_program());
+        made.jpeg = std::string(FOLIUM_SOURCE_DIR) + "/examples/images/colour.jpg";
+        return made;
+    }();
+    return f;
+}
+
+// What one document run left behind.
+struct Outcome {
+    bool opened = false; // PDF_get_info and PDF_open both had memory
+    std::string path;
+    std::string file;
+    std::string err;
+};
+
+// Writes the whole document: two pages, outlines, a standard font and an
+// embedded one, text of every kind, an image as XObject and inline.
+Outcome write_document(long fail_at, bool binary)
+{
+    Outcome outcome;
+    std::string path = folium_test::temp_path("whole.pdf");
+    outcome.path = path;
+    folium_test::clear_reports();
+    testing::internal::CaptureStderr();
+    pdf_malloc_fail_after(fail_at);
+
+    PDF_info *info = PDF_get_info();
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    PDF *pdf = nullptr;
+    if (info != nullptr) {
+        info->binary_mode = binary ? 1 : 0;
+        info->font_path = fixtures().fonts.c_str();
+        info->title = "Memory";
+        folium_test::record_reports(info);
+        pdf = PDF_open(fp, info);
+    }
+    if (pdf == nullptr) {
+        // Nothing was handed over: both are still ours to release.
+        std::fclose(fp);
+        PDF_free(info);
+    } else {
+        outcome.opened = true;
+        PDF_begin_page(pdf, 300, 200);
+        PDF_add_outline(pdf, "Text");
+        PDF_set_font(pdf, "Helvetica", 12, WINANSI);
+        PDF_show_xy(pdf, "Hello (there)", 10, 180);
+        PDF_set_font(pdf, "FoliumTest", 10, BUILTIN);
+        PDF_continue_text(pdf, "embedded");
+        PDF_stringwidth(pdf, "Hel");
+        PDF_image *image = PDF_open_JPEG(pdf, fixtures().jpeg.c_str());
+        if (image != nullptr) {
+            PDF_place_image(pdf, image, 10, 10, 1);
+            PDF_place_inline_image(pdf, image, 100, 10, 0.5);
+            PDF_close_image(pdf, image);
+        }
+        PDF_end_page(pdf);
+        PDF_begin_page(pdf, 100, 100);
+        PDF_add_outline(pdf, "Second");
+        PDF_set_font(pdf, "Helvetica", 8, MACROMAN);
+        PDF_show(pdf, "page two");
+        PDF_close(pdf);
+    }
+    pdf_malloc_fail_after(0);
+    outcome.err = testing::internal::GetCapturedStderr();
+    outcome.file = folium_test::read_file(path);
+    return outcome;
+}
+
+// The structure a reader walks: startxref points at the table, every
+// entry at its own "N 0 obj" line, and each stream's /Length object holds
+// the number of bytes up to its "endstream". Returns what is wrong.
+std::string structure_faults(const std::string &pdf)
+{
+    std::size_t sx = pdf.rfind("startxref\n");
+    if (sx == std::string::npos)
+        return "no startxref";
+    std::size_t xref = std::strtoul(pdf.c_str() + sx + 10, nullptr, 10);
+    if (pdf.compare(xref, 7, "xref\n0 ") != 0)
+        return "startxref does not point at the table";
+    long count = std::strtol(pdf.c_str() + xref + 7, nullptr, 10);
+    std::size_t entries = pdf.find('\n', xref + 7) + 1;
+    std::vector<std::size_t> offsets(static_cast<std::size_t>(count), 0);
+    for (long n = 1; n < count; ++n) {
+        std::size_t at = entries + 20 * static_cast<std::size_t>(n);
+        offsets[static_cast<std::size_t>(n)] = std::strtoul(pdf.c_str() + at, nullptr, 10);
+        std::string header = std::to_string(n) + " 0 obj\n";
+        if (pdf.compare(offsets[static_cast<std::size_t>(n)], header.size(), header) != 0)
+            return "entry " + std::to_string(n) + " points elsewhere";
+    }
+    for (long n = 1; n < count; ++n) {
+        std::size_t start = offsets[static_cast<std::size_t>(n)];
+        std::size_t dict_end = pdf.find(">>\nstream\n", start);
+        if (dict_end == std::string::npos || dict_end > pdf.find("endobj\n", start))
+            continue;
+        std::size_t key = pdf.find("/Length ", start);
+        long length_id = std::strtol(pdf.c_str() + key + 8, nullptr, 10);
+        if (length_id <= 0 || length_id >= count)
+            return "object " + std::to_string(n) + " has no length object";
+        std::size_t value_at = pdf.find('\n', offsets[static_cast<std::size_t>(length_id)]) + 1;
+        std::size_t length = std::strtoul(pdf.c_str() + value_at, nullptr, 10);
+        if (pdf.compare(dict_end + 10 + length, 10, "endstream\n") != 0)
+            return "the /Length of object " + std::to_string(n) + " is not what was written";
+    }
+    return "";
+}
+
+bool has_error_report()
+{
+    for (const Report &r : reports()) {
+        if (r.level == PDF_FATAL_ERROR || r.level == PDF_INTERNAL_ERROR)
+            return true;
+    }
+    return false;
+}
+
+// Every allocation of the document in turn fails, with a handler that
+// returns. Each time: the allocator's one line naming the routine, no
+// crash, and nothing left allocated afterwards (the leak checkers of the
+// sanitizer and valgrind runs see to that). Either the file is complete and
+// sound, or it was left unfinished after a fatal report; a document with a
+// part missing (a font not written, an image without its data) has had a
+// fatal report too, so no caller takes it for a good one.
+TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
+{
+    const std::regex allocator_line("^FOLIUM: couldn't allocate memory in [A-Za-z0-9_]+!\n");
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        // The run without failures: complete, sound, only the expected
+        // warning (Helvetica here is a text font used with its builtin
+        // encoding by no selection, so none at all).
+        Outcome full = write_document(0, binary);
+        ASSERT_TRUE(full.opened);
+        EXPECT_EQ(full.err, "");
+        EXPECT_FALSE(has_error_report());
+        std::string complete = full.file;
+        ASSERT_NE(complete.find("%%EOF"), std::string::npos);
+        EXPECT_EQ(folium_test::qpdf_problems(full.path), "");
+
+        long n = 1;
+        for (; n < 400; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            Outcome o = write_document(n, binary);
+            if (!std::regex_search(o.err, allocator_line)) {
+                // Past the last allocation: the same document again.
+                EXPECT_EQ(folium_test::mask_creation_date(o.file),
+                          folium_test::mask_creation_date(complete));
+                break;
+            }
+            if (!o.opened) {
+                EXPECT_EQ(o.file, "");
+                continue;
+            }
+            bool finished = o.file.size() >= 6 && o.file.compare(o.file.size() - 6, 6, "%%EOF\n") == 0;
+            if (!finished) {
+                EXPECT_TRUE(has_error_report()) << o.err;
+                continue;
+            }
+            EXPECT_EQ(structure_faults(o.file), "") << o.err;
+            EXPECT_TRUE(has_error_report() || folium_test::mask_creation_date(o.file) ==
+                                                  folium_test::mask_creation_date(complete))
+                << o.err;
+        }
+        EXPECT_LT(n, 400);
+    }
+}
+
+// ---- A handler that returns from the error levels -------------------------
+
+// A hand-filled image of grey samples from memory; the fields a test
+// spoils are set afterwards.
+struct MemoryImage {
+    unsigned char samples[16] = {0, 40, 80, 120, 160, 200, 240, 255, 10, 20, 30, 40, 50, 60, 70, 80};
+    PDF_image image{};
+    MemoryImage()
+    {
+        image.filename = "memory";
+        image.width = 4;
+        image.height = 4;
+        image.bpc = 8;
+        image.components = 1;
+        image.colorspace = DEVICE_GRAY;
+        image.filter = NONE;
+    }
+    PDF_image *get()
+    {
+        PDF_data_source_from_buf(nullptr, &image.src, samples, sizeof samples);
+        return &image;
+    }
+};
+
+// A stream that writes nowhere and has no position.
+FILE *stream_without_position()
+{
+    cookie_io_functions_t io{};
+    io.write = [](void *, const char *, size_t size) -> ssize_t {
+        return static_cast<ssize_t>(size);
+    };
+    return fopencookie(nullptr, "w", io);
+}
+
+enum class Output { file, full_device, no_position };
+
+struct FatalCase {
+    const char *what;
+    Output output;
+    bool binary;
+    std::function<void(PDF *)> provoke;
+    int level;
+    std::string message;
+    bool leaves_failed; // the document is given up: the file stays unfinished
+};
+
+// Everything a document can be asked to do, done after the report: on a
+// document that was given up it all returns at once; on any other it goes
+// on writing inside the tables.
+void carry_on(PDF *pdf)
+{
+    for (int page = 0; page < 2; ++page) {
+        PDF_begin_page(pdf, 50, 50);
+        PDF_add_outline(pdf, "after");
+        PDF_set_font(pdf, "Helvetica", 10, WINANSI);
+        PDF_show_xy(pdf, "text (after)", 5, 5);
+        PDF_setpolydash(pdf, nullptr, 0);
+        PDF_rotate(pdf, 30);
+        MemoryImage image;
+        PDF_place_image(pdf, image.get(), 0, 0, 2);
+        PDF_place_inline_image(pdf, image.get(), 10, 10, 1);
+        PDF_end_page(pdf);
+    }
+}
+
+std::vector<FatalCase> fatal_cases()
+{
+    const std::string &fonts = fixtures().fonts;
+    folium_test::write_file(fonts + "/Broken.afm", "StartFontMetrics 4.1\nBogus 1\n");
+    folium_test::write_file(fonts + "/NoMetrics.afm", "StartFontMetrics 4.1\nEndFontMetrics\n");
+    auto with_image = [](std::function<void(PDF_image &)> spoil, bool inline_image) {
+        return [spoil, inline_image](PDF *pdf) {
+            PDF_begin_page(pdf, 20, 20);
+            MemoryImage image;
+            spoil(image.image);
+            if (inline_image)
+                PDF_place_inline_image(pdf, image.get(), 0, 0, 1);
+            else
+                PDF_place_image(pdf, image.get(), 0, 0, 1);
+            PDF_end_page(pdf);
+        };
+    };
+    return {
+        {"object table full", Output::file, true,
+         [](PDF *pdf) {
+             while (pdf->last_id < PDF_MAX_OBJECTS - 1)
+                 pdf_alloc_id(pdf);
+             PDF_begin_page(pdf, 10, 10);
+         },
+         PDF_FATAL_ERROR, "Too many objects (10000)!", true},
+        {"page table full", Output::file, true,
+         [](PDF *pdf) {
+             for (int i = 0; i <= PDF_MAX_PAGES; ++i)
+                 PDF_begin_page(pdf, 10, 10);
+         },
+         PDF_FATAL_ERROR, "Too many pages in document (1001)!", true},
+        {"content table full", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 10, 10);
+             for (int i = 0; i <= PDF_MAX_CONTENTS; ++i) {
+                 pdf_end_contents_section(pdf);
+                 PDF_save(pdf);
+             }
+         },
+         PDF_FATAL_ERROR, "Too many content sections on page (512)!", true},
+        {"stream without position", Output::no_position, true, [](PDF *) {}, PDF_FATAL_ERROR,
+         "Problem with PDF output file!", false},
+        {"encoded data cannot be written", Output::full_device, false,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 10, 10);
+             std::vector<unsigned char> data(200000, 7);
+             PDF_image image{};
+             image.width = 400;
+             image.height = 500;
+             image.bpc = 8;
+             image.components = 1;
+             image.colorspace = DEVICE_GRAY;
+             PDF_data_source_from_buf(pdf, &image.src, data.data(), static_cast<long>(data.size()));
+             PDF_place_image(pdf, &image, 0, 0, 1);
+         },
+         PDF_FATAL_ERROR, "Write error in pdf_outbyte()", false},
+        {"file cannot be written", Output::full_device, true, [](PDF *pdf) { PDF_close(pdf); },
+         PDF_FATAL_ERROR, "Write error on PDF output file!", false},
+        {"colour space of no device", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = LAB; }, false), PDF_INTERNAL_ERROR,
+         "Bad number of color components", false},
+        {"palette of four components", Output::file, false,
+         with_image(
+             [](PDF_image &i) {
+                 i.components = 4;
+                 i.colorspace = DEVICE_CMYK;
+                 i.indexed = 1;
+                 i.palette_size = 300;
+             },
+             false),
+         PDF_FATAL_ERROR, "Bogus indexed colorspace", false},
+        {"scale 0", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             MemoryImage image;
+             PDF_place_image(pdf, image.get(), 0, 0, 0);
+         },
+         PDF_FATAL_ERROR, "Scale factor 0 for image memory", false},
+        {"inline grey of three components", Output::file, true,
+         with_image([](PDF_image &i) { i.components = 3; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceGray!", false},
+        {"inline RGB of one component", Output::file, false,
+         with_image([](PDF_image &i) { i.colorspace = DEVICE_RGB; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceRGB!", false},
+        {"inline CMYK of one component", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = DEVICE_CMYK; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceCMYK!", false},
+        {"inline palette", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = INDEXED; }, true), PDF_FATAL_ERROR,
+         "Indexed color space for inline images NYI!", false},
+        {"inline pattern space", Output::file, true,
+         with_image([](PDF_image &i) { i.colorspace = PATTERN; }, true),
+         PDF_FATAL_ERROR, "Unknown color space for inline images!", false},
+        {"metrics that do not parse", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             PDF_set_font(pdf, "Broken", 10, BUILTIN);
+         },
+         PDF_FATAL_ERROR, "Error parsing AFM file " + fonts + "/Broken.afm", false},
+        {"metrics without characters", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             PDF_set_font(pdf, "NoMetrics", 10, BUILTIN);
+         },
+         PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file " + fonts + "/NoMetrics.afm",
+         false},
+        {"font without metrics at close", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 20, 20);
+             PDF_set_font(pdf, "Missing", 10, BUILTIN);
+             PDF_show(pdf, "x");
+             PDF_close(pdf);
+         },
+         PDF_FATAL_ERROR, "Couldn't read metrics for font Missing", false},
+    };
+}
+
+// At each of the library's error reports a handler that returns gets a
+// document that stores nothing beyond its tables (the address sanitizer
+// and valgrind runs check every write) and does not crash, whatever is
+// asked of it afterwards. A document given up stays unfinished; any other
+// is finished sound in its structure.
+TEST(ReturningHandler, EveryErrorReport)
+{
+    for (const FatalCase &c : fatal_cases()) {
+        SCOPED_TRACE(c.what);
+        folium_test::clear_reports();
+        std::string path = folium_test::temp_path("fatal.pdf");
+        FILE *fp = c.output == Output::file          ? std::fopen(path.c_str(), "wb")
+                   : c.output == Output::full_device ? std::fopen("/dev/full", "wb")
+                                                     : stream_without_position();
+        ASSERT_NE(fp, nullptr);
+        PDF_info *info = PDF_get_info();
+        info->binary_mode = c.binary ? 1 : 0;
+        info->font_path = fixtures().fonts.c_str();
+        folium_test::record_reports(info);
+        PDF *pdf = PDF_open(fp, info);
+        ASSERT_NE(pdf, nullptr);
+
+        c.provoke(pdf);
+        // The reports made while closing end the document themselves.
+        bool closed = c.message.rfind("Write error on", 0) == 0 ||
+                      c.message.rfind("Couldn't read metrics", 0) == 0;
+        bool failed = !closed && pdf->failed != 0;
+        if (!closed) {
+            carry_on(pdf);
+            PDF_close(pdf);
+        }
+
+        bool seen = false;
+        for (const Report &r : reports())
+            seen = seen || (r.level == c.level && r.message == c.message);
+        EXPECT_TRUE(seen) << "first report: "
+                          << (reports().empty() ? "none" : reports()[0].message);
+        EXPECT_EQ(failed, c.leaves_failed);
+        if (c.output == Output::file) {
+            std::string bytes = folium_test::read_file(path);
+            if (c.leaves_failed) {
+                EXPECT_EQ(bytes.find("%%EOF"), std::string::npos);
+            } else {
+                EXPECT_EQ(structure_faults(bytes), "");
+            }
+        }
+    }
+}
+
+} // namespace

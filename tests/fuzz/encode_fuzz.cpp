@@ -1,0 +1,120 @@
+// encode_fuzz.cpp - fuzz target: the ASCII85 and hexadecimal encoders and the raw copy on memory sources and chunked sources.
+#include "fuzz_support.h"
+
+#include "output/output_internal.h"
+
+namespace {
+
+// A source that hands out the data in chunks whose sizes come from the
+// input, empty chunks included (which only the ASCII85 encoder must not
+// be given). Never two empty chunks in a row, so the source always ends.
+struct Chunked {
+    const uint8_t *sizes;
+    size_t size_count;
+    size_t next_size;
+    unsigned char *data;
+    long length;
+    long at;
+    bool allow_empty;
+    bool last_empty;
+    int inits;
+    int terminates;
+};
+
+void chunked_init(PDF *, PDF_data_source *src)
+{
+    static_cast<Chunked *>(src->private_data)->inits++;
+}
+
+int chunked_fill(PDF *, PDF_data_source *src)
+{
+    auto *c = static_cast<Chunked *>(src->private_data);
+    if (c->at >= c->length)
+        return 0;
+    long n = c->size_count > 0 ? c->sizes[c->next_size++ % c->size_count] : 1;
+    if (n == 0 && (!c->allow_empty || c->last_empty))
+        n = 1;
+    c->last_empty = n == 0;
+    if (n > c->length - c->at)
+        n = c->length - c->at;
+    src->next_byte = c->data + c->at;
+    src->bytes_available = n;
+    c->at += n;
+    return 1;
+}
+
+void chunked_terminate(PDF *, PDF_data_source *src)
+{
+    static_cast<Chunked *>(src->private_data)->terminates++;
+}
+
+enum class Encoder { ascii85, hex, copy };
+
+// Encodes through `src` into a fresh document and returns what the
+// encoder wrote.
+std::string encode(Encoder encoder, PDF_data_source *src)
+{
+    fuzz::MemDoc doc(false);
+    size_t before = doc.so_far().size();
+    if (encoder == Encoder::ascii85)
+        pdf_ASCII85Encode(doc.pdf(), src);
+    else if (encoder == Encoder::hex)
+        pdf_ASCIIHexEncode(doc.pdf(), src);
+    else
+        pdf_copy_source(doc.pdf(), src);
+    std::string out(doc.so_far().substr(before));
+    FUZZ_CHECK(fuzz::reports.errors == 0);
+    return out;
+}
+
+void check_round_trip(Encoder encoder, const std::string &out, std::string_view expected)
+{
+    if (encoder == Encoder::ascii85) {
+        std::optional<std::string> decoded = fuzz::decode_ascii85(out);
+        FUZZ_CHECK(decoded.has_value() && *decoded == expected);
+        FUZZ_CHECK(fuzz::lines_fit(out, 64, 65));
+        FUZZ_CHECK(!expected.empty() || out == "~>\n");
+    } else if (encoder == Encoder::hex) {
+        std::optional<std::string> decoded = fuzz::decode_hex(out);
+        FUZZ_CHECK(decoded.has_value() && *decoded == expected);
+        FUZZ_CHECK(fuzz::lines_fit(out, 64, 64));
+    } else {
+        FUZZ_CHECK(out == expected);
+    }
+}
+
+} // namespace
+
+// The first byte says how many of the following bytes are chunk sizes;
+// the rest is the data.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    size_t size_count = data[0] % 16;
+    if (size_count > size - 1)
+        size_count = size - 1;
+    const uint8_t *sizes = data + 1;
+    std::string payload(reinterpret_cast<const char *>(data + 1 + size_count),
+                        size - 1 - size_count);
+    auto *bytes = reinterpret_cast<unsigned char *>(payload.data());
+    long length = static_cast<long>(payload.size());
+
+    for (Encoder encoder : {Encoder::ascii85, Encoder::hex, Encoder::copy}) {
+        // The whole block in one chunk, delivered once.
+        PDF_data_source src{};
+        PDF_data_source_from_buf(nullptr, &src, bytes, length);
+        check_round_trip(encoder, encode(encoder, &src), payload);
+        FUZZ_CHECK(src.fill(nullptr, &src) == 0);
+
+        Chunked chunked{sizes, size_count, 0, bytes, length, 0, encoder != Encoder::ascii85, false, 0, 0};
+        PDF_data_source csrc{};
+        csrc.init = chunked_init;
+        csrc.fill = chunked_fill;
+        csrc.terminate = chunked_terminate;
+        csrc.private_data = &chunked;
+        check_round_trip(encoder, encode(encoder, &csrc), payload);
+        FUZZ_CHECK(chunked.inits == 1 && chunked.terminates == 1);
+    }
+    return 0;
+}

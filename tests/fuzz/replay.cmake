@@ -1,0 +1,31 @@
+# replay.cmake - each fuzz target built without libFuzzer, replaying every seed as a test of its own.
+# Included from tests/CMakeLists.txt, so the seeds run with g++, with clang and under the sanitizers.
+# A fuzz build (FOLIUM_FUZZ) replays with the fuzz targets themselves instead.
+if(FOLIUM_FUZZ)
+    return()
+endif()
+
+set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+foreach(target jpeg afm font type1 encode getopt)
+    add_executable(fuzz_replay_${target} ${fuzz_dir}/${target}_fuzz.cpp ${fuzz_dir}/replay_main.cpp)
+    target_include_directories(fuzz_replay_${target} PRIVATE ${CMAKE_SOURCE_DIR}/pdf
+                               ${CMAKE_SOURCE_DIR}/converter)
+    target_compile_options(fuzz_replay_${target} PRIVATE ${folium_cxx_warnings})
+    target_link_libraries(fuzz_replay_${target} PRIVATE snapleaf_obj folium_obj m)
+
+    # Seeds made by tests/fuzz/make-seeds, and inputs that once failed
+    # (kept in the same folder, named regress-*).
+    file(GLOB seeds CONFIGURE_DEPENDS ${fuzz_dir}/seeds/${target}/*)
+    if(target STREQUAL "jpeg")
+        file(GLOB samples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/images/*.jpg)
+        list(APPEND seeds ${samples})
+    endif()
+    foreach(seed ${seeds})
+        get_filename_component(name ${seed} NAME)
+        add_test(NAME fuzz_${target}/${name} COMMAND fuzz_replay_${target} ${seed})
+        # Counts in the inputs may ask for more memory than there is: under
+        # the address sanitizer too the allocator must then say no.
+        set_tests_properties(fuzz_${target}/${name} PROPERTIES TIMEOUT 60 LABELS fuzz
+            ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+    endforeach()
+endforeach()
