@@ -70,7 +70,7 @@ std::string encode(Encoder encoder, PDF_data_source *src)
 void check_round_trip(Encoder encoder, const std::string &out, std::string_view expected)
 {
     if (encoder == Encoder::ascii85) {
-        std::optional<std::string> decoded = fuzz::decode_ascii85(out);
+        std::optional<std::string> decoded = folium_test::decode_ascii85(out);
         FUZZ_CHECK(decoded.has_value() && *decoded == expected);
         FUZZ_CHECK(fuzz::lines_fit(out, 64, 65));
         FUZZ_CHECK(!expected.empty() || out == "~>\n");

@@ -18,7 +18,7 @@ void check_image_stream(const std::vector<fuzz::Stream> &streams, std::string_vi
         if (binary) {
             FUZZ_CHECK(s.data == expected);
         } else {
-            std::optional<std::string> decoded = fuzz::decode_ascii85(s.data);
+            std::optional<std::string> decoded = folium_test::decode_ascii85(s.data);
             FUZZ_CHECK(decoded.has_value() && *decoded == expected);
             FUZZ_CHECK(fuzz::lines_fit(s.data, 64, 65));
         }

@@ -9,7 +9,7 @@ set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 foreach(target jpeg afm font type1 encode getopt)
     add_executable(fuzz_replay_${target} ${fuzz_dir}/${target}_fuzz.cpp ${fuzz_dir}/replay_main.cpp)
     target_include_directories(fuzz_replay_${target} PRIVATE ${CMAKE_SOURCE_DIR}/pdf
-                               ${CMAKE_SOURCE_DIR}/converter)
+                               ${CMAKE_SOURCE_DIR}/converter ${CMAKE_SOURCE_DIR}/tests/support)
     target_compile_options(fuzz_replay_${target} PRIVATE ${folium_cxx_warnings})
     target_link_libraries(fuzz_replay_${target} PRIVATE snapleaf_obj folium_obj m)
 

@@ -1,5 +1,6 @@
 // encode_test.cpp - the memory source, the byte writer, the ASCII85 and hexadecimal encoders, the
 // raw copy.
+#include "ascii85_decode.h"
 #include "output/output_internal.h"
 #include "test_support.h"
 
@@ -104,39 +105,6 @@ std::string ascii85(const std::string &bytes)
     return out.text();
 }
 
-// An independent ASCII85 decoder, to check long outputs by their content.
-std::string decode85(const std::string &text)
-{
-    std::string out;
-    unsigned long long group = 0;
-    int n = 0;
-    for (char c : text) {
-        if (c == '\n')
-            continue;
-        if (c == '~')
-            break;
-        if (c == 'z' && n == 0) {
-            out.append(4, '\0');
-            continue;
-        }
-        group = group * 85 + static_cast<unsigned>(c - '!');
-        if (++n == 5) {
-            for (int i = 3; i >= 0; --i)
-                out += static_cast<char>((group >> (8 * i)) & 0xFF);
-            group = 0;
-            n = 0;
-        }
-    }
-    if (n > 0) {
-        int bytes = n - 1;
-        for (; n < 5; ++n)
-            group = group * 85 + 84;
-        for (int i = 3; i >= 4 - bytes; --i)
-            out += static_cast<char>((group >> (8 * i)) & 0xFF);
-    }
-    return out;
-}
-
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -205,7 +173,7 @@ TEST(ASCII85, LinesOf64Characters)
             EXPECT_EQ(lines[i].size(), 64u);
         EXPECT_EQ(lines.back().size(), 65u);
         EXPECT_EQ(lines.back().substr(63), "~>");
-        EXPECT_EQ(decode85(out), input);
+        EXPECT_EQ(folium_test::decode_ascii85(out), input);
     }
 
     // An encoded length that is a multiple of 64 ends with a newline and
@@ -226,7 +194,7 @@ TEST(ASCII85, ChunkBoundariesDoNotChangeTheOutput)
     std::string data = pseudo_random_bytes(3000, 7);
     data.replace(100, 8, std::string(8, '\0'));
     std::string whole = ascii85(data);
-    EXPECT_EQ(decode85(whole), data);
+    EXPECT_EQ(folium_test::decode_ascii85(whole), data);
 
     const std::vector<std::vector<long>> splits = {
         {1, 1, 1, 1, 1, 1, 1}, {3, 5, 7, 0, 2, 9}, {511, 1, 0, 0, 4}, {2999}};
