@@ -190,8 +190,12 @@ bool find_start_of_image(FILE *fp, Input &in, PDF_image *image)
         // Any later marker would start beyond the limit: stop reading.
         if (in.at_end() || image->header_offset > max_header_offset)
             return false;
+        // The stream now stands just past the marker, which has no length
+        // field: the marker scan goes on from here exactly as if it had
+        // read the marker again, and a seek back, which makes the stream
+        // read its whole buffer anew, is saved.
         if (c == 0xD8)
-            return std::fseek(fp, image->header_offset, SEEK_SET) == 0;
+            return true;
     }
 }
 
