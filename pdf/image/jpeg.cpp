@@ -1,21 +1,12 @@
 // jpeg.cpp - the JPEG reader: marker scan up to the frame header, and the file data source.
 #include "image_internal.h"
 
+#include "../output/output_internal.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// The library is single-threaded and each image's stream is its own, so
-// the per-call locking of stdio buys nothing on the per-chunk path.
-std::size_t read_bytes(void *to, std::size_t n, FILE *fp)
-{
-#if defined(__GLIBC__)
-    return fread_unlocked(to, 1, n, fp);
-#else
-    return std::fread(to, 1, n, fp);
-#endif
-}
 
 // The image file is read through a stdio buffer far larger than the
 // default, kept in the same block as the record (after it) so it lives
@@ -390,7 +381,7 @@ int PDF_data_source_JPEG_fill(PDF *, PDF_data_source *src)
         return 0;
     src->next_byte = src->buffer_start;
     std::size_t got =
-        read_bytes(src->buffer_start, static_cast<std::size_t>(chunk_size), image->fp);
+        pdf_read_bytes(src->buffer_start, static_cast<std::size_t>(chunk_size), image->fp);
     src->bytes_available = static_cast<long>(got);
     return got != 0 ? 1 : 0;
 }

@@ -6,17 +6,6 @@
 
 namespace {
 
-// The library is single-threaded and the document's stream is its own, so
-// the per-call locking of stdio buys nothing on the per-chunk path.
-std::size_t write_bytes(const void *from, std::size_t n, FILE *fp)
-{
-#if defined(__GLIBC__)
-    return fwrite_unlocked(from, 1, n, fp);
-#else
-    return std::fwrite(from, 1, n, fp);
-#endif
-}
-
 // The memory source: one chunk, the caller's whole block, then nothing.
 // init and terminate have nothing to acquire or release.
 void memory_init(PDF *, PDF_data_source *) {}
@@ -70,7 +59,7 @@ class OutBuffer {
     {
         if (used_ == 0)
             return;
-        std::size_t written = write_bytes(data_.data(), used_, pdf_->fp);
+        std::size_t written = pdf_write_bytes(data_.data(), used_, pdf_->fp);
         if (written != used_ && !reported_) {
             reported_ = true;
             pdf_error(pdf_, PDF_FATAL_ERROR, "%s", message_);
@@ -276,7 +265,7 @@ void pdf_copy_source(PDF *pdf, PDF_data_source *src)
         if (chunk_empty(src))
             continue;
         std::size_t n = static_cast<std::size_t>(src->bytes_available);
-        if (write_bytes(src->next_byte, n, pdf->fp) != n && !reported) {
+        if (pdf_write_bytes(src->next_byte, n, pdf->fp) != n && !reported) {
             reported = true;
             pdf_error(pdf, PDF_FATAL_ERROR, "Write error in pdf_copy_source()");
         }

@@ -4,6 +4,28 @@
 #include "../core/core_internal.h"
 
 #include <cstddef>
+#include <cstdio>
+
+// Block reads and writes on the per-chunk paths of stream data. The library
+// is single-threaded and each stream is its own, so stdio's per-call locking
+// buys nothing there; glibc offers the unlocked forms.
+inline std::size_t pdf_read_bytes(void *to, std::size_t n, FILE *fp)
+{
+#if defined(__GLIBC__)
+    return fread_unlocked(to, 1, n, fp);
+#else
+    return std::fread(to, 1, n, fp);
+#endif
+}
+
+inline std::size_t pdf_write_bytes(const void *from, std::size_t n, FILE *fp)
+{
+#if defined(__GLIBC__)
+    return fwrite_unlocked(from, 1, n, fp);
+#else
+    return std::fwrite(from, 1, n, fp);
+#endif
+}
 
 // Real numbers as PDF text, from a ring of six static buffers: a result
 // stays valid until six further calls. Never uses exponent form and is

@@ -12,6 +12,11 @@
 
 namespace image_test {
 
+// 8 by 2 grey samples: the bytes "page" four times, whose ASCII85 form is
+// known. Tests of XObjects and inline images draw them from a memory source.
+inline unsigned char samples[16] = {'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e',
+                                    'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e'};
+
 // ---- JPEG marker segments, built byte by byte -------------------------
 
 // A string literal with its embedded zero bytes kept.

@@ -11,9 +11,6 @@ using namespace image_test;
 using folium_test::reports;
 using folium_test::TempDoc;
 
-unsigned char samples[16] = {'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e',
-                             'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e'};
-
 PDF_image hand_image(unsigned components, PDF_colorspace cs, PDF_filter filter = NONE)
 {
     PDF_image image{};

@@ -10,10 +10,6 @@ using namespace image_test;
 using folium_test::reports;
 using folium_test::TempDoc;
 
-// 8 by 2 grey samples, the same "page" bytes whose ASCII85 form is known.
-unsigned char samples[16] = {'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e',
-                             'p', 'a', 'g', 'e', 'p', 'a', 'g', 'e'};
-
 // A record filled by hand, as a caller without a reader would: raw samples
 // from a memory source. The source must be set up again before each use.
 struct HandImage {
