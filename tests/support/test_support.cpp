@@ -157,7 +157,34 @@ std::string TempDoc::close()
     PDF_close(pdf_);
     pdf_ = nullptr;
     info_ = nullptr;
-    return read_file(path_);
+    std::string bytes = read_file(path_);
+    keep_document(bytes);
+    return bytes;
+}
+
+// With FOLIUM_KEEP_DOCS set to a folder, every document a test closes is
+// copied there under the program's and the test's name, so tools/byte-identity
+// can compare what two builds of the library write for the same calls.
+void keep_document(const std::string &bytes)
+{
+    const char *dir = std::getenv("FOLIUM_KEEP_DOCS");
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (dir == nullptr || *dir == '\0' || test == nullptr)
+        return;
+    static std::string last_test;
+    static int count = 0;
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    count = name == last_test ? count + 1 : 1;
+    last_test = name;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : "test";
+    program = program.substr(program.rfind('/') + 1);
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    write_file(std::string(dir) + "/" + program + "." + name + "." + std::to_string(count) + ".pdf",
+               bytes);
 }
 
 } // namespace folium_test

@@ -51,6 +51,9 @@ std::string qpdf_problems(const std::string &path);
 // be compared byte for byte; lengths and offsets stay as they are.
 std::string mask_creation_date(const std::string &pdf);
 
+// Copies a finished document to $FOLIUM_KEEP_DOCS, when set (see TempDoc::close).
+void keep_document(const std::string &bytes);
+
 // Opens a document on a temporary file; close() ends it and returns bytes.
 class TempDoc {
   public:
