@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # Makefile - short names for the usual builds; CMake and Ninja do the work.
 BUILD ?= build
 JOBS ?= $(shell nproc)

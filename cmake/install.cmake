@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # install.cmake - install rules, the pkg-config file, the CMake package and the Debian package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)

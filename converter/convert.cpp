@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // convert.cpp - snapleaf's command line and conversion loop: one page per image.
 #include "convert.h"
 

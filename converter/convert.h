@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // convert.h - the snapleaf program as a routine that tests and fuzzers can call.
 #pragma once
 

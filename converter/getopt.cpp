@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // getopt.cpp - snapleaf's own option parser.
 #include "getopt.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // getopt.h - snapleaf's own option parser, kept apart from the C library's.
 #pragma once
 

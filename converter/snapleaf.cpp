@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // snapleaf.cpp - the snapleaf program: JPEG files in, one PDF document out.
 #include "convert.h"
 

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # make-font-folder.sh - gathers the fonts text_demo needs from Debian packages into one folder.
 # Needs fonts-urw-base35, t1utils and python3-matplotlib (nothing is downloaded).
 set -eu

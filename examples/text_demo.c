@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/* Copyright 2026 the Folium authors */
 /* text_demo.c - a page of text in a standard font and a page in an embedded Type 1 font. */
 #include "folium.h"
 

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/* Copyright 2026 the Folium authors */
 /* c_api_check.c - proves that folium.h compiles as C99 and links from C. */
 #include "folium.h"
 

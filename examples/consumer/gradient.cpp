@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // gradient.cpp - draws a grey ramp made in memory, turned and captioned, from C++.
 #include <folium.h>
 

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/* Copyright 2026 the Folium authors */
 /* hello.c - writes one A4 page with a heading, a line of text and a JPEG photograph. */
 #include <folium.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // core_internal.h - document core routines shared across the library (never installed).
 #pragma once
 

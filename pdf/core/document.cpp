@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // document.cpp - options record, document open and close, and the closing structures.
 #include "core_internal.h"
 

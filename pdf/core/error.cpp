@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // error.cpp - reports: the level prefixes and exit statuses of the default handler.
 #include "core_internal.h"
 

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/* Copyright 2026 the Folium authors */
 /* folium.h - public interface of the Folium PDF writer (C99 and C++). */
 #ifndef FOLIUM_H
 #define FOLIUM_H

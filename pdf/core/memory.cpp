@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // memory.cpp - zero-filled allocation for every record of the library.
 #include "core_internal.h"
 

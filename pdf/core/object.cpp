@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // object.cpp - object numbers and the offsets the cross-reference table needs.
 #include "core_internal.h"
 

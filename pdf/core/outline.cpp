@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // outline.cpp - the flat bookmark list: one top-level item per entry.
 #include "core_internal.h"
 

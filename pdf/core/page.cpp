@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // page.cpp - pages, content sections, the text-object state and the resource lists.
 #include "core_internal.h"
 

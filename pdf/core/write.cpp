@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // write.cpp - text output to the document's stream, and the content-stream gate.
 #include "core_internal.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // afm_internal.h - the AFM metrics parser: its record tree, flags and result codes.
 #pragma once
 

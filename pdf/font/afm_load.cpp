@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // afm_load.cpp - finds a font's AFM file and copies its metrics into the document's font record.
 #include "afm_internal.h"
 #include "font_internal.h"

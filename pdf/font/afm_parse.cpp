@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // afm_parse.cpp - reads Adobe Font Metrics files into a tree of metrics records.
 #include "afm_internal.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // encoding.cpp - encoding numbers, their names and the glyph names of the standard encodings.
 #include "font_internal.h"
 

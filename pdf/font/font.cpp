@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // font.cpp - font selection, string widths and the font dictionaries written at close.
 #include "font_internal.h"
 

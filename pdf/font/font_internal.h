@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // font_internal.h - font selection, metrics and embedding shared inside the library (never
 // installed).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // text.cpp - text-state and text-showing operators.
 #include "font_internal.h"
 

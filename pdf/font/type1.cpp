@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // type1.cpp - font descriptors and embedded Type 1 font programs.
 #include "font_internal.h"
 

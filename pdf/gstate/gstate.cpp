@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // gstate.cpp - graphics-state operators: save and restore, the matrix, line style.
 #include "gstate_internal.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // gstate_internal.h - graphics-state operators used inside the library (never installed).
 #pragma once
 

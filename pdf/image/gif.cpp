@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // gif.cpp - GIF entry points: accepted by name, but no GIF is ever opened.
 #include "image_internal.h"
 

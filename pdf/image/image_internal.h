@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // image_internal.h - image tables and reader callbacks (never installed).
 #pragma once
 

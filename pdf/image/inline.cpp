@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // inline.cpp - inline images: BI, the abbreviated dictionary, ID, the data and EI in the content
 // stream.
 #include "image_internal.h"

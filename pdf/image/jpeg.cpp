@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // jpeg.cpp - the JPEG reader: marker scan up to the frame header, and the file data source.
 #include "image_internal.h"
 

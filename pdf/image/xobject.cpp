@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // xobject.cpp - image XObjects with their palette and length objects, drawing and closing images.
 #include "image_internal.h"
 

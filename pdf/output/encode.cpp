@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // encode.cpp - data sources over memory, raw stream copy, ASCII85 and ASCIIHex encoders.
 #include "output_internal.h"
 

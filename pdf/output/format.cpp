@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // format.cpp - the one number syntax and the one string-literal syntax of all output.
 #include "output_internal.h"
 

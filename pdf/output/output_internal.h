@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // output_internal.h - number and string syntax, data sources and encoders (never installed).
 #pragma once
 

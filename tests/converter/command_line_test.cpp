@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // command_line_test.cpp - snapleaf run as a program: options, messages, statuses, output files.
 #include "snapleaf_support.h"
 

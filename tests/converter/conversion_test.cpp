@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // conversion_test.cpp - snapleaf on real JPEG files: pages, bookmarks, embedded data, readers.
 #include "snapleaf_support.h"
 

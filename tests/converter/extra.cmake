@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # extra.cmake - the converter's tests call its option parser and snapleaf_main in-process.
 file(GLOB converter_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/converter/*_test.cpp)
 foreach(test ${converter_tests})

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // fault_test.cpp - snapleaf in-process when memory runs out at each allocation of a whole conversion.
 #include "convert.h"
 #include "core/core_internal.h"

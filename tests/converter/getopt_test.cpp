@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // getopt_test.cpp - snapleaf's option parser, called in-process on argument vectors.
 #include "getopt.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // limits_test.cpp - snapleaf at its limits: 1000 pages, the largest JPEG size, the longest file names.
 #include "snapleaf_support.h"
 

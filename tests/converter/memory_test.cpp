@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // memory_test.cpp - snapleaf in-process when memory runs out for its options or its document.
 #include "convert.h"
 #include "core/core_internal.h"

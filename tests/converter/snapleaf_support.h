@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // snapleaf_support.h - helpers of the converter's tests: workspaces, runs, reading results back.
 #pragma once
 

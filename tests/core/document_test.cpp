@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // document_test.cpp - opening and closing documents: header, information, page tree, xref.
 #include "core/core_internal.h"
 #include "pdf_bytes.h"

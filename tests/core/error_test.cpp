@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // error_test.cpp - report levels, the default handler, installed handlers and allocation.
 #include "core/core_internal.h"
 #include "test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // fault_test.cpp - a whole document with text, fonts and an image, with memory running out at each allocation.
 #include "core/core_internal.h"
 #include "test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // limits_test.cpp - a document with a thousand fonts and a thousand images, and one of each more.
 #include "core/core_internal.h"
 #include "test_support.h"

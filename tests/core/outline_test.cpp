@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // outline_test.cpp - bookmarks: the root, the entries and their links, titles.
 #include "core/core_internal.h"
 #include "pdf_bytes.h"

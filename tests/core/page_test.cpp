@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // page_test.cpp - pages, content sections, the text-object state, resources and transitions.
 #include "core/core_internal.h"
 #include "pdf_bytes.h"

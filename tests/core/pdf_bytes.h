@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // pdf_bytes.h - reading back what a document wrote: objects by number, xref checks, captures.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // afm_counts_test.cpp - counts in an AFM file that the file itself cannot hold.
 #include "font_test_util.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // afm_parse_test.cpp - the AFM parser: keywords, words and lines, sections, results, storage.
 #include "font_test_util.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // encoding_test.cpp - encoding names and glyph vectors, checked against ghostscript's encoding
 // files.
 #include "font_test_util.h"

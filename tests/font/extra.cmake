@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # The text demo end to end: its font folder made from the Debian packages,
 # the PDF it writes checked by real readers.
 add_test(NAME font_text_demo

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // font_test.cpp - metrics loading, font selection, string widths and the font dictionaries.
 #include "font_test_util.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // font_test_util.h - helpers of the font tests: parsing AFM text, captures, objects, folders.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // real_fonts_test.cpp - Debian's URW Type 1 fonts embedded, the genuine standard-font metrics
 // loaded.
 #include "font_test_util.h"

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # text_demo_check.sh - runs the text demo and checks its PDF with qpdf, poppler and mupdf.
 set -u
 demo=$1 make_folder=$2 work=$3

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // type1_test.cpp - font descriptors, their flags, and embedded Type 1 programs in both stream
 // modes.
 #include "font_test_util.h"

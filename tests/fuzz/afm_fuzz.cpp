@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // afm_fuzz.cpp - fuzz target: the AFM parser on any bytes, with every combination of its flags.
 #include "fuzz_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // encode_fuzz.cpp - fuzz target: the ASCII85 and hexadecimal encoders and the raw copy on memory sources and chunked sources.
 #include "fuzz_support.h"
 

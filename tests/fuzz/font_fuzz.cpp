@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // font_fuzz.cpp - fuzz target: metrics loading, font selection and the font writer on a fuzzed AFM file and font program.
 #include "fuzz_support.h"
 

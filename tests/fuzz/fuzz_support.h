@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // fuzz_support.h - what the fuzz targets share: a quiet returning handler, documents in memory, checks of what was written.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // getopt_fuzz.cpp - fuzz target: snapleaf's option parser on any argument vector and option string.
 #include "fuzz_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // jpeg_fuzz.cpp - fuzz target: the JPEG reader on any file, then the image written as XObject and inline in both modes.
 #include "fuzz_support.h"
 

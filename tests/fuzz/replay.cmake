@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # replay.cmake - each fuzz target built without libFuzzer, replaying every seed as a test of its own.
 # Included from tests/CMakeLists.txt, so the seeds run with g++, with clang and under the sanitizers.
 # A fuzz build (FOLIUM_FUZZ) replays with the fuzz targets themselves instead.

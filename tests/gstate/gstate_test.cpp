@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // gstate_test.cpp - graphics-state operators: what each writes, refuses and does to text.
 #include "../core/pdf_bytes.h"
 #include "gstate/gstate_internal.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // document_test.cpp - whole documents of JPEG pages: object by object, and through real PDF
 // readers.
 #include "image/image_internal.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // fault_test.cpp - images when memory runs out, and images whose file changes between opening and writing.
 #include "core/core_internal.h"
 #include "image_test_util.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // image_test_util.h - tiny JPEG byte strings, PDF object lookup and pixel comparison for the image
 // tests.
 #pragma once

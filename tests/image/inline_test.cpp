@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // inline_test.cpp - inline images: the abbreviated dictionary, its filters, its errors, and real
 // readers.
 #include "image/image_internal.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // jpeg_test.cpp - the JPEG reader's marker scan, its refusals and its file data source.
 #include "image/image_internal.h"
 #include "image_test_util.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // xobject_test.cpp - image XObjects, palettes, drawing, procedure sets and hand-filled images.
 #include "image/image_internal.h"
 #include "image_test_util.h"

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # build_tree.sh NAME [cmake options] - configures, builds and installs the project into $WORK/NAME/prefix.
 set -eu
 . "$(dirname "$0")/common.sh"

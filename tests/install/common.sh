@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # common.sh - shared by the install tests: failure reporting, fixtures made on the spot.
 
 fail() {

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # consumers.sh NAME - checks the install in $WORK/NAME/prefix and builds the examples against it,
 # once through pkg-config and once through find_package, then runs them and the installed snapleaf.
 set -eu

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # deb.sh NAME - packages the tree in $WORK/NAME/build with CPack and checks the .deb inside out.
 set -eu
 . "$(dirname "$0")/common.sh"

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # docs.sh - the documentation keeps up with the code: the tutorial's program is the one the
 # tests build, and the reference covers everything the public header declares.
 set -eu

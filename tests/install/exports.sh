@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # exports.sh NAME - the shared library of $WORK/NAME/prefix: its SONAME, links and exported symbols.
 set -eu
 . "$(dirname "$0")/common.sh"

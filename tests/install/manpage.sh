@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Copyright 2026 the Folium authors
 # manpage.sh - the manual page renders without warnings and matches the program it describes.
 set -eu
 . "$(dirname "$0")/common.sh"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // encode_test.cpp - the memory source, the byte writer, the ASCII85 and hexadecimal encoders, the
 // raw copy.
 #include "ascii85_decode.h"

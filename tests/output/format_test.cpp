@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // format_test.cpp - real numbers and string literals as the library writes them.
 #include "output/output_internal.h"
 #include "test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // ascii85_decode.h - an independent ASCII85 decoder, header-only so the fuzz targets can use it.
 #pragma once
 

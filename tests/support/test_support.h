@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
 // test_support.h - shared helpers for the Folium tests: files, reports, tools.
 #pragma once
 
