@@ -5,6 +5,8 @@
 
 #include "folium.h"
 
+#include "../output/output_internal.h"
+
 #include <type_traits>
 
 static_assert(std::is_trivially_copyable_v<PDF> && std::is_standard_layout_v<PDF>);
@@ -33,14 +35,116 @@ void pdf_default_error_handler(int level, const char *format, va_list args);
 // Test builds only: make the n-th PDF_malloc call from now fail (0: never).
 void pdf_malloc_fail_after(long n);
 
+// ---------------------------------------------------------------------------
+// Streams. A stream's data pass a chain chosen once, when the stream
+// begins: raw, or through the ASCII85 or the ASCIIHex stage, into the sink.
+// ---------------------------------------------------------------------------
+
+enum pdf_coding { PDF_CODING_RAW = 0, PDF_CODING_ASCII85 = 1, PDF_CODING_ASCIIHEX = 2 };
+
+struct pdf_chain {
+    int coding;
+    pdf_writer *head; // where the stream's data go in
+    union {
+        pdf_ascii85_stage ascii85;
+        pdf_asciihex_stage asciihex;
+    };
+};
+
+// A stream object: "N 0 obj\n<<" + the caller's entries + /Filter and
+// /DecodeParms + "/Length L 0 R\n" (and /Length1.. for font programs) +
+// ">>\nstream\n" + data + "endstream\nendobj\n", then the length objects
+// with the counted sizes, in the order of their numbers.
+struct pdf_stream {
+    long id;
+    long length_id;
+    int extra_length_count; // /Length1, /Length2, ... written after /Length
+    long extra_length_ids[3];
+    long extra_lengths[3]; // the caller's values, written at the end
+    long long data_start;
+    pdf_chain chain;
+};
+
+// Begins object `id` (0: a new number) as a stream whose data go through
+// `coding`, and hands out the number of its /Length at once. The caller
+// then writes its own dictionary entries. Returns the object's number
+// (0 when the document has failed).
+long pdf_stream_begin(PDF *pdf, pdf_stream *s, long id, int coding, int extra_lengths = 0);
+
+// Writes the /Filter entry (and /DecodeParms where `parms` is given) for a
+// stream that passes its coding after `own` (the data's own compression,
+// as a filter name; null for none). Filters stand outermost first. One
+// filter is written as a bare name unless `as_array`; with two, the
+// parameters stand second behind a null. `abbreviated` gives the inline
+// image forms (/F, /DP, /A85).
+void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms, bool as_array,
+                       bool abbreviated);
+
+// The name of a coding's decoding filter ("ASCII85Decode", or "A85" when
+// abbreviated); null for the raw coding.
+const char *pdf_coding_filter(int coding, bool abbreviated);
+
+// Ends the dictionary ("/Length..", ">>\nstream\n"); from here on every
+// byte the document writes goes into the stream, through its chain.
+void pdf_stream_data(PDF *pdf, pdf_stream *s);
+
+// Runs a data source into the open stream.
+void pdf_stream_copy(PDF *pdf, pdf_stream *s, PDF_data_source *src);
+
+// Finishes the chain, writes "endstream" and "endobj" and the length
+// objects. The stream's own /Length is the byte count between "stream\n"
+// and "endstream" as the sink counted it.
+void pdf_stream_end(PDF *pdf, pdf_stream *s);
+
+// A chain on its own (inline images write their data into the content
+// stream through one): begin it over `next`, write into chain->head,
+// finish it.
+void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next);
+void pdf_chain_finish(pdf_chain *chain);
+// The number of bytes an ASCII85 chain took: 0 means its source gave none.
+long long pdf_chain_taken(const pdf_chain *chain);
+
+// ---------------------------------------------------------------------------
+// The document's own state, behind PDF's `internal`.
+// ---------------------------------------------------------------------------
+
+// Writers the font and image parts register for close time; the core calls
+// them after the last page, in order of registration, before the page tree.
+typedef void (*pdf_close_writer)(PDF *pdf);
+constexpr int PDF_MAX_CLOSE_WRITERS = 4;
+
+struct PDF_internal_s {
+    pdf_sink sink;
+    pdf_writer *out;       // where text goes: the sink, or the open stream's chain
+    pdf_stream contents;   // the open content section
+    pdf_close_writer close_writers[PDF_MAX_CLOSE_WRITERS];
+    int close_writer_count;
+};
+static_assert(std::is_trivially_copyable_v<PDF_internal_s>);
+
+// Registers `writer` for close time once; registering it again does nothing.
+void pdf_at_close(PDF *pdf, pdf_close_writer writer);
+
+// Where the document's text goes now.
+inline pdf_writer *pdf_out(PDF *pdf) { return pdf->internal->out; }
+
+// The document's mode: ASCII writes every stream in a 7-bit form.
+inline bool pdf_ascii(const PDF *pdf) { return pdf->info->binary_mode == 0; }
+
+// The offset of the next byte the document writes.
+inline long long pdf_offset(const PDF *pdf) { return pdf->internal->sink.offset; }
+
+// Hands what the sink holds to the stream (tests read files mid-way).
+void pdf_flush(PDF *pdf);
+
 // Objects (object.cpp). pdf_alloc_id returns 0 once the table is full and
 // the handler returned; pdf_begin_obj then writes nothing.
 long pdf_alloc_id(PDF *pdf);
 long pdf_begin_obj(PDF *pdf, long id);
 
-// Writes formatted text to the document's stream; numbers must already be
-// text (pdf_float) so the caller's locale never shows. Does nothing once
-// the document has failed.
+// Writes formatted text into the document; numbers must already be text
+// (pdf_float) so the caller's locale never shows. Does nothing once the
+// document has failed.
 void pdf_printf(PDF *pdf, const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))

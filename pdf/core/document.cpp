@@ -3,14 +3,27 @@
 // document.cpp - options record, document open and close, and the closing structures.
 #include "core_internal.h"
 
-#include "../font/font_internal.h"
-
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
 const char producer[] = "Folium V0.6";
+
+// The sink's buffer: the output is mostly image data copied through in
+// chunks, and a large buffer turns those into few large writes.
+constexpr std::size_t output_buffer_size = 256 * 1024;
+
+// The first failed write of the document, reported once; nothing more is
+// written after it.
+void report_write_error(void *context)
+{
+    auto *pdf = static_cast<PDF *>(context);
+    if (pdf->failed != 0)
+        return;
+    pdf->failed = 1;
+    pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file!");
+}
 
 // "/Key (text)\n" for each information text that is set; the texts are the
 // caller's and go out verbatim, escapes included.
@@ -70,10 +83,10 @@ void write_dummies(PDF *pdf)
 // the type letter, then a space and a line feed as its two-byte line end.
 void write_xref_and_trailer(PDF *pdf)
 {
-    long xref_offset = std::ftell(pdf->fp);
+    long xref_offset = static_cast<long>(pdf_offset(pdf));
     pdf_printf(pdf, "xref\n0 %ld\n0000000000 65535 f \n", pdf->last_id + 1);
     for (long n = 1; n <= pdf->last_id && !pdf_failed(pdf); ++n)
-        std::fprintf(pdf->fp, "%010ld 00000 n \n", pdf->xref[n]);
+        pdf_printf(pdf, "%010ld 00000 n \n", pdf->xref[n]);
     pdf_printf(pdf, "trailer\n<</Size %ld\n/Info %ld 0 R\n/Root %ld 0 R\n>>\n", pdf->last_id + 1,
                pdf->info_id, pdf->root_id);
     pdf_printf(pdf, "startxref\n%ld\n", xref_offset);
@@ -93,7 +106,7 @@ PDF_info *PDF_get_info(void)
     return info;
 }
 
-// Both records are allocated before anything is written, so a null result
+// The records are allocated before anything is written, so a null result
 // leaves the stream untouched and fp and info still the caller's.
 PDF *PDF_open(FILE *fp, PDF_info *info)
 {
@@ -103,22 +116,29 @@ PDF *PDF_open(FILE *fp, PDF_info *info)
     if (pdf == nullptr)
         return nullptr;
     pdf->font = static_cast<PDF_font *>(PDF_malloc(sizeof(PDF_font), "PDF_open"));
-    if (pdf->font == nullptr) {
+    pdf->internal = static_cast<PDF_internal_s *>(PDF_malloc(sizeof(PDF_internal_s), "PDF_open"));
+    if (pdf->font == nullptr || pdf->internal == nullptr ||
+        !pdf_sink_open(&pdf->internal->sink, fp, 0, output_buffer_size)) {
+        if (pdf->internal != nullptr)
+            pdf_sink_release(&pdf->internal->sink);
+        PDF_free(pdf->internal);
+        PDF_free(pdf->font);
         PDF_free(pdf);
         return nullptr;
     }
     pdf->fp = fp;
     pdf->info = info;
+    pdf->internal->sink.on_error = report_write_error;
+    pdf->internal->sink.context = pdf;
+    pdf->internal->out = &pdf->internal->sink.writer;
 
-    // Offsets come from the stream position, so a stream without one
-    // cannot carry a valid file. Without any stream at all nothing can be
-    // written, and the document stays failed should the handler return.
-    if (fp == nullptr || std::ftell(fp) == -1) {
+    // Without any stream nothing can be written, and the document stays
+    // failed should the handler return. Offsets are counted from the
+    // first byte the document writes, so any stream will do otherwise.
+    if (fp == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Problem with PDF output file!");
-        if (fp == nullptr) {
-            pdf->failed = 1;
-            return pdf;
-        }
+        pdf->failed = 1;
+        return pdf;
     }
 
     // The comment line of four bytes above 127 tells transfer programs the
@@ -169,8 +189,9 @@ void PDF_close(PDF *pdf)
     pdf->open_action_id = pdf_begin_obj(pdf, 0);
     pdf_printf(pdf, "[ %ld 0 R /Fit ]\nendobj\n", pdf->page_ids[0]);
 
-    if (!pdf_failed(pdf))
-        pdf_put_fonts(pdf);
+    // The fonts, and whatever else the other parts keep for the end.
+    for (int i = 0; i < pdf->internal->close_writer_count && !pdf_failed(pdf); ++i)
+        pdf->internal->close_writers[i](pdf);
     write_page_tree(pdf);
     write_catalog(pdf);
     if (!pdf_failed(pdf))
@@ -182,15 +203,26 @@ void PDF_close(PDF *pdf)
     }
     write_xref_and_trailer(pdf);
 
-    // Buffered bytes reach the file only when the stream is flushed, so a
-    // full disk may show itself first in fclose: check both.
-    bool write_failed = std::ferror(pdf->fp) != 0;
-    if (std::fclose(pdf->fp) != 0)
-        write_failed = true;
+    // The last bytes leave the sink here; a full disk may show itself only
+    // in fclose, when the stream's own buffer goes out. Either is the one
+    // report of the document.
+    bool written = pdf_sink_flush(&pdf->internal->sink);
+    int closed = std::fclose(pdf->fp);
     pdf->fp = nullptr;
-    if (write_failed)
-        pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file!");
+    if (written && closed != 0)
+        report_write_error(pdf);
     pdf_finalize(pdf);
+}
+
+void pdf_at_close(PDF *pdf, pdf_close_writer writer)
+{
+    PDF_internal_s *state = pdf->internal;
+    for (int i = 0; i < state->close_writer_count; ++i) {
+        if (state->close_writers[i] == writer)
+            return;
+    }
+    if (state->close_writer_count < PDF_MAX_CLOSE_WRITERS)
+        state->close_writers[state->close_writer_count++] = writer;
 }
 
 // Closes the stream (unless PDF_close has), then releases the resource
@@ -199,8 +231,16 @@ void pdf_finalize(PDF *pdf)
 {
     if (pdf == nullptr)
         return;
-    if (pdf->fp != nullptr)
+    // What a failed document wrote before it stopped still reaches the
+    // file, as a plain stream would have given it at fclose.
+    if (pdf->fp != nullptr) {
+        if (pdf->internal != nullptr)
+            pdf_sink_flush(&pdf->internal->sink);
         std::fclose(pdf->fp);
+    }
+    if (pdf->internal != nullptr)
+        pdf_sink_release(&pdf->internal->sink);
+    PDF_free(pdf->internal);
     PDF_resource *lists[] = {pdf->fonts, pdf->xobjects};
     for (PDF_resource *list : lists) {
         while (list != nullptr) {

@@ -50,6 +50,7 @@ FOLIUM_API void PDF_free(void *block);
 /* ------------------------------------------------------------------ */
 
 typedef struct PDF_s PDF;
+struct PDF_internal_s;
 
 /* Options and document information. Obtain one from PDF_get_info; from
    PDF_open on it belongs to the document and PDF_close releases it.
@@ -177,8 +178,20 @@ typedef enum PDF_colorspace_e {
     SEPARATION = 8
 } PDF_colorspace;
 
+/* Parameters of an image's own filter, written as its /DecodeParms.
+   A zero-filled record writes none for Flate and /EarlyChange 0 for LZW. */
+typedef struct PDF_decode_parms_s {
+    int predictor;          /* Flate and LZW: /Predictor, when above 1 (PNG: 10 to 15) */
+    int colors;             /* with a predictor: /Colors, when above 0 */
+    int bits_per_component; /* with a predictor: /BitsPerComponent, when above 0 */
+    int columns;            /* with a predictor: /Columns, when above 0 */
+    int early_change;       /* LZW: /EarlyChange, always written for LZW */
+} PDF_decode_parms;
+
 /* An opened image. Made by a reader (PDF_open_JPEG) or filled by hand,
-   released by PDF_close_image. `filename` is not copied. */
+   released by PDF_close_image. `filename` is not copied. A record filled
+   by hand starts zero-filled, so that the fields at its end keep their
+   meaning of "none". */
 typedef struct PDF_image_s PDF_image;
 struct PDF_image_s {
     FILE *fp;
@@ -198,6 +211,22 @@ struct PDF_image_s {
     int number;
     PDF_data_source src;
     void (*close)(PDF *pdf, PDF_image *image);
+    /* Decode parameters of `filter` (see PDF_decode_parms). */
+    PDF_decode_parms parms;
+    /* A soft mask: a DeviceGray image of the same width and height whose
+       samples are the opacity, written as the image's /SMask (PDF 1.4);
+       null for none. PDF_put_image writes it first, as an XObject of its
+       own that no page names. */
+    PDF_image *soft_mask;
+    /* A colour-key mask: `mask_count` values (0: none; else a minimum and
+       a maximum per colour component, or one pair of palette indices),
+       written as /Mask [..] (PDF 1.3). Samples within the ranges are not
+       painted. */
+    int mask_count;
+    int mask[8];
+    /* The document this record was last put into, set by PDF_put_image:
+       PDF_execute_image draws only an image put into its own document. */
+    PDF *put_document;
 };
 
 /* Capacities of the document record. */
@@ -235,13 +264,14 @@ struct PDF_s {
     PDF_resource *fonts;
     PDF_resource *xobjects;
     int current_page;
-    long stream_start;
+    long stream_start; /* offset of the open stream's data (kept for callers; not used) */
     double height;
     double width;
     PDF_font *font;
-    int out_column;
+    int out_column; /* no longer used: each stream's encoder counts its own lines */
     int page_open; /* nonzero between PDF_begin_page and PDF_end_page */
-    int failed;    /* set when a returning handler met a full table */
+    int failed;    /* set when a returning handler met a full table, or a write failed */
+    struct PDF_internal_s *internal; /* the library's own state: callers leave it alone */
 };
 
 /* ------------------------------------------------------------------ */
@@ -252,10 +282,15 @@ struct PDF_s {
    error handler, font_path "./fonts"), or null when memory runs out. */
 FOLIUM_API PDF_info *PDF_get_info(void);
 
-/* Starts a document on `fp`, a stream opened for writing whose position
-   can be read. Writes the header and the information dictionary. The
-   document owns `fp` and `info` from here on. Returns null when `info`
-   is null or memory runs out. */
+/* Starts a document on `fp`, any stream opened for writing: a file, a
+   pipe or a socket. The library counts the bytes it writes itself, so the
+   stream need not be seekable; a file whose position can be read counts
+   from that position. Writes the header and the information dictionary.
+   The document owns `fp` and `info` from here on. Returns null when
+   `info` is null or memory runs out. A null `fp` is reported as
+   "Problem with PDF output file!" at PDF_FATAL_ERROR; the first failed
+   write as "Write error on PDF output file!", once, at PDF_FATAL_ERROR,
+   after which the document writes nothing more. */
 FOLIUM_API PDF *PDF_open(FILE *fp, PDF_info *info);
 
 /* Ends an open page, writes the closing structures (a blank page first

@@ -3,9 +3,6 @@
 // page.cpp - pages, content sections, the text-object state and the resource lists.
 #include "core_internal.h"
 
-#include "../output/output_internal.h"
-
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -26,25 +23,6 @@ const char *const pdf_transition_names[8] = {"",     "Split",    "Blinds",  "Box
                                              "Wipe", "Dissolve", "Glitter", "R"};
 
 namespace {
-
-// A /MediaBox number reads as "%g" writes it, unless "%g" would use an
-// exponent, which PDF cannot read: large values are then written whole and
-// small ones as pdf_float writes them. Values that are no number at all
-// become 0.
-void format_media_number(char *buf, std::size_t size, double v)
-{
-    if (!std::isfinite(v)) {
-        std::snprintf(buf, size, "%s", pdf_float(v));
-        return;
-    }
-    pdf_format_double(buf, size, "%g", v);
-    if (std::strchr(buf, 'e') == nullptr)
-        return;
-    if (std::fabs(v) >= 1e6)
-        pdf_format_double(buf, size, "%.0f", v);
-    else
-        std::snprintf(buf, size, "%s", pdf_float(v));
-}
 
 void append(PDF_resource **list, PDF_resource *node)
 {
@@ -102,30 +80,26 @@ void pdf_begin_contents_section(PDF *pdf)
         pdf->failed = 1;
         return;
     }
-    long id = pdf_begin_obj(pdf, 0);
+    pdf_stream &contents = pdf->internal->contents;
+    long id = pdf_stream_begin(pdf, &contents, 0, PDF_CODING_RAW);
     if (id == 0)
         return;
     pdf->contents_ids[pdf->contents_count] = id;
     pdf->contents_state = CONTENTS_PAGE;
-    pdf_puts(pdf, "<<");
-    pdf->length_id = pdf_alloc_id(pdf);
-    pdf_printf(pdf, "/Length %ld 0 R\n>>\nstream\n", pdf->length_id);
-    pdf->stream_start = std::ftell(pdf->fp);
+    pdf->length_id = contents.length_id;
+    pdf_stream_data(pdf, &contents);
     pdf->contents_count++;
 }
 
 // The length counts every byte after "stream\n" up to the content's last
-// line feed; it comes from file positions, so it is right whoever wrote.
+// line feed.
 void pdf_end_contents_section(PDF *pdf)
 {
     if (pdf_failed(pdf) || pdf->contents_state == CONTENTS_NONE)
         return;
     pdf_end_text(pdf);
     pdf->contents_state = CONTENTS_NONE;
-    long length = std::ftell(pdf->fp) - pdf->stream_start;
-    pdf_puts(pdf, "endstream\nendobj\n");
-    pdf_begin_obj(pdf, pdf->length_id);
-    pdf_printf(pdf, "%ld\nendobj\n", length);
+    pdf_stream_end(pdf, &pdf->internal->contents);
 }
 
 // Text operators stand between BT and ET inside a content stream; with no
@@ -165,13 +139,10 @@ void PDF_end_page(PDF *pdf)
     pdf->res_id = pdf_alloc_id(pdf);
     pdf_printf(pdf, "/Resources %ld 0 R\n", pdf->res_id);
 
-    char w[340];
-    char h[340];
-    format_media_number(w, sizeof w, pdf->width);
-    format_media_number(h, sizeof h, pdf->height);
-    pdf_printf(pdf, "/MediaBox [0 0 %s %s]\n", w, h);
+    pdf_printf(pdf, "/MediaBox [0 0 %s %s]\n", pdf_float_general(pdf->width).text,
+               pdf_float_general(pdf->height).text);
     if (pdf->duration > 0)
-        pdf_printf(pdf, "/Dur %s\n", pdf_float(pdf->duration));
+        pdf_printf(pdf, "/Dur %s\n", pdf_float(pdf->duration).text);
     if (pdf->transition != 0)
         pdf_printf(pdf, "/Trans <</S /%s>>\n", pdf_transition_names[pdf->transition]);
 

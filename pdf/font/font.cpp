@@ -3,7 +3,6 @@
 // font.cpp - font selection, string widths and the font dictionaries written at close.
 #include "font_internal.h"
 
-#include "../output/output_internal.h"
 
 #include <cstring>
 
@@ -50,8 +49,10 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the resource entry for font %s",
                       name);
         if (node != nullptr && !pdf_failed(pdf)) {
+            // The font dictionaries are written at close, after the pages.
+            pdf_at_close(pdf, pdf_put_fonts);
             pdf_begin_text(pdf);
-            pdf_printf(pdf, "%s %s Tf\n", node->name, pdf_float(size));
+            pdf_printf(pdf, "%s %s Tf\n", node->name, pdf_float(size).text);
             PDF_set_leading(pdf, size);
         }
     }

@@ -3,7 +3,6 @@
 // text.cpp - text-state and text-showing operators.
 #include "font_internal.h"
 
-#include "../output/output_internal.h"
 
 // Every routine writes its operator inside a text object, opening one
 // ("BT") when none is open. With no page open nothing is written; with a
@@ -25,13 +24,13 @@ bool begin_text_operator(PDF *pdf)
 void put_number_operator(PDF *pdf, double value, const char *op)
 {
     if (begin_text_operator(pdf))
-        pdf_printf(pdf, "%s %s\n", pdf_float(value), op);
+        pdf_printf(pdf, "%s %s\n", pdf_float(value).text, op);
 }
 
 // The absolute position "1 0 0 1 x y Tm" replaces the whole text matrix.
 void put_position(PDF *pdf, double x, double y)
 {
-    pdf_printf(pdf, "1 0 0 1 %s %s Tm\n", pdf_float(x), pdf_float(y));
+    pdf_printf(pdf, "1 0 0 1 %s %s Tm\n", pdf_float(x).text, pdf_float(y).text);
 }
 
 } // namespace
@@ -56,12 +55,11 @@ void PDF_set_text_rendering(PDF *pdf, unsigned char mode)
         pdf_printf(pdf, "%d Tr\n", mode);
 }
 
-// Six numbers at once: exactly what the pdf_float ring holds.
 void PDF_set_text_matrix(PDF *pdf, PDF_matrix m)
 {
     if (begin_text_operator(pdf))
-        pdf_printf(pdf, "%s %s %s %s %s %s Tm\n", pdf_float(m.a), pdf_float(m.b), pdf_float(m.c),
-                   pdf_float(m.d), pdf_float(m.e), pdf_float(m.f));
+        pdf_printf(pdf, "%s %s %s %s %s %s Tm\n", pdf_float(m.a).text, pdf_float(m.b).text, pdf_float(m.c).text,
+                   pdf_float(m.d).text, pdf_float(m.e).text, pdf_float(m.f).text);
 }
 
 void PDF_set_text_pos(PDF *pdf, double x, double y)
@@ -75,7 +73,7 @@ void PDF_show(PDF *pdf, const char *text)
 {
     if (text == nullptr || !begin_text_operator(pdf))
         return;
-    pdf_quote_string(pdf, text);
+    pdf_quote_string(pdf_out(pdf), text, pdf_ascii(pdf));
     pdf_puts(pdf, "Tj\n");
 }
 
@@ -84,7 +82,7 @@ void PDF_continue_text(PDF *pdf, const char *text)
 {
     if (text == nullptr || !begin_text_operator(pdf))
         return;
-    pdf_quote_string(pdf, text);
+    pdf_quote_string(pdf_out(pdf), text, pdf_ascii(pdf));
     pdf_puts(pdf, "'\n");
 }
 
@@ -93,6 +91,6 @@ void PDF_show_xy(PDF *pdf, const char *text, double x, double y)
     if (text == nullptr || !begin_text_operator(pdf))
         return;
     put_position(pdf, x, y);
-    pdf_quote_string(pdf, text);
+    pdf_quote_string(pdf_out(pdf), text, pdf_ascii(pdf));
     pdf_puts(pdf, "Tj\n");
 }

@@ -3,7 +3,6 @@
 // type1.cpp - font descriptors and embedded Type 1 font programs.
 #include "font_internal.h"
 
-#include "../output/output_internal.h"
 
 #include <climits>
 #include <cmath>
@@ -131,49 +130,24 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
 // (hexadecimal digits in ASCII mode).
 void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1)
 {
-    bool binary = pdf->info != nullptr && pdf->info->binary_mode != 0;
-    pdf_begin_obj(pdf, fontfile_id);
-    pdf_puts(pdf, "<<");
-    if (!binary)
-        pdf_puts(pdf, "/Filter /ASCIIHexDecode\n");
-    long length_id = pdf_alloc_id(pdf);
-    long length1_id = pdf_alloc_id(pdf);
-    long length2_id = pdf_alloc_id(pdf);
-    long length3_id = pdf_alloc_id(pdf);
-    pdf_printf(pdf, "/Length %ld 0 R\n/Length1 %ld 0 R\n/Length2 %ld 0 R\n/Length3 %ld 0 R\n",
-               length_id, length1_id, length2_id, length3_id);
-    pdf_puts(pdf, ">>\nstream\n");
-    if (pdf_failed(pdf))
+    int coding = pdf_ascii(pdf) ? PDF_CODING_ASCIIHEX : PDF_CODING_RAW;
+    pdf_stream file;
+    if (pdf_stream_begin(pdf, &file, fontfile_id, coding, 3) == 0)
         return;
-    long start = std::ftell(pdf->fp);
+    pdf_write_filters(pdf, coding, nullptr, nullptr, false, false);
+    pdf_stream_data(pdf, &file);
 
     PDF_data_source src{};
     src.init = t1data_init;
     src.fill = t1data_fill;
     src.terminate = t1data_terminate;
     src.private_data = t1;
-    if (binary) {
-        src.init(pdf, &src);
-        while (src.fill(pdf, &src) != 0) {
-            if (src.bytes_available > 0 && !pdf_failed(pdf))
-                std::fwrite(src.next_byte, 1, static_cast<std::size_t>(src.bytes_available),
-                            pdf->fp);
-        }
-        src.terminate(pdf, &src);
-    } else {
-        pdf_ASCIIHexEncode(pdf, &src);
-    }
+    pdf_stream_copy(pdf, &file, &src);
 
-    long length = std::ftell(pdf->fp) - start;
-    pdf_puts(pdf, "endstream\nendobj\n");
-    const long values[][2] = {{length_id, length},
-                              {length1_id, t1->length1},
-                              {length2_id, t1->length2},
-                              {length3_id, t1->length3}};
-    for (const auto &value : values) {
-        pdf_begin_obj(pdf, value[0]);
-        pdf_printf(pdf, "%ld\nendobj\n", value[1]);
-    }
+    file.extra_lengths[0] = t1->length1;
+    file.extra_lengths[1] = t1->length2;
+    file.extra_lengths[2] = t1->length3;
+    pdf_stream_end(pdf, &file);
 }
 
 void t1data_init(PDF *pdf, PDF_data_source *src)

@@ -3,7 +3,6 @@
 // gstate.cpp - graphics-state operators: save and restore, the matrix, line style.
 #include "gstate_internal.h"
 
-#include "../output/output_internal.h"
 
 #include <cmath>
 
@@ -33,23 +32,22 @@ void pdf_concat(PDF *pdf, PDF_matrix m)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-    // Six results at once: exactly what pdf_float's ring holds.
-    pdf_printf(pdf, "%s %s %s %s %s %s cm\n", pdf_float(m.a), pdf_float(m.b), pdf_float(m.c),
-               pdf_float(m.d), pdf_float(m.e), pdf_float(m.f));
+        pdf_printf(pdf, "%s %s %s %s %s %s cm\n", pdf_float(m.a).text, pdf_float(m.b).text, pdf_float(m.c).text,
+               pdf_float(m.d).text, pdf_float(m.e).text, pdf_float(m.f).text);
 }
 
 void PDF_translate(PDF *pdf, double tx, double ty)
 {
     if (!pdf_content_ready(pdf))
         return;
-    pdf_printf(pdf, "1 0 0 1 %s %s cm\n", pdf_float(tx), pdf_float(ty));
+    pdf_printf(pdf, "1 0 0 1 %s %s cm\n", pdf_float(tx).text, pdf_float(ty).text);
 }
 
 void PDF_scale(PDF *pdf, double sx, double sy)
 {
     if (!pdf_content_ready(pdf))
         return;
-    pdf_printf(pdf, "%s 0 0 %s 0 0 cm\n", pdf_float(sx), pdf_float(sy));
+    pdf_printf(pdf, "%s 0 0 %s 0 0 cm\n", pdf_float(sx).text, pdf_float(sy).text);
 }
 
 // The rotation matrix [cos sin -sin cos 0 0]; residues such as cos 90
@@ -63,8 +61,8 @@ void PDF_rotate(PDF *pdf, double phi)
     double radians = phi * 3.141592653589793 / 180.0;
     double c = std::cos(radians);
     double s = std::sin(radians);
-    pdf_printf(pdf, "%s %s %s %s 0 0 cm\n", pdf_float(c), pdf_float(s), pdf_float(0 - s),
-               pdf_float(c));
+    pdf_printf(pdf, "%s %s %s %s 0 0 cm\n", pdf_float(c).text, pdf_float(s).text, pdf_float(0 - s).text,
+               pdf_float(c).text);
 }
 
 void PDF_setdash(PDF *pdf, double b, double w)
@@ -81,7 +79,7 @@ void PDF_setdash(PDF *pdf, double b, double w)
     if (b == 0 && w == 0)
         pdf_puts(pdf, "[] 0 d\n");
     else
-        pdf_printf(pdf, "[%s %s] 0 d\n", pdf_float(b), pdf_float(w));
+        pdf_printf(pdf, "[%s %s] 0 d\n", pdf_float(b).text, pdf_float(w).text);
 }
 
 // Arrays of fewer than two elements give the solid line, unchecked and
@@ -111,7 +109,7 @@ void PDF_setpolydash(PDF *pdf, const double *darray, int length)
     pdf_end_text(pdf);
     pdf_puts(pdf, "[");
     for (int i = 0; i < length; ++i)
-        pdf_printf(pdf, "%s ", pdf_float(darray[i]));
+        pdf_printf(pdf, "%s ", pdf_float(darray[i]).text);
     pdf_puts(pdf, "] 0 d\n");
 }
 
@@ -126,7 +124,7 @@ void PDF_setflat(PDF *pdf, double flatness)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-    pdf_printf(pdf, "%s i\n", pdf_float(flatness));
+    pdf_printf(pdf, "%s i\n", pdf_float(flatness).text);
 }
 
 void PDF_setlinejoin(PDF *pdf, unsigned char join)
@@ -168,7 +166,7 @@ void PDF_setmiterlimit(PDF *pdf, double miter)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-    pdf_printf(pdf, "%s M\n", pdf_float(miter));
+    pdf_printf(pdf, "%s M\n", pdf_float(miter).text);
 }
 
 void PDF_setlinewidth(PDF *pdf, double width)
@@ -176,5 +174,5 @@ void PDF_setlinewidth(PDF *pdf, double width)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-    pdf_printf(pdf, "%s w\n", pdf_float(width));
+    pdf_printf(pdf, "%s w\n", pdf_float(width).text);
 }

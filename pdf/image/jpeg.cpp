@@ -3,8 +3,6 @@
 // jpeg.cpp - the JPEG reader: marker scan up to the frame header, and the file data source.
 #include "image_internal.h"
 
-#include "../output/output_internal.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -163,7 +161,7 @@ bool refused_frame(int marker)
 // Finds the start-of-image marker (0xFF 0xD8, counting from the last of any
 // 0xFF fill bytes) and sets header_offset to the offset of its 0xFF.
 // Returns false when there is none within the first 769 bytes.
-bool find_start_of_image(FILE *fp, Input &in, PDF_image *image)
+bool find_start_of_image(Input &in, PDF_image *image)
 {
     for (;;) {
         // No 0xFF at or before offset 768: no start of image can follow in
@@ -176,10 +174,8 @@ bool find_start_of_image(FILE *fp, Input &in, PDF_image *image)
             return false;
         c = in.after_fill();
 
-        long position = std::ftell(fp);
-        if (position < 0)
-            return false;
-        image->header_offset = position - 2;
+        // The marker's 0xFF stands just before c.
+        image->header_offset = in.consumed() - 2;
         // Any later marker would start beyond the limit: stop reading.
         if (in.at_end() || image->header_offset > max_header_offset)
             return false;
@@ -291,7 +287,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     image->fp = filename != nullptr ? std::fopen(filename, "r") : nullptr;
     if (image->fp == nullptr) {
         if (pdf != nullptr)
-            pdf_error(pdf, PDF_WARNING, "Couldn't open JPEG file %s\n",
+            pdf_error(pdf, PDF_WARNING, "Couldn't open JPEG file %s",
                       filename != nullptr ? filename : "");
         PDF_free(block);
         return nullptr;
@@ -311,7 +307,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     image->src.private_data = image;
 
     Input in(image->fp);
-    bool usable = find_start_of_image(image->fp, in, image) && scan_markers(in, image);
+    bool usable = find_start_of_image(in, image) && scan_markers(in, image);
     if (usable)
         usable =
             image->height != 0 && image->width != 0 && image->components != 0 && image->bpc == 8;

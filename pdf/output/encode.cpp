@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// encode.cpp - data sources over memory, raw stream copy, ASCII85 and ASCIIHex encoders.
+// encode.cpp - data sources over memory, the pump that runs a source, and the ASCII85 and ASCIIHex
+// stages.
 #include "output_internal.h"
 
 #include <array>
-#include <cstdio>
 
 namespace {
 
-// The memory source: one chunk, the caller's whole block, then nothing.
-// init and terminate have nothing to acquire or release.
-void memory_init(PDF *, PDF_data_source *) {}
+// The memory source: the caller's whole block as one chunk, then nothing.
+// init starts it over, so every run of the source delivers the block.
+void memory_init(PDF *, PDF_data_source *src)
+{
+    src->next_byte = nullptr;
+    src->bytes_available = 0;
+}
+
 void memory_terminate(PDF *, PDF_data_source *) {}
 
 int memory_fill(PDF *, PDF_data_source *src)
@@ -24,71 +29,120 @@ int memory_fill(PDF *, PDF_data_source *src)
     return 1;
 }
 
-// A chunk that fill announced but that holds nothing usable (no bytes, a
-// negative count, no pointer) is taken as empty: every consumer then asks
-// for the next one instead of reading beyond what the source gave.
-bool chunk_empty(const PDF_data_source *src)
+// Stages collect their output in their own block and pass it on when it is
+// full, so the writer after them sees few large writes.
+template <typename Stage> void pass_on(Stage *stage)
 {
-    return src->bytes_available <= 0 || src->next_byte == nullptr;
+    pdf_write(stage->writer.next, stage->out, stage->used);
+    stage->used = 0;
 }
 
-// Encoded output is gathered here and handed to the stream in large
-// writes; a failed write is reported once per stream, with the message of
-// the routine whose output it is, so a returning handler is not flooded.
-class OutBuffer {
-  public:
-    OutBuffer(PDF *pdf, const char *message) : pdf_(pdf), message_(message) {}
-    OutBuffer(const OutBuffer &) = delete;
-    OutBuffer &operator=(const OutBuffer &) = delete;
-    ~OutBuffer() { flush(); }
-
-    void put(char c)
-    {
-        if (used_ == data_.size())
-            flush();
-        data_[used_++] = c;
-    }
-    // Room for `n` more characters without a flush in between.
-    char *reserve(std::size_t n)
-    {
-        if (data_.size() - used_ < n)
-            flush();
-        return data_.data() + used_;
-    }
-    void commit(std::size_t n) { used_ += n; }
-
-    void flush()
-    {
-        if (used_ == 0)
-            return;
-        std::size_t written = pdf_write_bytes(data_.data(), used_, pdf_->fp);
-        if (written != used_ && !reported_) {
-            reported_ = true;
-            pdf_error(pdf_, PDF_FATAL_ERROR, "%s", message_);
-        }
-        used_ = 0;
-    }
-
-  private:
-    PDF *pdf_;
-    const char *message_;
-    bool reported_ = false;
-    std::size_t used_ = 0;
-    std::array<char, 16384> data_{};
-};
+// ---- ASCII85 -------------------------------------------------------------
 
 // Powers of 85 from the most significant digit down.
 constexpr std::array<unsigned int, 5> pow85 = {52200625u, 614125u, 7225u, 85u, 1u};
 
-// Writes the first `count` base-85 digits of `value` (offset by '!') into out.
-void put_digits(char *out, unsigned int value, int count)
+// Emits `n` encoded characters, breaking the line after the 64th.
+void a85_emit(pdf_ascii85_stage *s, const unsigned char *chars, int n)
 {
+    for (int i = 0; i < n; ++i) {
+        if (s->used + 2 > sizeof s->out)
+            pass_on(s);
+        s->out[s->used++] = chars[i];
+        if (++s->column == 64) {
+            s->out[s->used++] = '\n';
+            s->column = 0;
+        }
+    }
+}
+
+// The first `count` base-85 digits of `value`, offset by '!'.
+void a85_digits(pdf_ascii85_stage *s, unsigned int value, int count)
+{
+    unsigned char digits[5];
     for (int i = 0; i < count; ++i) {
         std::size_t k = static_cast<std::size_t>(i);
         unsigned int digit = value / pow85[k];
-        out[i] = static_cast<char>(digit + 33u);
+        digits[i] = static_cast<unsigned char>(digit + 33u);
         value -= digit * pow85[k];
     }
+    a85_emit(s, digits, count);
+}
+
+void a85_group(pdf_ascii85_stage *s, unsigned int value)
+{
+    if (value == 0) {
+        const unsigned char z = 'z';
+        a85_emit(s, &z, 1);
+        return;
+    }
+    a85_digits(s, value, 5);
+}
+
+void a85_write(pdf_writer *self, const unsigned char *p, std::size_t length)
+{
+    auto *s = reinterpret_cast<pdf_ascii85_stage *>(self);
+    const unsigned char *end = p + length;
+    s->taken += static_cast<long long>(length);
+    while (s->pending_count != 0 && p != end) {
+        s->pending = (s->pending << 8) | *p++;
+        if (++s->pending_count == 4) {
+            a85_group(s, s->pending);
+            s->pending = 0;
+            s->pending_count = 0;
+        }
+    }
+    for (; end - p >= 4; p += 4) {
+        unsigned int value = (static_cast<unsigned int>(p[0]) << 24) |
+                             (static_cast<unsigned int>(p[1]) << 16) |
+                             (static_cast<unsigned int>(p[2]) << 8) | p[3];
+        a85_group(s, value);
+    }
+    for (; p != end; ++p) {
+        s->pending = (s->pending << 8) | *p;
+        ++s->pending_count;
+    }
+}
+
+// The final partial group: missing low-order bytes are zero and only n + 1
+// digits are written, never 'z'. The end mark is not counted in the line.
+void a85_finish(pdf_writer *self)
+{
+    auto *s = reinterpret_cast<pdf_ascii85_stage *>(self);
+    if (s->pending_count != 0) {
+        unsigned int value = s->pending << (8 * (4 - s->pending_count));
+        a85_digits(s, value, s->pending_count + 1);
+    }
+    pass_on(s);
+    pdf_write(s->writer.next, "~>\n");
+    pdf_ascii85_begin(s, s->writer.next);
+}
+
+// ---- ASCIIHex ---------------------------------------------------------------
+
+void hex_write(pdf_writer *self, const unsigned char *p, std::size_t length)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    auto *s = reinterpret_cast<pdf_asciihex_stage *>(self);
+    for (const unsigned char *end = p + length; p != end; ++p) {
+        if (s->used + 3 > sizeof s->out)
+            pass_on(s);
+        s->out[s->used++] = static_cast<unsigned char>(digits[*p >> 4]);
+        s->out[s->used++] = static_cast<unsigned char>(digits[*p & 0x0F]);
+        s->column += 2;
+        if (s->column >= 64) {
+            s->out[s->used++] = '\n';
+            s->column = 0;
+        }
+    }
+}
+
+void hex_finish(pdf_writer *self)
+{
+    auto *s = reinterpret_cast<pdf_asciihex_stage *>(self);
+    pass_on(s);
+    pdf_write(s->writer.next, ">\n");
+    pdf_asciihex_begin(s, s->writer.next);
 }
 
 } // namespace
@@ -106,171 +160,41 @@ void PDF_data_source_from_buf(PDF *, PDF_data_source *src, unsigned char *buf, l
     src->next_byte = nullptr;
 }
 
-// One byte of encoded output; lines are broken after 64 characters.
-void pdf_outbyte(PDF *pdf, unsigned char c)
+void pdf_ascii85_begin(pdf_ascii85_stage *stage, pdf_writer *next)
 {
-    if (pdf_failed(pdf))
-        return;
-    if (std::fputc(c, pdf->fp) == EOF)
-        pdf_error(pdf, PDF_FATAL_ERROR, "Write error in pdf_outbyte()");
-    if (++pdf->out_column >= 64) {
-        std::fputc('\n', pdf->fp);
-        pdf->out_column = 0;
-    }
+    stage->writer.write = a85_write;
+    stage->writer.finish = a85_finish;
+    stage->writer.next = next;
+    stage->pending = 0;
+    stage->pending_count = 0;
+    stage->column = 0;
+    stage->taken = 0;
+    stage->used = 0;
 }
 
-// ASCII85: big-endian groups of four bytes as five base-85 digits, 'z' for
-// a whole group of zeros, a final partial group of n bytes as n + 1 digits,
-// then "~>". The digits are laid out in lines of exactly 64 characters
-// counted by out_column; the end mark is written after them without
-// counting, so a last line may carry 65 characters.
-void pdf_ASCII85Encode(PDF *pdf, PDF_data_source *src)
+void pdf_asciihex_begin(pdf_asciihex_stage *stage, pdf_writer *next)
 {
-    if (pdf_failed(pdf) || src == nullptr)
-        return;
-
-    src->init(pdf, src);
-    int more = src->fill(pdf, src);
-    while (more != 0 && chunk_empty(src))
-        more = src->fill(pdf, src);
-    if (more == 0) {
-        pdf_error(pdf, PDF_WARNING, "Data underrun in pdf_ASCII85Encode");
-        src->terminate(pdf, src);
-        std::fputs("~>\n", pdf->fp);
-        return;
-    }
-
-    pdf->out_column = 0;
-    int column = 0;
-    {
-        OutBuffer out(pdf, "Write error in pdf_outbyte()");
-
-        // Emits n encoded characters, breaking the line at column 64.
-        auto emit = [&](const char *chars, int n) {
-            if (column + n < 64) {
-                char *dst = out.reserve(static_cast<std::size_t>(n));
-                for (int i = 0; i < n; ++i)
-                    dst[i] = chars[i];
-                out.commit(static_cast<std::size_t>(n));
-                column += n;
-                return;
-            }
-            for (int i = 0; i < n; ++i) {
-                out.put(chars[i]);
-                if (++column == 64) {
-                    out.put('\n');
-                    column = 0;
-                }
-            }
-        };
-        auto emit_group = [&](unsigned int value) {
-            if (value == 0) {
-                emit("z", 1);
-                return;
-            }
-            char digits[5];
-            put_digits(digits, value, 5);
-            emit(digits, 5);
-        };
-
-        // A group may straddle chunks: `pending` holds its first bytes.
-        unsigned int pending = 0;
-        int pending_count = 0;
-        while (more != 0) {
-            if (!chunk_empty(src)) {
-                const unsigned char *p = src->next_byte;
-                const unsigned char *end = p + src->bytes_available;
-                while (pending_count != 0 && p != end) {
-                    pending = (pending << 8) | *p++;
-                    if (++pending_count == 4) {
-                        emit_group(pending);
-                        pending = 0;
-                        pending_count = 0;
-                    }
-                }
-                for (; end - p >= 4; p += 4) {
-                    unsigned int value = (static_cast<unsigned int>(p[0]) << 24) |
-                                         (static_cast<unsigned int>(p[1]) << 16) |
-                                         (static_cast<unsigned int>(p[2]) << 8) | p[3];
-                    emit_group(value);
-                }
-                for (; p != end; ++p) {
-                    pending = (pending << 8) | *p;
-                    ++pending_count;
-                }
-                src->next_byte = const_cast<unsigned char *>(end);
-                src->bytes_available = 0;
-            }
-            more = src->fill(pdf, src);
-        }
-
-        // The final partial group: missing low-order bytes are zero and
-        // only n + 1 digits are written, never 'z'.
-        if (pending_count != 0) {
-            unsigned int value = pending << (8 * (4 - pending_count));
-            char digits[5];
-            put_digits(digits, value, pending_count + 1);
-            emit(digits, pending_count + 1);
-        }
-    }
-    pdf->out_column = column;
-
-    src->terminate(pdf, src);
-    std::fputs("~>\n", pdf->fp);
+    stage->writer.write = hex_write;
+    stage->writer.finish = hex_finish;
+    stage->writer.next = next;
+    stage->column = 0;
+    stage->used = 0;
 }
 
-// Hexadecimal: two upper-case digits per byte, 64 digits to a line
-// whatever the chunk sizes, then ">".
-void pdf_ASCIIHexEncode(PDF *pdf, PDF_data_source *src)
+// A chunk that fill announced but that holds nothing usable (no bytes, a
+// negative count, no pointer) is taken as empty: the pump asks for the next
+// one instead of reading beyond what the source gave.
+long long pdf_pump(PDF *pdf, PDF_data_source *src, pdf_writer *to, const pdf_sink *sink)
 {
-    if (pdf_failed(pdf) || src == nullptr)
-        return;
-    static constexpr char digits[] = "0123456789ABCDEF";
-
+    long long delivered = 0;
     src->init(pdf, src);
-    {
-        OutBuffer out(pdf, "Write error in pdf_ASCIIHexEncode()");
-        int column = 0;
-        while (src->fill(pdf, src) != 0) {
-            if (chunk_empty(src))
-                continue;
-            const unsigned char *p = src->next_byte;
-            const unsigned char *end = p + src->bytes_available;
-            for (; p != end; ++p) {
-                char *dst = out.reserve(3);
-                dst[0] = digits[*p >> 4];
-                dst[1] = digits[*p & 0x0F];
-                column += 2;
-                if (column >= 64) {
-                    dst[2] = '\n';
-                    column = 0;
-                    out.commit(3);
-                } else {
-                    out.commit(2);
-                }
-            }
-        }
-    }
-    src->terminate(pdf, src);
-    std::fputs(">\n", pdf->fp);
-}
-
-// The raw copy of binary mode: every chunk as it comes. A failed write is
-// a fatal error, reported once per stream.
-void pdf_copy_source(PDF *pdf, PDF_data_source *src)
-{
-    if (pdf_failed(pdf) || src == nullptr)
-        return;
-    bool reported = false;
-    src->init(pdf, src);
-    while (src->fill(pdf, src) != 0) {
-        if (chunk_empty(src))
+    while ((sink == nullptr || sink->failed == 0) && src->fill(pdf, src) != 0) {
+        if (src->bytes_available <= 0 || src->next_byte == nullptr)
             continue;
         std::size_t n = static_cast<std::size_t>(src->bytes_available);
-        if (pdf_write_bytes(src->next_byte, n, pdf->fp) != n && !reported) {
-            reported = true;
-            pdf_error(pdf, PDF_FATAL_ERROR, "Write error in pdf_copy_source()");
-        }
+        pdf_write(to, src->next_byte, n);
+        delivered += src->bytes_available;
     }
     src->terminate(pdf, src);
+    return delivered;
 }

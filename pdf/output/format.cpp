@@ -3,88 +3,78 @@
 // format.cpp - the one number syntax and the one string-literal syntax of all output.
 #include "output_internal.h"
 
-#include <clocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// "%1.0f" of the largest finite double has 309 digits; with a sign and the
-// terminator every result fits, so no value is ever cut short.
-constexpr std::size_t ring_size = 6;
-constexpr std::size_t ring_buffer_length = 330;
+// std::to_chars writes as printf would in the C locale, whatever the
+// caller's LC_NUMERIC, and parses no format string.
+pdf_number to_text(double x, std::chars_format format, int precision)
+{
+    pdf_number n{};
+    std::to_chars_result r =
+        std::to_chars(n.text, n.text + sizeof n.text - 1, x, format, precision);
+    *r.ptr = '\0';
+    return n;
+}
 
-char ring[ring_size][ring_buffer_length];
-std::size_t ring_next = 0;
-
-const char zero_text[] = "0";
+bool has_exponent(const pdf_number &n) { return std::strchr(n.text, 'e') != nullptr; }
 
 } // namespace
 
-// printf follows LC_NUMERIC, which the caller may have set to a locale with
-// a comma (or a longer text) as the decimal point; PDF reads only '.'.
-void pdf_format_double(char *buf, std::size_t size, const char *conversion, double x)
+// "%.4g"; where that takes an exponent, "%1.5f" below 1 and "%1.0f" above.
+pdf_number pdf_float(double x)
 {
-    if (size == 0)
-        return;
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#endif
-    std::snprintf(buf, size, conversion, x);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-    const char *point = std::localeconv()->decimal_point;
-    if (point == nullptr || point[0] == '\0' || (point[0] == '.' && point[1] == '\0'))
-        return;
-    char *found = std::strstr(buf, point);
-    if (found == nullptr)
-        return;
-    std::size_t point_length = std::strlen(point);
-    *found = '.';
-    std::memmove(found + 1, found + point_length, std::strlen(found + point_length) + 1);
-}
-
-// Four significant digits where that needs no exponent; else five decimals
-// below 1 and a whole number above. Tiny values, NaN and the infinities
-// give "0", which PDF reads where "nan" or "inf" would break the file.
-const char *pdf_float(double x)
-{
-    char *buf = ring[ring_next];
-    ring_next = (ring_next + 1) % ring_size;
-
     if (!std::isfinite(x) || std::fabs(x) < 0.00001)
-        return zero_text;
-    pdf_format_double(buf, ring_buffer_length, "%.4g", x);
-    if (std::strchr(buf, 'e') == nullptr)
-        return buf;
-    pdf_format_double(buf, ring_buffer_length, std::fabs(x) < 1.0 ? "%1.5f" : "%1.0f", x);
-    return buf;
+        return pdf_number{"0"};
+    pdf_number n = to_text(x, std::chars_format::general, 4);
+    if (!has_exponent(n))
+        return n;
+    return to_text(x, std::chars_format::fixed, std::fabs(x) < 1.0 ? 5 : 0);
 }
 
-// A string literal: parentheses and backslashes escaped, tabs as four
-// spaces, and in ASCII mode every byte outside 32..127 as a three-digit
-// octal escape so the file stays 7-bit. Written byte by byte.
-void pdf_quote_string(PDF *pdf, const char *text)
+// "%g"; where that takes an exponent, "%.0f" from a million up and
+// pdf_float below. Values that are no number at all become 0.
+pdf_number pdf_float_general(double x)
 {
-    if (pdf_failed(pdf))
-        return;
-    FILE *fp = pdf->fp;
-    const bool ascii = pdf->info->binary_mode == 0;
-    std::putc('(', fp);
+    if (!std::isfinite(x))
+        return pdf_float(x);
+    pdf_number n = to_text(x, std::chars_format::general, 6);
+    if (!has_exponent(n))
+        return n;
+    if (std::fabs(x) >= 1e6)
+        return to_text(x, std::chars_format::fixed, 0);
+    return pdf_float(x);
+}
+
+// The literal is put together in blocks, so a long title costs few writes.
+void pdf_quote_string(pdf_writer *to, const char *text, bool ascii)
+{
+    unsigned char block[512];
+    std::size_t used = 0;
+    block[used++] = '(';
     for (const char *p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (used + 5 > sizeof block) { // room for an escape and the closing parenthesis
+            pdf_write(to, block, used);
+            used = 0;
+        }
         auto c = static_cast<unsigned char>(*p);
         if (c == '\t') {
-            std::fputs("    ", fp);
+            std::memcpy(block + used, "    ", 4);
+            used += 4;
         } else if (ascii && (c < 32 || c > 127)) {
-            std::fprintf(fp, "\\%03o", c);
+            block[used++] = '\\';
+            block[used++] = static_cast<unsigned char>('0' + (c >> 6));
+            block[used++] = static_cast<unsigned char>('0' + ((c >> 3) & 7));
+            block[used++] = static_cast<unsigned char>('0' + (c & 7));
         } else {
             if (c == '(' || c == ')' || c == '\\')
-                std::putc('\\', fp);
-            std::putc(c, fp);
+                block[used++] = '\\';
+            block[used++] = c;
         }
     }
-    std::putc(')', fp);
+    block[used++] = ')';
+    pdf_write(to, block, used);
 }

@@ -1,53 +1,126 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// output_internal.h - number and string syntax, data sources and encoders (never installed).
+// output_internal.h - the bottom layer: the sink, stream stages, number and string syntax (never
+// installed).
+//
+// Nothing here knows of a document's pages, fonts or images. A document is
+// only passed through, opaque, to the data sources' callbacks, whose
+// contract folium.h writes down.
 #pragma once
 
-#include "../core/core_internal.h"
+#include "folium.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
-// Block reads and writes on the per-chunk paths of stream data. The library
-// is single-threaded and each stream is its own, so stdio's per-call locking
-// buys nothing there; glibc offers the unlocked forms.
-inline std::size_t pdf_read_bytes(void *to, std::size_t n, FILE *fp)
+// ---------------------------------------------------------------------------
+// Writers: every byte of a document passes through a chain of them. A stage
+// (an encoder) hands what it makes to `next`; the sink ends every chain.
+// ---------------------------------------------------------------------------
+
+struct pdf_writer {
+    void (*write)(pdf_writer *self, const unsigned char *data, std::size_t length);
+    // Passes on what the writer still holds and ends its output (an
+    // encoder's end mark); the writer can then begin afresh. Never null.
+    void (*finish)(pdf_writer *self);
+    pdf_writer *next;
+};
+
+inline void pdf_write(pdf_writer *to, const void *data, std::size_t length)
 {
-#if defined(__GLIBC__)
-    return fread_unlocked(to, 1, n, fp);
-#else
-    return std::fread(to, 1, n, fp);
-#endif
+    if (length != 0)
+        to->write(to, static_cast<const unsigned char *>(data), length);
 }
 
-inline std::size_t pdf_write_bytes(const void *from, std::size_t n, FILE *fp)
+inline void pdf_write(pdf_writer *to, std::string_view text)
 {
-#if defined(__GLIBC__)
-    return fwrite_unlocked(from, 1, n, fp);
-#else
-    return std::fwrite(from, 1, n, fp);
-#endif
+    pdf_write(to, text.data(), text.size());
 }
 
-// Real numbers as PDF text, from a ring of six static buffers: a result
-// stays valid until six further calls. Never uses exponent form and is
-// independent of the caller's LC_NUMERIC.
-const char *pdf_float(double x);
+// The sink: a buffered writer onto the output stream that counts the bytes
+// itself, so offsets need no seekable stream, and keeps the first error.
+// After a failed write it drops everything: the stream holds what it held
+// before the failing write, and on_error has been called once.
+struct pdf_sink {
+    pdf_writer writer; // first member: a pdf_sink * is a pdf_writer *
+    FILE *fp;
+    unsigned char *buffer;
+    std::size_t capacity;
+    std::size_t used;
+    long long offset; // position in the file of the next byte accepted
+    int failed;
+    void (*on_error)(void *context);
+    void *context;
+};
 
-// Formats one double with a printf conversion ("%g", "%.4g", "%1.5f"...)
-// into buf, with '.' as the decimal point whatever the locale.
-void pdf_format_double(char *buf, std::size_t size, const char *conversion, double x);
+// Sets up `sink` on `fp`, whose bytes so far count as `start_offset`. The
+// buffer of `capacity` bytes comes from PDF_malloc (caller name
+// "PDF_open"); false when it cannot be had.
+bool pdf_sink_open(pdf_sink *sink, FILE *fp, long long start_offset, std::size_t capacity);
+// Hands the buffered bytes to the stream and flushes it; false once the
+// sink has failed.
+bool pdf_sink_flush(pdf_sink *sink);
+// Releases the buffer (without flushing); the stream stays the caller's.
+void pdf_sink_release(pdf_sink *sink);
 
-// Writes `text` as a PDF string literal, parentheses included.
-void pdf_quote_string(PDF *pdf, const char *text);
+// ---------------------------------------------------------------------------
+// Stages of a stream's chain. Each is set up over the writer it feeds and
+// then takes plain writes; finish writes its end mark.
+// ---------------------------------------------------------------------------
 
-// Encoder output with 64-column line breaking (uses pdf->out_column).
-void pdf_outbyte(PDF *pdf, unsigned char c);
+// ASCII85: big-endian groups of four bytes as five base-85 digits from '!',
+// 'z' for a whole group of zeros, a final partial group of n bytes as n + 1
+// digits, lines of exactly 64 characters, then "~>\n" (not counted, so a
+// last line may carry 65 characters).
+struct pdf_ascii85_stage {
+    pdf_writer writer;
+    unsigned int pending; // the first bytes of a group that straddles writes
+    int pending_count;
+    int column;
+    long long taken; // bytes written into the stage since it began
+    std::size_t used;
+    unsigned char out[4096];
+};
+void pdf_ascii85_begin(pdf_ascii85_stage *stage, pdf_writer *next);
 
-// Run `src` to its end and write it ASCII85 ("~>\n" last) or hexadecimal
-// (">\n" last).
-void pdf_ASCII85Encode(PDF *pdf, PDF_data_source *src);
-void pdf_ASCIIHexEncode(PDF *pdf, PDF_data_source *src);
+// ASCIIHex: two upper-case digits per byte, 64 digits to a line whatever
+// the sizes of the writes, then ">\n".
+struct pdf_asciihex_stage {
+    pdf_writer writer;
+    int column;
+    std::size_t used;
+    unsigned char out[4096];
+};
+void pdf_asciihex_begin(pdf_asciihex_stage *stage, pdf_writer *next);
 
-// Runs `src` to its end and copies its bytes unchanged to the output.
-void pdf_copy_source(PDF *pdf, PDF_data_source *src);
+// Runs `src` through its contract (init; fill until it returns 0;
+// terminate) and writes every chunk to `to`. Stops asking for chunks once
+// `sink` has failed (the source is still terminated). Returns the number
+// of bytes the source delivered.
+long long pdf_pump(PDF *pdf, PDF_data_source *src, pdf_writer *to, const pdf_sink *sink);
+
+// ---------------------------------------------------------------------------
+// Number and string syntax. Results come by value and never depend on the
+// caller's locale.
+// ---------------------------------------------------------------------------
+
+// The text of one number; "%1.0f" of the largest double has 309 digits.
+struct pdf_number {
+    char text[320];
+};
+
+// Four significant digits where that needs no exponent; else five decimals
+// below 1 and a whole number above. Tiny values, NaN and the infinities
+// give "0", which PDF reads where "nan" or "inf" would break the file.
+pdf_number pdf_float(double x);
+
+// Six significant digits, as "%g" writes them where that needs no
+// exponent; large values then whole, small ones as pdf_float writes them.
+// The page sizes of /MediaBox are written so.
+pdf_number pdf_float_general(double x);
+
+// Writes `text` as a PDF string literal, parentheses included: parentheses
+// and backslashes escaped, tabs as four spaces, and with `ascii` every byte
+// outside 32..127 as a three-digit octal escape so the file stays 7-bit.
+void pdf_quote_string(pdf_writer *to, const char *text, bool ascii);

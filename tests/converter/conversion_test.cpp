@@ -197,7 +197,7 @@ TEST_F(Conversion, UnreadableImagesAreSkippedAndTheRunGoesOn)
     EXPECT_EQ(r.status, 0);
     auto cannot_open = [](const std::string &name) {
         return "Processing image file " + name + "...\nFolium warning: Couldn't open JPEG file " +
-               name + "\n\nError: Couldn't analyze image " + name + " - skipped.\n";
+               name + "\nError: Couldn't analyze image " + name + " - skipped.\n";
     };
     auto refused = [](const std::string &name) {
         return "Processing image file " + name + "...\nError: Couldn't analyze image " + name +

@@ -83,10 +83,10 @@ TEST(SnapleafFaults, MemoryRunsOutAtEachAllocation)
             EXPECT_EQ(r.status, 99) << r.err;
             EXPECT_EQ(folium_test::read_file(out).find("%%EOF"), std::string::npos);
         }
-        // The options record, the document and its font record, then per
-        // file the image record, and per image its resource entry and its
-        // read buffer.
-        EXPECT_EQ(n, 1 + 3 + 3 * 1 + 2 * 2);
+        // The options record, the document with its font record, its own
+        // state and its output buffer, then per file the image record, and
+        // per image its resource entry and its read buffer.
+        EXPECT_EQ(n, 1 + 5 + 3 * 1 + 2 * 2);
     }
 }
 

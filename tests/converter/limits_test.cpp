@@ -93,7 +93,7 @@ TEST(SnapleafLimits, LongestFileNames)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Processing image file " + longest + "...\nProcessing image file " + too_long +
                          "...\nFolium warning: Couldn't open JPEG file " + too_long +
-                         "\n\nError: Couldn't analyze image " + too_long + " - skipped.\n");
+                         "\nError: Couldn't analyze image " + too_long + " - skipped.\n");
     EXPECT_EQ(snapleaf_test::outline(dir + "/out.pdf"),
               (std::vector<std::pair<int, std::string>>{{1, longest}}));
 

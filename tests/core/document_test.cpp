@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -219,15 +220,15 @@ TEST(Objects, NumbersAndOffsets)
     long reserved = pdf_alloc_id(pdf);
     EXPECT_EQ(reserved, 4);
     EXPECT_EQ(pdf->xref[4], -1);
-    EXPECT_EQ(doc.bytes_so_far().size(), static_cast<std::size_t>(std::ftell(pdf->fp)));
+    EXPECT_EQ(doc.bytes_so_far().size(), static_cast<std::size_t>(pdf_offset(pdf)));
 
     // begin_obj with 0 numbers and begins in one step; a reserved number is
-    // begun wherever the stream is at the call: the header line's offset.
-    long at = std::ftell(pdf->fp);
+    // begun wherever the document is at the call: the header line's offset.
+    long at = static_cast<long>(pdf_offset(pdf));
     EXPECT_EQ(pdf_begin_obj(pdf, 0), 5);
     EXPECT_EQ(pdf->xref[5], at);
     pdf_puts(pdf, "(five)\nendobj\n");
-    at = std::ftell(pdf->fp);
+    at = static_cast<long>(pdf_offset(pdf));
     EXPECT_EQ(pdf_begin_obj(pdf, reserved), 4);
     EXPECT_EQ(pdf->xref[4], at);
     pdf_puts(pdf, "(four)\nendobj\n");
@@ -311,16 +312,62 @@ TEST(CloseDeathTest, WriteErrorEndsTheProgram)
         testing::ExitedWithCode(99), "^Folium fatal error: Write error on PDF output file!\n$");
 }
 
-// A pipe has no position, so offsets cannot be taken from it.
-TEST(OpenDeathTest, StreamWithoutPosition)
+// A pipe has no position: the library counts its bytes itself, so a
+// document with text and an image goes through a pipe to another process
+// whole, in both modes, and real readers take it.
+TEST(Open, WritesIntoAPipe)
 {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::FILE *out = fdopen(fds[1], "wb");
-    EXPECT_EXIT(PDF_open(out, PDF_get_info()), testing::ExitedWithCode(99),
-                "^Folium fatal error: Problem with PDF output file!\n$");
-    std::fclose(out);
-    close(fds[0]);
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        std::string path = temp_path(binary ? "piped.pdf" : "piped-ascii.pdf");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t reader = fork();
+        if (reader == 0) {
+            // The other process: copies the pipe into the file.
+            close(fds[1]);
+            FILE *out = std::fopen(path.c_str(), "wb");
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+                std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+            std::fclose(out);
+            _exit(0);
+        }
+        close(fds[0]);
+        PDF_info *info = PDF_get_info();
+        info->binary_mode = binary ? 1 : 0;
+        info->font_path = "/usr/share/matplotlib/mpl-data/fonts/pdfcorefonts";
+        record_reports(info);
+        clear_reports();
+        PDF *pdf = PDF_open(fdopen(fds[1], "wb"), info);
+        ASSERT_NE(pdf, nullptr);
+        PDF_begin_page(pdf, 300, 200);
+        PDF_set_font(pdf, "Helvetica", 14, WINANSI);
+        PDF_show_xy(pdf, "Through a pipe", 20, 170);
+        std::string photo = std::string(FOLIUM_SOURCE_DIR) + "/examples/images/colour.jpg";
+        PDF_image *image = PDF_open_JPEG(pdf, photo.c_str());
+        ASSERT_NE(image, nullptr);
+        PDF_place_image(pdf, image, 20, 10, 0.5);
+        PDF_close_image(pdf, image);
+        PDF_end_page(pdf);
+        PDF_close(pdf);
+        int status = 0;
+        waitpid(reader, &status, 0);
+        EXPECT_TRUE(reports().empty());
+
+        std::string bytes = read_file(path);
+        EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+        EXPECT_EQ(qpdf_problems(path), "");
+        CommandResult text = run({"pdftotext", path, "-"});
+        EXPECT_NE(text.out.find("Through a pipe"), std::string::npos) << text.err;
+        CommandResult poppler = run({"pdftoppm", "-r", "36", "-png", path, path + ".poppler"});
+        EXPECT_EQ(poppler.status, 0);
+        EXPECT_EQ(poppler.err, "");
+        CommandResult mupdf = run({"mutool", "draw", "-q", "-o", path + ".png", path});
+        EXPECT_EQ(mupdf.status, 0);
+        EXPECT_EQ(mupdf.err.find("error"), std::string::npos) << mupdf.err;
+    }
 }
 
 TEST(Open, NullStreamIsRefusedWithoutACrash)

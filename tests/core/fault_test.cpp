@@ -255,16 +255,7 @@ struct MemoryImage {
 };
 
 // A stream that writes nowhere and has no position.
-FILE *stream_without_position()
-{
-    cookie_io_functions_t io{};
-    io.write = [](void *, const char *, size_t size) -> ssize_t {
-        return static_cast<ssize_t>(size);
-    };
-    return fopencookie(nullptr, "w", io);
-}
-
-enum class Output { file, full_device, no_position };
+enum class Output { file, full_device, none };
 
 struct FatalCase {
     const char *what;
@@ -274,6 +265,7 @@ struct FatalCase {
     int level;
     std::string message;
     bool leaves_failed; // the document is given up: the file stays unfinished
+    bool closes = false; // provoke ends with PDF_close (the report comes from it)
 };
 
 // Everything a document can be asked to do, done after the report: on a
@@ -335,24 +327,25 @@ std::vector<FatalCase> fatal_cases()
              }
          },
          PDF_FATAL_ERROR, "Too many content sections on page (512)!", true},
-        {"stream without position", Output::no_position, true, [](PDF *) {}, PDF_FATAL_ERROR,
-         "Problem with PDF output file!", false},
+        {"no stream at all", Output::none, true, [](PDF *) {}, PDF_FATAL_ERROR,
+         "Problem with PDF output file!", true},
         {"encoded data cannot be written", Output::full_device, false,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 10, 10);
-             std::vector<unsigned char> data(200000, 7);
+             // More than the sink holds, so the write fails on the way.
+             std::vector<unsigned char> data(2000000, 7);
              PDF_image image{};
-             image.width = 400;
-             image.height = 500;
+             image.width = 2000;
+             image.height = 1000;
              image.bpc = 8;
              image.components = 1;
              image.colorspace = DEVICE_GRAY;
              PDF_data_source_from_buf(pdf, &image.src, data.data(), static_cast<long>(data.size()));
              PDF_place_image(pdf, &image, 0, 0, 1);
          },
-         PDF_FATAL_ERROR, "Write error in pdf_outbyte()", false},
+         PDF_FATAL_ERROR, "Write error on PDF output file!", true},
         {"file cannot be written", Output::full_device, true, [](PDF *pdf) { PDF_close(pdf); },
-         PDF_FATAL_ERROR, "Write error on PDF output file!", false},
+         PDF_FATAL_ERROR, "Write error on PDF output file!", false, true},
         {"colour space of no device", Output::file, true,
          with_image([](PDF_image &i) { i.colorspace = LAB; }, false), PDF_INTERNAL_ERROR,
          "Bad number of color components", false},
@@ -408,7 +401,7 @@ std::vector<FatalCase> fatal_cases()
              PDF_show(pdf, "x");
              PDF_close(pdf);
          },
-         PDF_FATAL_ERROR, "Couldn't read metrics for font Missing", false},
+         PDF_FATAL_ERROR, "Couldn't read metrics for font Missing", false, true},
     };
 }
 
@@ -425,8 +418,8 @@ TEST(ReturningHandler, EveryErrorReport)
         std::string path = folium_test::temp_path("fatal.pdf");
         FILE *fp = c.output == Output::file          ? std::fopen(path.c_str(), "wb")
                    : c.output == Output::full_device ? std::fopen("/dev/full", "wb")
-                                                     : stream_without_position();
-        ASSERT_NE(fp, nullptr);
+                                                     : nullptr;
+        ASSERT_TRUE(fp != nullptr || c.output == Output::none);
         PDF_info *info = PDF_get_info();
         info->binary_mode = c.binary ? 1 : 0;
         info->font_path = fixtures().fonts.c_str();
@@ -436,8 +429,7 @@ TEST(ReturningHandler, EveryErrorReport)
 
         c.provoke(pdf);
         // The reports made while closing end the document themselves.
-        bool closed = c.message.rfind("Write error on", 0) == 0 ||
-                      c.message.rfind("Couldn't read metrics", 0) == 0;
+        bool closed = c.closes;
         bool failed = !closed && pdf->failed != 0;
         if (!closed) {
             carry_on(pdf);

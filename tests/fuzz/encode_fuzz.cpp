@@ -3,7 +3,7 @@
 // encode_fuzz.cpp - fuzz target: the ASCII85 and hexadecimal encoders and the raw copy on memory sources and chunked sources.
 #include "fuzz_support.h"
 
-#include "output/output_internal.h"
+#include "core/core_internal.h"
 
 namespace {
 
@@ -52,21 +52,34 @@ void chunked_terminate(PDF *, PDF_data_source *src)
 
 enum class Encoder { ascii85, hex, copy };
 
-// Encodes through `src` into a fresh document and returns what the
-// encoder wrote.
+// The end of the chain: keeps what the stage hands on.
+struct Collected {
+    pdf_writer writer{};
+    std::string bytes;
+};
+
+void collect(pdf_writer *self, const unsigned char *data, size_t n)
+{
+    reinterpret_cast<Collected *>(self)->bytes.append(reinterpret_cast<const char *>(data), n);
+}
+
+void no_finish(pdf_writer *) {}
+
+// Runs `src` through the encoder's chain and returns what it wrote.
 std::string encode(Encoder encoder, PDF_data_source *src)
 {
-    fuzz::MemDoc doc(false);
-    size_t before = doc.so_far().size();
-    if (encoder == Encoder::ascii85)
-        pdf_ASCII85Encode(doc.pdf(), src);
-    else if (encoder == Encoder::hex)
-        pdf_ASCIIHexEncode(doc.pdf(), src);
-    else
-        pdf_copy_source(doc.pdf(), src);
-    std::string out(doc.so_far().substr(before));
-    FUZZ_CHECK(fuzz::reports.errors == 0);
-    return out;
+    Collected out;
+    out.writer.write = collect;
+    out.writer.finish = no_finish;
+    pdf_chain chain;
+    pdf_chain_begin(&chain,
+                    encoder == Encoder::ascii85 ? PDF_CODING_ASCII85
+                    : encoder == Encoder::hex   ? PDF_CODING_ASCIIHEX
+                                                : PDF_CODING_RAW,
+                    &out.writer);
+    pdf_pump(nullptr, src, chain.head, nullptr);
+    pdf_chain_finish(&chain);
+    return out.bytes;
 }
 
 void check_round_trip(Encoder encoder, const std::string &out, std::string_view expected)

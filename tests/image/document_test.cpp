@@ -180,7 +180,7 @@ TEST(JpegDocument, BadInputIsSkippedByTheConverter)
             args.push_back(b.path);
             expected_err += "Processing image file " + b.path + "...\n";
             if (b.cannot_open)
-                expected_err += "Folium warning: Couldn't open JPEG file " + b.path + "\n\n";
+                expected_err += "Folium warning: Couldn't open JPEG file " + b.path + "\n";
             expected_err += "Error: Couldn't analyze image " + b.path + " - skipped.\n";
         }
         args.push_back(good);

@@ -148,14 +148,14 @@ TEST(InlineImage, RepeatedPlacementsAndSections)
     TempDoc doc(false);
     PDF_image image = hand_image(1, DEVICE_GRAY);
     PDF_begin_page(doc.pdf(), 100, 100);
+    // The memory source starts over at every run: each placement carries
+    // the samples, with no setting up in between.
     PDF_place_inline_image(doc.pdf(), &image, 0, 0, 1);
-    PDF_data_source_from_buf(nullptr, &image.src, samples, sizeof samples);
     PDF_place_inline_image(doc.pdf(), &image, 0, 0, 0); // scale 0 is accepted here
 
     // After an XObject has closed the section, an inline image opens one.
     PDF_image other = hand_image(1, DEVICE_GRAY);
     PDF_put_image(doc.pdf(), &other);
-    PDF_data_source_from_buf(nullptr, &image.src, samples, sizeof samples);
     PDF_place_inline_image(doc.pdf(), &image, 5, 5, 1);
     EXPECT_EQ(doc.pdf()->image_count, 1); // only the XObject took a number
     PDF_end_page(doc.pdf());

@@ -200,7 +200,7 @@ TEST(JpegReader, FilesThatCannotBeRead)
         EXPECT_EQ(PDF_open_JPEG(doc.pdf(), path.c_str()), nullptr);
         ASSERT_EQ(reports().size(), 1u);
         EXPECT_EQ(reports()[0].level, PDF_WARNING);
-        EXPECT_EQ(reports()[0].message, "Couldn't open JPEG file " + path + "\n");
+        EXPECT_EQ(reports()[0].message, "Couldn't open JPEG file " + path);
     }
 }
 

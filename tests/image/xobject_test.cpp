@@ -13,7 +13,7 @@ using folium_test::reports;
 using folium_test::TempDoc;
 
 // A record filled by hand, as a caller without a reader would: raw samples
-// from a memory source. The source must be set up again before each use.
+// from a memory source.
 struct HandImage {
     PDF_image image{};
     explicit HandImage(unsigned width = 8, unsigned height = 2, unsigned components = 1,
@@ -56,11 +56,13 @@ TEST(ImageXObject, DictionaryVariants)
         PDF_colorspace cs;
         int adobe;
         std::string colour_and_filter;
+        PDF_decode_parms parms{};
+        int mask_count = 0;
     };
     const Case cases[] = {
         {"binary, no filter", true, NONE, 1, DEVICE_GRAY, 0, "/ColorSpace /DeviceGray\n"},
         {"ASCII, no filter", false, NONE, 1, DEVICE_GRAY, 0,
-         "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode ]\n"},
+         "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode]\n"},
         {"binary, DCT", true, DCT, 1, DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/DCTDecode]\n"},
         {"ASCII, DCT", false, DCT, 1, DEVICE_GRAY, 0,
@@ -69,7 +71,22 @@ TEST(ImageXObject, DictionaryVariants)
          "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms <</EarlyChange 0>>\n"},
         {"ASCII, LZW", false, LZW, 1, DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /LZWDecode]\n"
-         "/DecodeParms [ null <</EarlyChange 0>>]\n"},
+         "/DecodeParms [null <</EarlyChange 0>>]\n"},
+        {"binary, LZW with its own early change", true, LZW, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms <</EarlyChange 1>>\n",
+         PDF_decode_parms{0, 0, 0, 0, 1}},
+        {"binary, Flate with a PNG predictor", true, FLATE, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n"
+         "/DecodeParms <</Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns 8>>\n",
+         PDF_decode_parms{15, 1, 8, 8, 0}},
+        {"ASCII, Flate with a PNG predictor", false, FLATE, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /FlateDecode]\n"
+         "/DecodeParms [null <</Predictor 12 /Columns 8>>]\n",
+         PDF_decode_parms{12, 0, 0, 8, 0}},
+        {"Flate without a predictor has no parameters", true, FLATE, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n", PDF_decode_parms{1, 1, 8, 8, 0}},
+        {"colour-key mask", true, NONE, 1, DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n/Mask [0 16]\n", PDF_decode_parms{}, 2},
         {"binary, Flate", true, FLATE, 1, DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n"},
         {"colour", true, NONE, 3, DEVICE_RGB, 0, "/ColorSpace /DeviceRGB\n"},
@@ -87,6 +104,9 @@ TEST(ImageXObject, DictionaryVariants)
         TempDoc doc(c.binary);
         HandImage hand(8, 2, c.components, c.cs, c.filter);
         hand.image.adobe = c.adobe;
+        hand.image.parms = c.parms;
+        hand.image.mask_count = c.mask_count;
+        hand.image.mask[1] = 16;
         PDF_put_image(doc.pdf(), hand.get());
         std::string pdf = doc.close();
         std::string data = c.binary ? raw_samples : ascii_samples;
@@ -344,8 +364,8 @@ TEST(ImageDrawing, NoPageOpen)
     EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
 }
 
-// Procedure sets: the XObject drawing looks at the component count (and
-// the palette), the inline image at the colour space.
+// Procedure sets, one rule for XObjects and inline images: ImageC for three
+// components or a palette, ImageB otherwise.
 TEST(ImageDrawing, ProcedureSets)
 {
     struct Case {
@@ -363,7 +383,7 @@ TEST(ImageDrawing, ProcedureSets)
         {"palette XObject over grey", 1, DEVICE_GRAY, 1, false, PROCSET_IMAGEC},
         {"grey inline", 1, DEVICE_GRAY, 0, true, PROCSET_IMAGEB},
         {"colour inline", 3, DEVICE_RGB, 0, true, PROCSET_IMAGEC},
-        {"CMYK inline", 4, DEVICE_CMYK, 0, true, PROCSET_IMAGEC},
+        {"CMYK inline", 4, DEVICE_CMYK, 0, true, PROCSET_IMAGEB},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,6 +448,82 @@ TEST(HandFilledImage, RendersItsSamples)
                                 EXPECT_NEAR(p.data[at], value(x, y), 2) << x << "," << y;
                             }
             }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Drawing an image that was never put would name an XObject no page has:
+// it is refused with a warning and nothing is drawn, also for an image put
+// into another document.
+TEST(ImageDrawing, AnImageNeverPutIsNotDrawn)
+{
+    TempDoc other(true);
+    HandImage elsewhere;
+    PDF_put_image(other.pdf(), elsewhere.get());
+
+    TempDoc doc(true);
+    HandImage never;
+    PDF_begin_page(doc.pdf(), 10, 10);
+    for (HandImage *hand : {&never, &elsewhere}) {
+        folium_test::clear_reports();
+        std::string before = doc.bytes_so_far();
+        PDF_execute_image(doc.pdf(), hand->get(), 0, 0, 1);
+        EXPECT_EQ(doc.bytes_so_far(), before);
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].level, PDF_WARNING);
+        EXPECT_EQ(reports()[0].message, "Image hand-made was not put");
+    }
+    PDF_end_page(doc.pdf());
+    std::string pdf = doc.close();
+    EXPECT_EQ(pdf.find(" Do\n"), std::string::npos);
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+}
+
+// A soft mask is written before its image as an XObject of its own, named
+// by the image's /SMask and by no page; readers composite the image by it:
+// a red square whose left half is opaque and right half transparent shows
+// red on the left and the white page on the right.
+TEST(ImageXObject, SoftMaskComposites)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        std::vector<unsigned char> red(16 * 16 * 3);
+        for (std::size_t i = 0; i < red.size(); i += 3)
+            red[i] = 255;
+        std::vector<unsigned char> alpha(16 * 16);
+        for (std::size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] = i % 16 < 8 ? 255 : 0;
+        HandImage colour(16, 16, 3, DEVICE_RGB);
+        colour.reload(red.data(), static_cast<long>(red.size()));
+        HandImage mask(16, 16, 1, DEVICE_GRAY);
+        mask.reload(alpha.data(), static_cast<long>(alpha.size()));
+        colour.image.soft_mask = mask.get();
+
+        TempDoc doc(binary);
+        PDF_begin_page(doc.pdf(), 16, 16);
+        PDF_place_image(doc.pdf(), colour.get(), 0, 0, 1);
+        PDF_end_page(doc.pdf());
+        std::string pdf = doc.close();
+        EXPECT_TRUE(reports().empty());
+        // Page 4 and its first section 5 (length 6), the mask 7 (length
+        // 8), the image 9.
+        EXPECT_NE(object_text(pdf, 9).find("/SMask 7 0 R\n"), std::string::npos);
+        EXPECT_NE(object_text(pdf, 7).find("/Subtype /Image\n/Width 16\n"), std::string::npos);
+        EXPECT_NE(pdf.find("/XObject <</I0 9 0 R\n>>"), std::string::npos);
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+        for (const Pixmap &page : {render_poppler(doc.path(), 1), render_mupdf(doc.path(), 1)}) {
+            ASSERT_EQ(page.width, 16);
+            ASSERT_EQ(page.channels, 3);
+            const unsigned char *left = &page.data[(8 * 16 + 2) * 3];
+            const unsigned char *right = &page.data[(8 * 16 + 13) * 3];
+            EXPECT_GT(left[0], 200);
+            EXPECT_LT(left[1], 60);
+            EXPECT_GT(right[1], 200);
+            EXPECT_GT(right[2], 200);
         }
     }
 }

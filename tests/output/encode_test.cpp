@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// encode_test.cpp - the memory source, the byte writer, the ASCII85 and hexadecimal encoders, the
-// raw copy.
+// encode_test.cpp - the memory source, the pump, the ASCII85 and hexadecimal stages and the sink.
 #include "ascii85_decode.h"
-#include "output/output_internal.h"
+#include "core/core_internal.h"
 #include "test_support.h"
 
 #include <cstdio>
@@ -16,47 +15,20 @@ namespace {
 using folium_test::clear_reports;
 using folium_test::reports;
 
-// A bare document record writing into a temporary stream, enough for the
-// encoders: they only need the stream, out_column and the error handler.
-class Output {
-  public:
-    explicit Output(FILE *fp = std::tmpfile())
+// The end of a chain in the tests: keeps every byte it is given.
+struct Collector {
+    pdf_writer writer{};
+    std::string bytes;
+    Collector()
     {
-        clear_reports();
-        info_ = PDF_get_info();
-        folium_test::record_reports(info_);
-        pdf_ = static_cast<PDF *>(PDF_malloc(sizeof(PDF), "test"));
-        pdf_->fp = fp;
-        pdf_->info = info_;
+        writer.write = [](pdf_writer *self, const unsigned char *data, std::size_t n) {
+            reinterpret_cast<Collector *>(self)->bytes.append(reinterpret_cast<const char *>(data),
+                                                              n);
+        };
+        writer.finish = [](pdf_writer *) {};
     }
-    ~Output()
-    {
-        std::fclose(pdf_->fp);
-        PDF_free(info_);
-        PDF_free(pdf_);
-    }
-    Output(const Output &) = delete;
-    Output &operator=(const Output &) = delete;
-
-    PDF *pdf() const { return pdf_; }
-
-    // Everything written so far.
-    std::string text() const
-    {
-        std::fflush(pdf_->fp);
-        long size = std::ftell(pdf_->fp);
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        std::rewind(pdf_->fp);
-        std::size_t got = std::fread(bytes.data(), 1, bytes.size(), pdf_->fp);
-        bytes.resize(got);
-        std::fseek(pdf_->fp, 0, SEEK_END);
-        return bytes;
-    }
-
-  private:
-    PDF_info *info_ = nullptr;
-    PDF *pdf_ = nullptr;
 };
+static_assert(offsetof(Collector, writer) == 0);
 
 // A source that hands out `data` in chunks of the given sizes (a 0 is an
 // announced but empty chunk) and counts its callbacks.
@@ -68,6 +40,7 @@ struct ChunkedSource {
     std::size_t offset = 0;
     int inits = 0;
     int terminates = 0;
+    int fills = 0;
     int fills_after_end = 0;
 
     ChunkedSource(std::string bytes, std::vector<long> chunk_sizes)
@@ -78,6 +51,7 @@ struct ChunkedSource {
         src.terminate = [](PDF *, PDF_data_source *s) { self(s)->terminates++; };
         src.fill = [](PDF *, PDF_data_source *s) {
             ChunkedSource *me = self(s);
+            me->fills++;
             if (me->offset >= me->data.size() && me->next_chunk >= me->sizes.size()) {
                 me->fills_after_end++;
                 return 0;
@@ -96,15 +70,39 @@ struct ChunkedSource {
     }
 };
 
+// Runs a source through one stage into a collector and finishes the stage.
+template <typename Stage, typename Begin>
+std::string through(Begin begin, PDF_data_source *src, long long *taken = nullptr)
+{
+    Collector out;
+    Stage stage;
+    begin(&stage, &out.writer);
+    pdf_pump(nullptr, src, &stage.writer, nullptr);
+    if constexpr (std::is_same_v<Stage, pdf_ascii85_stage>) {
+        if (taken != nullptr)
+            *taken = stage.taken;
+    }
+    stage.writer.finish(&stage.writer);
+    return out.bytes;
+}
+
+std::string ascii85(PDF_data_source *src, long long *taken = nullptr)
+{
+    return through<pdf_ascii85_stage>(pdf_ascii85_begin, src, taken);
+}
+
+std::string asciihex(PDF_data_source *src)
+{
+    return through<pdf_asciihex_stage>(pdf_asciihex_begin, src);
+}
+
 std::string ascii85(const std::string &bytes)
 {
-    Output out;
     std::string copy = bytes;
     PDF_data_source src{};
-    PDF_data_source_from_buf(out.pdf(), &src, reinterpret_cast<unsigned char *>(copy.data()),
+    PDF_data_source_from_buf(nullptr, &src, reinterpret_cast<unsigned char *>(copy.data()),
                              static_cast<long>(copy.size()));
-    pdf_ASCII85Encode(out.pdf(), &src);
-    return out.text();
+    return ascii85(&src);
 }
 
 std::vector<std::string> lines_of(const std::string &text)
@@ -202,99 +200,111 @@ TEST(ASCII85, ChunkBoundariesDoNotChangeTheOutput)
         {1, 1, 1, 1, 1, 1, 1}, {3, 5, 7, 0, 2, 9}, {511, 1, 0, 0, 4}, {2999}};
     for (const std::vector<long> &sizes : splits) {
         SCOPED_TRACE(sizes.size());
-        Output out;
         ChunkedSource chunks(data, sizes);
-        pdf_ASCII85Encode(out.pdf(), &chunks.src);
-        EXPECT_EQ(out.text(), whole);
+        EXPECT_EQ(ascii85(&chunks.src), whole);
         EXPECT_EQ(chunks.inits, 1);
         EXPECT_EQ(chunks.terminates, 1);
         EXPECT_EQ(chunks.fills_after_end, 1);
-        EXPECT_TRUE(reports().empty());
     }
 }
 
-TEST(ASCII85, EmptySourceWarnsAndWritesOnlyTheMark)
+// A block of length 0, and a source whose only chunk is empty: neither
+// gives a byte, nothing beyond the chunk is read, and the stage says it
+// took nothing (the stream writer warns then).
+TEST(ASCII85, EmptySourceWritesOnlyTheMark)
 {
-    // A block of length 0, and a source whose only chunk is empty: neither
-    // gives a byte, and nothing beyond the chunk is read.
-    Output out;
     PDF_data_source src{};
     unsigned char block[1] = {0x41};
-    PDF_data_source_from_buf(out.pdf(), &src, block, 0);
-    pdf_ASCII85Encode(out.pdf(), &src);
-    EXPECT_EQ(out.text(), "~>\n");
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_WARNING);
-    EXPECT_EQ(reports()[0].message, "Data underrun in pdf_ASCII85Encode");
+    PDF_data_source_from_buf(nullptr, &src, block, 0);
+    long long taken = -1;
+    EXPECT_EQ(ascii85(&src, &taken), "~>\n");
+    EXPECT_EQ(taken, 0);
 
-    Output out2;
     ChunkedSource empty_chunk("", {0});
-    pdf_ASCII85Encode(out2.pdf(), &empty_chunk.src);
-    EXPECT_EQ(out2.text(), "~>\n");
+    EXPECT_EQ(ascii85(&empty_chunk.src, &taken), "~>\n");
+    EXPECT_EQ(taken, 0);
     EXPECT_EQ(empty_chunk.terminates, 1);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].message, "Data underrun in pdf_ASCII85Encode");
 }
 
+// Each stream counts its lines from its own start: a stage that finished
+// one stream begins the next at column 0.
 TEST(ASCII85, ColumnIsCountedPerStream)
 {
-    Output out;
-    out.pdf()->out_column = 40;
-    unsigned char data[4] = {'p', 'a', 'g', 'e'};
-    PDF_data_source src{};
-    PDF_data_source_from_buf(out.pdf(), &src, data, 4);
-    pdf_ASCII85Encode(out.pdf(), &src);
-    EXPECT_EQ(out.text(), "E+*Bj~>\n");
-    EXPECT_EQ(out.pdf()->out_column, 5);
+    Collector out;
+    pdf_ascii85_stage stage;
+    pdf_ascii85_begin(&stage, &out.writer);
+    std::string first(40 * 4, 'x');
+    pdf_write(&stage.writer, first.data(), first.size());
+    stage.writer.finish(&stage.writer);
+    out.bytes.clear();
+    pdf_write(&stage.writer, "page", 4);
+    stage.writer.finish(&stage.writer);
+    EXPECT_EQ(out.bytes, "E+*Bj~>\n");
 }
 
-TEST(Outbyte, BreaksLinesAfter64Characters)
+// The sink counts every byte it accepts, buffered or not, and hands them
+// over in order whatever the sizes of the writes and of its buffer.
+TEST(Sink, CountsAndKeepsOrderAtAnyBufferSize)
 {
-    Output out;
-    for (int i = 0; i < 130; ++i)
-        pdf_outbyte(out.pdf(), static_cast<unsigned char>('a' + i % 26));
-    std::vector<std::string> lines = lines_of(out.text());
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].size(), 64u);
-    EXPECT_EQ(lines[1].size(), 64u);
-    EXPECT_EQ(lines[2], "yz");
-    EXPECT_EQ(out.pdf()->out_column, 2);
-}
-
-// Every stream writer reports a failed write as a fatal error, once, and
-// still runs its source to the end.
-TEST(WriteErrors, ReportedAtFatalLevel)
-{
-    auto full = [] {
-        FILE *fp = std::fopen("/dev/full", "w");
-        std::setvbuf(fp, nullptr, _IONBF, 0);
-        return fp;
-    };
-    std::string data = pseudo_random_bytes(5000, 3);
-    struct Case {
-        const char *message;
-        void (*encode)(PDF *, PDF_data_source *);
-    };
-    const Case cases[] = {
-        {"Write error in pdf_outbyte()", pdf_ASCII85Encode},
-        {"Write error in pdf_ASCIIHexEncode()", pdf_ASCIIHexEncode},
-        {"Write error in pdf_copy_source()", pdf_copy_source},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.message);
-        Output out(full());
-        ChunkedSource chunks(data, {});
-        c.encode(out.pdf(), &chunks.src);
-        ASSERT_EQ(reports().size(), 1u);
-        EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-        EXPECT_EQ(reports()[0].message, c.message);
-        EXPECT_EQ(chunks.terminates, 1);
+    std::string data = pseudo_random_bytes(20000, 5);
+    for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                 std::size_t{256 * 1024}}) {
+        SCOPED_TRACE(capacity);
+        FILE *fp = std::tmpfile();
+        pdf_sink sink;
+        ASSERT_TRUE(pdf_sink_open(&sink, fp, 100, capacity));
+        std::size_t at = 0;
+        for (std::size_t step : {1u, 3u, 5000u, 0u, 9u, 14987u}) {
+            pdf_write(&sink.writer, data.data() + at, step);
+            at += step;
+            EXPECT_EQ(sink.offset, 100 + static_cast<long long>(at));
+        }
+        ASSERT_EQ(at, data.size());
+        EXPECT_TRUE(pdf_sink_flush(&sink));
+        pdf_sink_release(&sink);
+        std::rewind(fp);
+        std::string back(data.size() + 1, '\0');
+        back.resize(std::fread(back.data(), 1, back.size(), fp));
+        std::fclose(fp);
+        EXPECT_EQ(back, data);
     }
+}
 
-    Output out(full());
-    pdf_outbyte(out.pdf(), 'x');
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].message, "Write error in pdf_outbyte()");
+// A failed write is told once, whatever the buffer size and the chain in
+// front of the sink; after it the pump asks for no more chunks, and the
+// source is still terminated.
+TEST(Sink, FirstErrorToldOnceAndThePumpStops)
+{
+    std::string data = pseudo_random_bytes(300000, 3);
+    for (int coding : {0, 1, 2}) {
+        for (std::size_t capacity : {std::size_t{0}, std::size_t{64}, std::size_t{256 * 1024}}) {
+            SCOPED_TRACE(std::to_string(coding) + " " + std::to_string(capacity));
+            FILE *fp = std::fopen("/dev/full", "w");
+            ASSERT_NE(fp, nullptr);
+            std::setvbuf(fp, nullptr, _IONBF, 0);
+            pdf_sink sink;
+            ASSERT_TRUE(pdf_sink_open(&sink, fp, 0, capacity));
+            int told = 0;
+            sink.context = &told;
+            sink.on_error = [](void *context) { ++*static_cast<int *>(context); };
+
+            pdf_ascii85_stage a85;
+            pdf_asciihex_stage hex;
+            pdf_ascii85_begin(&a85, &sink.writer);
+            pdf_asciihex_begin(&hex, &sink.writer);
+            pdf_writer *head = coding == 0 ? &sink.writer : coding == 1 ? &a85.writer : &hex.writer;
+            ChunkedSource chunks(data, {});
+            pdf_pump(nullptr, &chunks.src, head, &sink);
+            head->finish(head);
+            pdf_sink_flush(&sink);
+            pdf_sink_release(&sink);
+            std::fclose(fp);
+            EXPECT_EQ(told, 1);
+            EXPECT_EQ(sink.failed, 1);
+            EXPECT_LT(chunks.fills, static_cast<int>(data.size() / 512));
+            EXPECT_EQ(chunks.terminates, 1);
+        }
+    }
 }
 
 TEST(ASCIIHex, DigitsLinesAndEnd)
@@ -321,17 +331,16 @@ TEST(ASCIIHex, DigitsLinesAndEnd)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Output out;
         ChunkedSource chunks(c.input, c.chunks);
-        pdf_ASCIIHexEncode(out.pdf(), &chunks.src);
-        EXPECT_EQ(out.text(), c.expected);
+        EXPECT_EQ(asciihex(&chunks.src), c.expected);
         EXPECT_EQ(chunks.inits, 1);
         EXPECT_EQ(chunks.terminates, 1);
-        EXPECT_TRUE(reports().empty());
     }
 }
 
-TEST(MemorySource, DeliversItsBlockOnce)
+// The block is delivered once per run of the source: init starts it over,
+// so an image filled by hand is written whole at every placement.
+TEST(MemorySource, DeliversItsBlockOncePerRun)
 {
     std::vector<unsigned char> block(768, 0x5A);
     PDF_data_source src{};
@@ -350,27 +359,27 @@ TEST(MemorySource, DeliversItsBlockOnce)
     EXPECT_EQ(src.fill(nullptr, &src), 0);
     src.terminate(nullptr, &src);
 
-    // Spent: a second run gives nothing until the source is set up again.
-    src.init(nullptr, &src);
+    // Spent for this run; the next run delivers the block again.
     EXPECT_EQ(src.fill(nullptr, &src), 0);
-    PDF_data_source_from_buf(nullptr, &src, block.data(), 768);
-    EXPECT_EQ(src.fill(nullptr, &src), 1);
+    src.init(nullptr, &src);
+    ASSERT_EQ(src.fill(nullptr, &src), 1);
+    EXPECT_EQ(src.bytes_available, 768);
+    EXPECT_EQ(src.fill(nullptr, &src), 0);
 
     PDF_data_source empty{};
     PDF_data_source_from_buf(nullptr, &empty, block.data(), 0);
     EXPECT_EQ(empty.fill(nullptr, &empty), 0);
 }
 
-TEST(RawCopy, CopiesEveryChunkUnchanged)
+TEST(Pump, CopiesEveryChunkUnchanged)
 {
     std::string data = pseudo_random_bytes(2000, 11);
-    Output out;
+    Collector out;
     ChunkedSource chunks(data, {1, 0, 600, 0, 3});
-    pdf_copy_source(out.pdf(), &chunks.src);
-    EXPECT_EQ(out.text(), data);
+    EXPECT_EQ(pdf_pump(nullptr, &chunks.src, &out.writer, nullptr), 2000);
+    EXPECT_EQ(out.bytes, data);
     EXPECT_EQ(chunks.inits, 1);
     EXPECT_EQ(chunks.terminates, 1);
-    EXPECT_TRUE(reports().empty());
 }
 
 } // namespace

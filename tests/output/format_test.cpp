@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -51,7 +52,7 @@ TEST(PdfFloat, SampleTable)
     };
     for (const FloatCase &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_STREQ(pdf_float(c.x), c.text);
+        EXPECT_STREQ(pdf_float(c.x).text, c.text);
     }
 }
 
@@ -72,55 +73,107 @@ TEST(PdfFloat, EdgeValues)
     };
     for (const FloatCase &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_STREQ(pdf_float(c.x), c.text);
+        EXPECT_STREQ(pdf_float(c.x).text, c.text);
     }
 
     char expected[400];
     std::snprintf(expected, sizeof expected, "%1.0f", -std::numeric_limits<double>::max());
-    EXPECT_STREQ(pdf_float(-std::numeric_limits<double>::max()), expected);
+    EXPECT_STREQ(pdf_float(-std::numeric_limits<double>::max()).text, expected);
     EXPECT_EQ(std::strlen(expected), 310u);
 }
 
-// Six results may be held at once; the seventh call reuses the first
-// buffer, and a call that returns "0" still takes its turn.
-TEST(PdfFloat, RingOfSix)
+// The number syntax as the library wrote it with printf, before it had
+// std::to_chars: the reference the new text must match byte for byte.
+std::string printf_reference(double x)
 {
-    const char *first = pdf_float(1.5);
-    const char *held[5];
-    for (int i = 0; i < 5; ++i)
-        held[i] = pdf_float(10 + i);
-    EXPECT_STREQ(first, "1.5");
-    const char *seventh = pdf_float(7.25);
-    EXPECT_STREQ(first, "7.25");
-    EXPECT_EQ(first, seventh);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_STREQ(held[i], std::to_string(10 + i).c_str());
-
-    const char *a = pdf_float(2.5);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_STREQ(pdf_float(0), "0");
-    pdf_float(3.5);
-    EXPECT_STREQ(a, "3.5");
+    if (!std::isfinite(x) || std::fabs(x) < 0.00001)
+        return "0";
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.4g", x);
+    if (std::strchr(buf, 'e') == nullptr)
+        return buf;
+    std::snprintf(buf, sizeof buf, std::fabs(x) < 1.0 ? "%1.5f" : "%1.0f", x);
+    return buf;
 }
 
-// A bare document record on a temporary stream is enough for the literal
-// writer: it reads only the stream and the binary_mode option.
+// The /MediaBox syntax as it was: "%g", else whole above a million and the
+// short syntax below.
+std::string printf_general_reference(double x)
+{
+    if (!std::isfinite(x))
+        return printf_reference(x);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%g", x);
+    if (std::strchr(buf, 'e') == nullptr)
+        return buf;
+    if (std::fabs(x) >= 1e6) {
+        std::snprintf(buf, sizeof buf, "%.0f", x);
+        return buf;
+    }
+    return printf_reference(x);
+}
+
+// Hundreds of thousands of values over every magnitude the syntax treats
+// differently, with halves and round numbers where rounding ties: the
+// text is the one printf gave.
+TEST(PdfFloat, SameTextAsPrintfForRandomValues)
+{
+    std::mt19937_64 random(20261221);
+    std::uniform_real_distribution<double> exponent(-8.0, 24.0);
+    std::uniform_int_distribution<int> kind(0, 3);
+    std::uniform_int_distribution<long> whole(-100000, 100000);
+    for (int i = 0; i < 400000; ++i) {
+        double x = 0;
+        switch (kind(random)) {
+        case 0:
+            x = std::pow(10.0, exponent(random));
+            break;
+        case 1:
+            x = -std::pow(10.0, exponent(random));
+            break;
+        case 2:
+            x = static_cast<double>(whole(random)) / 2.0;
+            break;
+        default:
+            x = static_cast<double>(whole(random)) * std::pow(10.0, std::floor(exponent(random)));
+            break;
+        }
+        ASSERT_EQ(pdf_float(x).text, printf_reference(x)) << x;
+        ASSERT_EQ(pdf_float_general(x).text, printf_general_reference(x)) << x;
+    }
+}
+
+// Results are values: any number of them may be held at once.
+TEST(PdfFloat, ResultsAreValues)
+{
+    pdf_number held[8];
+    for (int i = 0; i < 8; ++i)
+        held[i] = pdf_float(10 + i + 0.5);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(held[i].text, std::to_string(10 + i) + ".5");
+}
+
+// The end of a chain that keeps what it is given.
+struct Collector {
+    pdf_writer writer{};
+    std::string bytes;
+    Collector()
+    {
+        writer.write = [](pdf_writer *self, const unsigned char *data, std::size_t n) {
+            reinterpret_cast<Collector *>(self)->bytes.append(reinterpret_cast<const char *>(data),
+                                                              n);
+        };
+        writer.finish = [](pdf_writer *) {};
+    }
+};
+
 class QuoteString : public ::testing::Test {
   protected:
     std::string quote(const char *text, bool binary)
     {
-        PDF_info info{};
-        info.binary_mode = binary ? 1 : 0;
-        auto *pdf = static_cast<PDF *>(PDF_malloc(sizeof(PDF), "test"));
-        pdf->info = &info;
-        pdf->fp = std::tmpfile();
-        pdf_quote_string(pdf, text);
-        std::string out(static_cast<std::size_t>(std::ftell(pdf->fp)), '\0');
-        std::rewind(pdf->fp);
-        EXPECT_EQ(std::fread(out.data(), 1, out.size(), pdf->fp), out.size());
-        std::fclose(pdf->fp);
-        PDF_free(pdf);
-        return out;
+        Collector out;
+        pdf_quote_string(&out.writer, text, !binary);
+        return out.bytes;
     }
 };
 
@@ -146,6 +199,12 @@ TEST_F(QuoteString, BothModes)
         EXPECT_EQ(quote(c.text, false), c.ascii);
         EXPECT_EQ(quote(c.text, true), c.binary);
     }
+
+    // A long literal of escapes crosses the writer's blocks intact.
+    std::string expected = "(";
+    for (int i = 0; i < 2000; ++i)
+        expected += "\\(";
+    EXPECT_EQ(quote(std::string(2000, '(').c_str(), true), expected + ")");
 }
 
 // Under a locale whose decimal point is a comma, printf would write 3,142;
@@ -160,13 +219,10 @@ TEST(NumbersInCommaLocale, KeepThePoint)
     std::snprintf(probe, sizeof probe, "%g", 2.5);
     EXPECT_STREQ(probe, "2,5") << "the locale does not use a comma";
 
-    EXPECT_STREQ(pdf_float(3.14159265), "3.142");
-    EXPECT_STREQ(pdf_float(0.0000567), "0.00006");
-    char buf[64];
-    pdf_format_double(buf, sizeof buf, "%g", 841.89);
-    EXPECT_STREQ(buf, "841.89");
-    pdf_format_double(buf, sizeof buf, "%1.5f", -0.25);
-    EXPECT_STREQ(buf, "-0.25000");
+    EXPECT_STREQ(pdf_float(3.14159265).text, "3.142");
+    EXPECT_STREQ(pdf_float(0.0000567).text, "0.00006");
+    EXPECT_STREQ(pdf_float_general(841.89).text, "841.89");
+    EXPECT_STREQ(pdf_float_general(1234567.5).text, "1234568");
 
     std::string bytes;
     std::string path;

@@ -3,6 +3,8 @@
 // test_support.cpp - shared helpers for the Folium tests.
 #include "test_support.h"
 
+#include "core/core_internal.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,7 +152,7 @@ TempDoc::~TempDoc()
 
 std::string TempDoc::bytes_so_far() const
 {
-    std::fflush(pdf_->fp);
+    pdf_flush(pdf_);
     return read_file(path_);
 }
 

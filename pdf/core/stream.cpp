@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
+// stream.cpp - the one stream writer: the frame of every stream object, its filters and its chain.
+#include "core_internal.h"
+
+namespace {
+
+// The decoding filters of the codings, in full and in the inline forms.
+struct coding_names {
+    const char *full;
+    const char *abbreviated;
+};
+constexpr coding_names coding_filters[] = {
+    {nullptr, nullptr},
+    {"ASCII85Decode", "A85"},
+    {"ASCIIHexDecode", "AHx"},
+};
+
+} // namespace
+
+const char *pdf_coding_filter(int coding, bool abbreviated)
+{
+    if (coding <= PDF_CODING_RAW || coding > PDF_CODING_ASCIIHEX)
+        return nullptr;
+    const coding_names &names = coding_filters[coding];
+    return abbreviated ? names.abbreviated : names.full;
+}
+
+void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next)
+{
+    chain->coding = coding;
+    switch (coding) {
+    case PDF_CODING_ASCII85:
+        pdf_ascii85_begin(&chain->ascii85, next);
+        chain->head = &chain->ascii85.writer;
+        break;
+    case PDF_CODING_ASCIIHEX:
+        pdf_asciihex_begin(&chain->asciihex, next);
+        chain->head = &chain->asciihex.writer;
+        break;
+    default:
+        chain->coding = PDF_CODING_RAW;
+        chain->head = next;
+        break;
+    }
+}
+
+// Each stage finishes and hands the rest to the one after it; the sink at
+// the end is left as it is.
+void pdf_chain_finish(pdf_chain *chain)
+{
+    if (chain->coding != PDF_CODING_RAW)
+        chain->head->finish(chain->head);
+}
+
+long long pdf_chain_taken(const pdf_chain *chain)
+{
+    return chain->coding == PDF_CODING_ASCII85 ? chain->ascii85.taken : -1;
+}
+
+void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms, bool as_array,
+                       bool abbreviated)
+{
+    const char *names[2];
+    int count = 0;
+    if (const char *name = pdf_coding_filter(coding, abbreviated); name != nullptr)
+        names[count++] = name;
+    bool has_own = own != nullptr && *own != '\0';
+    if (has_own)
+        names[count++] = own;
+    if (count == 0)
+        return;
+
+    bool array = as_array || count > 1;
+    pdf_puts(pdf, abbreviated ? "/F " : "/Filter ");
+    pdf_puts(pdf, array ? "[" : "");
+    for (int i = 0; i < count; ++i)
+        pdf_printf(pdf, "%s/%s", i > 0 ? " " : "", names[i]);
+    pdf_puts(pdf, array ? "]\n" : "\n");
+    // Parameters belong to the data's own filter, which stands last: an
+    // encoding in front of it takes a null.
+    if (parms != nullptr && has_own) {
+        pdf_puts(pdf, abbreviated ? "/DP " : "/DecodeParms ");
+        pdf_printf(pdf, count > 1 ? "[null %s]\n" : "%s\n", parms);
+    }
+}
+
+long pdf_stream_begin(PDF *pdf, pdf_stream *s, long id, int coding, int extra_lengths)
+{
+    *s = pdf_stream{};
+    s->chain.coding = coding;
+    s->id = pdf_begin_obj(pdf, id);
+    if (s->id == 0)
+        return 0;
+    s->length_id = pdf_alloc_id(pdf);
+    s->extra_length_count = extra_lengths < 0 ? 0 : extra_lengths > 3 ? 3 : extra_lengths;
+    pdf_puts(pdf, "<<");
+    return s->id;
+}
+
+void pdf_stream_data(PDF *pdf, pdf_stream *s)
+{
+    pdf_printf(pdf, "/Length %ld 0 R\n", s->length_id);
+    for (int i = 0; i < s->extra_length_count; ++i) {
+        s->extra_length_ids[i] = pdf_alloc_id(pdf);
+        pdf_printf(pdf, "/Length%d %ld 0 R\n", i + 1, s->extra_length_ids[i]);
+    }
+    pdf_puts(pdf, ">>\nstream\n");
+    if (pdf_failed(pdf))
+        return;
+    s->data_start = pdf_offset(pdf);
+    pdf->stream_start = static_cast<long>(s->data_start);
+    pdf_chain_begin(&s->chain, s->chain.coding, &pdf->internal->sink.writer);
+    pdf->internal->out = s->chain.head;
+}
+
+void pdf_stream_copy(PDF *pdf, pdf_stream *s, PDF_data_source *src)
+{
+    if (pdf_failed(pdf) || src == nullptr)
+        return;
+    pdf_pump(pdf, src, s->chain.head, &pdf->internal->sink);
+}
+
+void pdf_stream_end(PDF *pdf, pdf_stream *s)
+{
+    if (pdf_failed(pdf))
+        return;
+    bool underrun = pdf_chain_taken(&s->chain) == 0;
+    pdf_chain_finish(&s->chain);
+    pdf->internal->out = &pdf->internal->sink.writer;
+    if (underrun)
+        pdf_error(pdf, PDF_WARNING, "Data underrun in pdf_ASCII85Encode");
+    long length = static_cast<long>(pdf_offset(pdf) - s->data_start);
+    pdf_puts(pdf, "endstream\nendobj\n");
+    pdf_begin_obj(pdf, s->length_id);
+    pdf_printf(pdf, "%ld\nendobj\n", length);
+    for (int i = 0; i < s->extra_length_count; ++i) {
+        pdf_begin_obj(pdf, s->extra_length_ids[i]);
+        pdf_printf(pdf, "%ld\nendobj\n", s->extra_lengths[i]);
+    }
+}

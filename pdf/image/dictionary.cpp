@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
+// dictionary.cpp - the one image dictionary writer, for XObjects and inline images alike.
+#include "image_internal.h"
+
+#include <cstdio>
+
+const std::array<const char *, 6> pdf_filter_names = {
+    "", "LZWDecode", "RunLengthDecode", "CCITTFaxDecode", "DCTDecode", "FlateDecode"};
+
+const std::array<const char *, 9> pdf_colorspace_names = {"DeviceGray", "DeviceRGB", "DeviceCMYK",
+                                                          "CalGray",    "CalRGB",    "Lab",
+                                                          "Indexed",    "Pattern",   "Separation"};
+
+namespace {
+
+// The inline forms, by the same positions. Inline images have no form for
+// the colour spaces that need an object of their own.
+constexpr std::array<const char *, 6> inline_filter_names = {"", "LZW", "RL", "CCF", "DCT", "Fl"};
+constexpr std::array<const char *, 9> inline_colorspace_names = {
+    "G", "RGB", "CMYK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// The keys both forms write, in their order.
+enum { KEY_WIDTH, KEY_HEIGHT, KEY_BITS, KEY_COLORSPACE, KEY_DECODE };
+struct key_names {
+    const char *full;
+    const char *abbreviated;
+};
+constexpr key_names keys[] = {{"Width", "W"},
+                              {"Height", "H"},
+                              {"BitsPerComponent", "BPC"},
+                              {"ColorSpace", "CS"},
+                              {"Decode", "D"}};
+
+const char *key(int which, bool inline_form)
+{
+    return inline_form ? keys[which].abbreviated : keys[which].full;
+}
+
+// A hand-filled record may carry any value; outside the table it counts as
+// no filter.
+PDF_filter image_filter(const PDF_image *image)
+{
+    int f = static_cast<int>(image->filter);
+    return f >= 0 && static_cast<std::size_t>(f) < pdf_filter_names.size() ? image->filter : NONE;
+}
+
+// The palette holds at most 256 entries; a larger count would read past it.
+int palette_entries(const PDF_image *image)
+{
+    if (image->palette_size < 0)
+        return 0;
+    return image->palette_size > 256 ? 256 : image->palette_size;
+}
+
+// The colour space of an inline image must agree with the components of
+// its samples, and an inline image cannot name a palette object.
+void check_inline_colorspace(PDF *pdf, const PDF_image *image)
+{
+    unsigned int needed = 0;
+    const char *mismatch = nullptr;
+    switch (image->colorspace) {
+    case DEVICE_GRAY:
+        needed = 1;
+        mismatch = "Invalid number of color components for /DeviceGray!";
+        break;
+    case DEVICE_RGB:
+        needed = 3;
+        mismatch = "Invalid number of color components for /DeviceRGB!";
+        break;
+    case DEVICE_CMYK:
+        needed = 4;
+        mismatch = "Invalid number of color components for /DeviceCMYK!";
+        break;
+    case INDEXED:
+        pdf_error(pdf, PDF_FATAL_ERROR, "Indexed color space for inline images NYI!");
+        return;
+    default:
+        pdf_error(pdf, PDF_FATAL_ERROR, "Unknown color space for inline images!");
+        return;
+    }
+    if (image->components != needed)
+        pdf_error(pdf, PDF_FATAL_ERROR, "%s", mismatch);
+}
+
+void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form, long palette_id)
+{
+    int c = static_cast<int>(image->colorspace);
+    bool known = c >= 0 && static_cast<std::size_t>(c) < pdf_colorspace_names.size();
+    std::size_t at = known ? static_cast<std::size_t>(c) : 0;
+    pdf_printf(pdf, "/%s ", key(KEY_COLORSPACE, inline_form));
+    if (inline_form) {
+        check_inline_colorspace(pdf, image);
+        if (known && inline_colorspace_names[at] != nullptr)
+            pdf_printf(pdf, "/%s\n", inline_colorspace_names[at]);
+    } else if (image->indexed != 0) {
+        // Palette entries are RGB triples whatever the base space says.
+        pdf_printf(pdf, "[/Indexed /DeviceRGB %d %ld 0 R ]\n", palette_entries(image) - 1,
+                   palette_id);
+    } else {
+        pdf_printf(pdf, "/%s\n", known ? pdf_colorspace_names[at] : "");
+    }
+}
+
+// The parameters of the image's own filter as a dictionary; false when it
+// has none to write.
+bool decode_parms(const PDF_image *image, PDF_filter filter, char (&text)[160])
+{
+    const PDF_decode_parms &p = image->parms;
+    if (filter != LZW && (filter != FLATE || p.predictor <= 1))
+        return false;
+    int n = std::snprintf(text, sizeof text, "<<");
+    if (p.predictor > 1) {
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "/Predictor %d",
+                           p.predictor);
+        const std::pair<const char *, int> entries[] = {
+            {"Colors", p.colors}, {"BitsPerComponent", p.bits_per_component}, {"Columns", p.columns}};
+        for (const auto &[name, value] : entries) {
+            if (value > 0)
+                n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " /%s %d",
+                                   name, value);
+        }
+    }
+    if (filter == LZW)
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%s/EarlyChange %d",
+                           p.predictor > 1 ? " " : "", p.early_change);
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ">>");
+    return true;
+}
+
+} // namespace
+
+int pdf_image_procset(const PDF_image *image)
+{
+    return image->components == 3 || image->indexed != 0 ? PROCSET_IMAGEC : PROCSET_IMAGEB;
+}
+
+void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form, int coding,
+                             long palette_id, long smask_id)
+{
+    pdf_printf(pdf, "/%s %u\n", key(KEY_WIDTH, inline_form), image->width);
+    pdf_printf(pdf, "/%s %u\n", key(KEY_HEIGHT, inline_form), image->height);
+    pdf_printf(pdf, "/%s %d\n", key(KEY_BITS, inline_form), image->bpc);
+    write_colorspace(pdf, image, inline_form, palette_id);
+
+    // Adobe's programs store CMYK JPEG samples inverted; the Decode array
+    // turns them back, or every reader shows a colour negative.
+    if (image->components == 4 && image->adobe != 0)
+        pdf_printf(pdf, "/%s [1 0 1 0 1 0 1 0]\n", key(KEY_DECODE, inline_form));
+
+    if (!inline_form && smask_id != 0)
+        pdf_printf(pdf, "/SMask %ld 0 R\n", smask_id);
+    if (!inline_form && image->mask_count > 0) {
+        int count = image->mask_count > 8 ? 8 : image->mask_count;
+        pdf_puts(pdf, "/Mask [");
+        for (int i = 0; i < count; ++i)
+            pdf_printf(pdf, "%s%d", i > 0 ? " " : "", image->mask[i]);
+        pdf_puts(pdf, "]\n");
+    }
+
+    PDF_filter filter = image_filter(image);
+    std::size_t f = static_cast<std::size_t>(filter);
+    char parms[160];
+    bool has_parms = decode_parms(image, filter, parms);
+    pdf_write_filters(pdf, coding, inline_form ? inline_filter_names[f] : pdf_filter_names[f],
+                      has_parms ? parms : nullptr, !inline_form, inline_form);
+}

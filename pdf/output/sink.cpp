@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
+// sink.cpp - the one way out for every byte: a counting, buffered writer that keeps its first error.
+#include "output_internal.h"
+
+#include <cstring>
+
+namespace {
+
+// Large blocks go to the stream in one call; the library is single-threaded
+// and the stream is the document's own, so stdio's locking buys nothing.
+std::size_t write_block(const void *from, std::size_t n, FILE *fp)
+{
+#if defined(__GLIBC__)
+    return fwrite_unlocked(from, 1, n, fp);
+#else
+    return std::fwrite(from, 1, n, fp);
+#endif
+}
+
+void fail(pdf_sink *sink)
+{
+    if (sink->failed != 0)
+        return;
+    sink->failed = 1;
+    sink->used = 0;
+    if (sink->on_error != nullptr)
+        sink->on_error(sink->context);
+}
+
+bool drain(pdf_sink *sink)
+{
+    if (sink->failed != 0)
+        return false;
+    if (sink->used != 0 && write_block(sink->buffer, sink->used, sink->fp) != sink->used) {
+        fail(sink);
+        return false;
+    }
+    sink->used = 0;
+    return true;
+}
+
+// Everything is counted as it is accepted, so the offset is known at once
+// whatever still waits in the buffer. A block larger than the buffer goes
+// straight to the stream after what is buffered.
+void sink_write(pdf_writer *self, const unsigned char *data, std::size_t length)
+{
+    auto *sink = reinterpret_cast<pdf_sink *>(self);
+    if (sink->failed != 0)
+        return;
+    sink->offset += static_cast<long long>(length);
+    if (length <= sink->capacity - sink->used) {
+        std::memcpy(sink->buffer + sink->used, data, length);
+        sink->used += length;
+        return;
+    }
+    if (!drain(sink))
+        return;
+    if (length >= sink->capacity) {
+        if (write_block(data, length, sink->fp) != length)
+            fail(sink);
+        return;
+    }
+    std::memcpy(sink->buffer, data, length);
+    sink->used = length;
+}
+
+// The end of a stream is no reason to flush: the document goes on.
+void sink_finish(pdf_writer *) {}
+
+} // namespace
+
+bool pdf_sink_open(pdf_sink *sink, FILE *fp, long long start_offset, std::size_t capacity)
+{
+    *sink = pdf_sink{};
+    sink->writer.write = sink_write;
+    sink->writer.finish = sink_finish;
+    sink->fp = fp;
+    sink->offset = start_offset;
+    sink->buffer = static_cast<unsigned char *>(PDF_malloc(capacity, "PDF_open"));
+    if (sink->buffer == nullptr)
+        return false;
+    sink->capacity = capacity;
+    return true;
+}
+
+bool pdf_sink_flush(pdf_sink *sink)
+{
+    if (!drain(sink))
+        return false;
+    if (std::fflush(sink->fp) != 0 || std::ferror(sink->fp) != 0) {
+        fail(sink);
+        return false;
+    }
+    return true;
+}
+
+void pdf_sink_release(pdf_sink *sink)
+{
+    PDF_free(sink->buffer);
+    sink->buffer = nullptr;
+    sink->capacity = 0;
+    sink->used = 0;
+}
