@@ -209,14 +209,14 @@ TEST_F(Base14Test, AFoundMetricsFileWins)
         poison(pdf()->font);
         clear_reports();
         EXPECT_EQ(pdf_read_afm(pdf(), "Helvetica", WINANSI), c.result);
-        EXPECT_EQ(pdf()->font->widths['H'], c.width_of_h);
+        EXPECT_EQ(pdf()->font->widths[0x48], c.width_of_h); // H
         EXPECT_EQ(all_messages(),
                   c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         fs::remove(c.file);
     }
     // With the file gone, the built-in metrics again.
     EXPECT_EQ(pdf_read_afm(pdf(), "Helvetica", WINANSI), 1);
-    EXPECT_EQ(pdf()->font->widths['H'], 722);
+    EXPECT_EQ(pdf()->font->widths[0x48], 722);
 }
 
 // Only the exact names have built-in metrics; any other name still needs
