@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// afm_load.cpp - finds a font's AFM file and copies its metrics into the document's font record.
+// afm_load.cpp - a font's metrics, from its AFM file or built in, copied into the font record.
 #include "afm_internal.h"
+#include "base14_metrics.h"
 #include "font_internal.h"
 
 #include <cstring>
@@ -81,14 +82,124 @@ FILE *pdf_open_font_file(PDF *pdf, const char *name, const char *suffix, char **
     return fp;
 }
 
+namespace {
+
+// The characters of a parse and of a built-in font, seen alike by
+// fill_record: how many there are, and each one's name, code and width.
+struct ParsedChars {
+    const AFM_font_info *info;
+    int count() const { return info->char_count; }
+    const char *name(int i) const { return info->char_metrics[i].name; }
+    int code(int i) const { return info->char_metrics[i].code; }
+    int wx(int i) const { return info->char_metrics[i].wx; }
+};
+
+struct BuiltinChars {
+    const pdf_base14_font *font;
+    int count() const { return font->char_count; }
+    const char *name(int i) const { return pdf_base14_glyph_name(font->chars[i]); }
+    int code(int i) const { return font->chars[i].code; }
+    int wx(int i) const { return font->chars[i].wx; }
+};
+
+// The built-in metrics of a font whose name is exactly that of a standard
+// font; null for any other name.
+const pdf_base14_font *builtin_metrics(const char *name)
+{
+    for (const pdf_base14_font &font : pdf_base14_metrics) {
+        if (std::strcmp(font.font_name, name) == 0)
+            return &font;
+    }
+    return nullptr;
+}
+
+// Checks the encoding against the font's kind and fills the font record
+// from global values (AFM_global_info or pdf_base14_font, whose fields
+// share their names) and characters, the same way for a metrics file and
+// for the built-in metrics.
+template <typename Globals, typename Chars>
+int fill_record(PDF *pdf, const char *name, int encoding, const Globals &g, const Chars &chars)
+{
+    // A font whose scheme is exactly AdobeStandardEncoding is a text font;
+    // any other scheme, or none, makes a symbol font.
+    bool text_font = g.encoding_scheme != nullptr &&
+                     std::strcmp(g.encoding_scheme, "AdobeStandardEncoding") == 0;
+    if (encoding != BUILTIN && !text_font)
+        pdf_error(pdf, PDF_WARNING, "Symbol font %s doesn't use builtin encoding", name);
+    else if (encoding == BUILTIN && text_font)
+        pdf_error(pdf, PDF_WARNING, "Text font %s uses builtin encoding", name);
+
+    // Widths through the encoding's glyph names, or by the codes of the
+    // metrics where the encoding has no vector (built-in, MacExpert).
+    PDF_font *font = pdf->font;
+    const pdf_glyph_vector *vector =
+        encoding >= 0 && encoding < static_cast<int>(pdf_encoding.size())
+            ? pdf_encoding[static_cast<std::size_t>(encoding)]
+            : nullptr;
+    int widths[256] = {};
+    if (vector != nullptr) {
+        for (std::size_t code = 0; code < 256; ++code) {
+            const char *glyph = (*vector)[code];
+            if (glyph == nullptr)
+                continue;
+            for (int i = 0; i < chars.count(); ++i) {
+                const char *entry = chars.name(i);
+                if (entry != nullptr && std::strcmp(entry, glyph) == 0) {
+                    widths[code] = chars.wx(i);
+                    break;
+                }
+            }
+        }
+    } else {
+        for (int i = 0; i < chars.count(); ++i) {
+            int code = chars.code(i);
+            if (code >= 0 && code <= 255)
+                widths[code] = chars.wx(i);
+        }
+    }
+    std::memcpy(font->widths, widths, sizeof widths);
+
+    copy_field(font->font_name, g.font_name);
+    copy_field(font->weight, g.weight);
+    copy_field(font->encoding_scheme, g.encoding_scheme);
+    font->italic_angle = g.italic_angle;
+    font->is_fixed_pitch = g.is_fixed_pitch;
+    font->font_bbox = g.font_bbox;
+    font->underline_position = g.underline_position;
+    font->underline_thickness = g.underline_thickness;
+    font->cap_height = g.cap_height;
+    font->ascender = g.ascender;
+    font->descender = g.descender;
+    font->std_vw = g.std_vw;
+    font->std_hw = g.std_hw;
+
+    // Without a stem width in the metrics, guess one from the weight.
+    if (font->std_vw == 0) {
+        if (std::strcmp(font->weight, "Semibold") == 0)
+            font->std_vw = 105;
+        else if (std::strcmp(font->weight, "Bold") == 0)
+            font->std_vw = 130;
+        else
+            font->std_vw = 75;
+    }
+    return 1;
+}
+
+} // namespace
+
 int pdf_read_afm(PDF *pdf, const char *name, int encoding)
 {
     if (pdf_failed(pdf) || pdf->font == nullptr || name == nullptr)
         return 0;
 
+    // A metrics file found where files are looked for comes first, also
+    // for a standard font (its user may have better metrics); without one
+    // the standard fonts use the metrics built into the library.
     NameHolder filename;
     FILE *fp = pdf_open_font_file(pdf, name, ".afm", &filename.name);
     if (fp == nullptr) {
+        if (const pdf_base14_font *builtin = builtin_metrics(name))
+            return fill_record(pdf, name, encoding, *builtin, BuiltinChars{builtin});
         pdf_error(pdf, PDF_WARNING, "Couldn't open AFM file for font %s", name);
         return 0;
     }
@@ -104,77 +215,12 @@ int pdf_read_afm(PDF *pdf, const char *name, int encoding)
         pdf_error(pdf, PDF_FATAL_ERROR, "Error parsing AFM file %s", filename.name);
         return 0;
     }
-    const AFM_font_info *info = tree.info;
-    const AFM_global_info *g = info->global_info;
-    if (info->char_metrics == nullptr) {
+    if (tree.info->char_metrics == nullptr) {
         freeStorage(tree.info);
         tree.info = nullptr;
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file %s",
                   filename.name);
         return 0;
     }
-
-    // A font whose scheme is exactly AdobeStandardEncoding is a text font;
-    // any other scheme, or none, makes a symbol font.
-    bool text_font = g->encoding_scheme != nullptr &&
-                     std::strcmp(g->encoding_scheme, "AdobeStandardEncoding") == 0;
-    if (encoding != BUILTIN && !text_font)
-        pdf_error(pdf, PDF_WARNING, "Symbol font %s doesn't use builtin encoding", name);
-    else if (encoding == BUILTIN && text_font)
-        pdf_error(pdf, PDF_WARNING, "Text font %s uses builtin encoding", name);
-
-    // Widths through the encoding's glyph names, or by the codes of the
-    // file where the encoding has no vector (built-in, MacExpert).
-    PDF_font *font = pdf->font;
-    const pdf_glyph_vector *vector =
-        encoding >= 0 && encoding < static_cast<int>(pdf_encoding.size())
-            ? pdf_encoding[static_cast<std::size_t>(encoding)]
-            : nullptr;
-    int widths[256] = {};
-    if (vector != nullptr) {
-        for (std::size_t code = 0; code < 256; ++code) {
-            const char *glyph = (*vector)[code];
-            if (glyph == nullptr)
-                continue;
-            for (int i = 0; i < info->char_count; ++i) {
-                const char *entry = info->char_metrics[i].name;
-                if (entry != nullptr && std::strcmp(entry, glyph) == 0) {
-                    widths[code] = info->char_metrics[i].wx;
-                    break;
-                }
-            }
-        }
-    } else {
-        for (int i = 0; i < info->char_count; ++i) {
-            int code = info->char_metrics[i].code;
-            if (code >= 0 && code <= 255)
-                widths[code] = info->char_metrics[i].wx;
-        }
-    }
-    std::memcpy(font->widths, widths, sizeof widths);
-
-    copy_field(font->font_name, g->font_name);
-    copy_field(font->weight, g->weight);
-    copy_field(font->encoding_scheme, g->encoding_scheme);
-    font->italic_angle = g->italic_angle;
-    font->is_fixed_pitch = g->is_fixed_pitch;
-    font->font_bbox = g->font_bbox;
-    font->underline_position = g->underline_position;
-    font->underline_thickness = g->underline_thickness;
-    font->cap_height = g->cap_height;
-    font->ascender = g->ascender;
-    font->descender = g->descender;
-    font->std_vw = g->std_vw;
-    font->std_hw = g->std_hw;
-
-    // Without a stem width in the file, guess one from the weight.
-    if (font->std_vw == 0) {
-        if (std::strcmp(font->weight, "Semibold") == 0)
-            font->std_vw = 105;
-        else if (std::strcmp(font->weight, "Bold") == 0)
-            font->std_vw = 130;
-        else
-            font->std_vw = 75;
-    }
-    return 1;
+    return fill_record(pdf, name, encoding, *tree.info->global_info, ParsedChars{tree.info});
 }
