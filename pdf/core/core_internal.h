@@ -11,8 +11,7 @@
 
 static_assert(std::is_trivially_copyable_v<PDF> && std::is_standard_layout_v<PDF>);
 static_assert(std::is_trivially_copyable_v<PDF_info> && std::is_standard_layout_v<PDF_info>);
-static_assert(std::is_trivially_copyable_v<PDF_outline> &&
-              std::is_standard_layout_v<PDF_outline>);
+static_assert(std::is_trivially_copyable_v<PDF_outline> && std::is_standard_layout_v<PDF_outline>);
 static_assert(std::is_trivially_copyable_v<PDF_resource> &&
               std::is_standard_layout_v<PDF_resource>);
 static_assert(std::is_trivially_copyable_v<PDF_font> && std::is_standard_layout_v<PDF_font>);
@@ -115,12 +114,18 @@ constexpr int PDF_MAX_CLOSE_WRITERS = 4;
 
 struct PDF_internal_s {
     pdf_sink sink;
-    pdf_writer *out;       // where text goes: the sink, or the open stream's chain
-    pdf_stream contents;   // the open content section
+    pdf_writer *out;     // where text goes: the sink, or the open stream's chain
+    pdf_stream contents; // the open content section
     pdf_close_writer close_writers[PDF_MAX_CLOSE_WRITERS];
     int close_writer_count;
+    int header_minor;          // the header says PDF 1.<header_minor>
+    unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
 };
 static_assert(std::is_trivially_copyable_v<PDF_internal_s>);
+
+// A feature (`what`) of PDF 1.<minor> goes into the document: one warning
+// per version when the header, written first, names an earlier one.
+void pdf_need_version(PDF *pdf, int minor, const char *what);
 
 // Registers `writer` for close time once; registering it again does nothing.
 void pdf_at_close(PDF *pdf, pdf_close_writer writer);

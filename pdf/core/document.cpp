@@ -33,15 +33,29 @@ void write_info_text(PDF *pdf, const char *key, const char *text)
         pdf_printf(pdf, "/%s (%s)\n", key, text);
 }
 
-// D:YYYYMMDDHHmmSS in local time, without a time zone.
+// D:YYYYMMDDHHmmSS in local time, without a time zone; a time the caller
+// gives (for files that must come out the same on every run) in UTC, "Z".
 void write_creation_date(PDF *pdf)
 {
-    std::time_t now = std::time(nullptr);
+    long long given = pdf->info->creation_time;
+    std::time_t now = given != 0 ? static_cast<std::time_t>(given) : std::time(nullptr);
     std::tm when{};
-    if (const std::tm *local = std::localtime(&now); local != nullptr)
-        when = *local;
-    pdf_printf(pdf, "/CreationDate (D:%04d%02d%02d%02d%02d%02d)\n", when.tm_year + 1900,
-               when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+    std::tm *found = given != 0 ? gmtime_r(&now, &when) : localtime_r(&now, &when);
+    if (found == nullptr)
+        when = std::tm{};
+    pdf_printf(pdf, "/CreationDate (D:%04d%02d%02d%02d%02d%02d%s)\n", when.tm_year + 1900,
+               when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec,
+               given != 0 ? "Z" : "");
+}
+
+// The header's version: what the caller asks for, at least what the
+// options need, at most 1.7.
+int header_minor(const PDF_info *info)
+{
+    int minor = info->minor_version < 1 ? 1 : info->minor_version > 7 ? 7 : info->minor_version;
+    if (info->compress != 0 && minor < 2)
+        minor = 2;
+    return minor;
 }
 
 // /Kids lists the pages six to a line.
@@ -143,7 +157,8 @@ PDF *PDF_open(FILE *fp, PDF_info *info)
 
     // The comment line of four bytes above 127 tells transfer programs the
     // file is binary.
-    pdf_puts(pdf, "%PDF-1.1\n%\xE2\xE3\xCF\xD3\n");
+    pdf->internal->header_minor = header_minor(info);
+    pdf_printf(pdf, "%%PDF-1.%d\n%%\xE2\xE3\xCF\xD3\n", pdf->internal->header_minor);
 
     pdf->info_id = pdf_begin_obj(pdf, 0);
     pdf_puts(pdf, "<<");
@@ -212,6 +227,21 @@ void PDF_close(PDF *pdf)
     if (written && closed != 0)
         report_write_error(pdf);
     pdf_finalize(pdf);
+}
+
+void pdf_need_version(PDF *pdf, int minor, const char *what)
+{
+    PDF_internal_s *state = pdf->internal;
+    if (pdf_failed(pdf) || minor <= state->header_minor || minor > 31)
+        return;
+    unsigned bit = 1u << minor;
+    if ((state->version_warnings & bit) != 0)
+        return;
+    state->version_warnings |= bit;
+    pdf_error(pdf, PDF_WARNING,
+              "The document holds %s, which needs PDF 1.%d, but its header says PDF 1.%d "
+              "(raise minor_version before PDF_open)",
+              what, minor, state->header_minor);
 }
 
 void pdf_at_close(PDF *pdf, pdf_close_writer writer)

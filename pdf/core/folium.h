@@ -26,12 +26,7 @@ extern "C" {
 /* Report levels passed to the error handler. The default handler prints
    notes and warnings and returns; it ends the program with status 99 for
    a fatal error and with 88 for an internal error. */
-enum {
-    PDF_NOTE = 1,
-    PDF_WARNING = 2,
-    PDF_FATAL_ERROR = 3,
-    PDF_INTERNAL_ERROR = 4
-};
+enum { PDF_NOTE = 1, PDF_WARNING = 2, PDF_FATAL_ERROR = 3, PDF_INTERNAL_ERROR = 4 };
 
 /* An error handler receives the level, a printf-style format and its
    values. A handler that returns from PDF_FATAL_ERROR or
@@ -66,6 +61,17 @@ typedef struct PDF_info_s {
     const char *creator;
     const char *author;
     const char *font_path; /* where AFM and font files are looked for */
+    /* Fields added later. PDF_get_info sets them to 0, which keeps the
+       meaning of the fields above alone. */
+    int compress;            /* nonzero: content streams and embedded font programs are
+                                Flate-compressed (PDF 1.2) */
+    int minor_version;       /* the header names at least PDF 1.<minor_version> (0: 1.1); the
+                                library raises it to what the options above need. A
+                                document that later uses a feature of a higher version
+                                (see PDF_image_minor_version) gets one warning for it, as
+                                the header is written first and never again */
+    long long creation_time; /* nonzero: /CreationDate is this time, in seconds since
+                                1970-01-01 UTC, written in UTC; 0: now, local time */
 } PDF_info;
 
 /* One outline entry (bookmark). The title is not copied. */
@@ -227,6 +233,26 @@ struct PDF_image_s {
     /* The document this record was last put into, set by PDF_put_image:
        PDF_execute_image draws only an image put into its own document. */
     PDF *put_document;
+    /* The orientation the file states (EXIF: 1 upright, 2 mirrored, 3 turned
+       by 180 degrees, 4 mirrored top to bottom, 5 mirrored along the
+       diagonal, 6 to be turned 90 degrees clockwise, 7 mirrored along the
+       other diagonal, 8 to be turned 90 degrees counter-clockwise); 0 or 1
+       when it says nothing. Informational: the library draws what it is
+       asked to draw, and a caller applies the orientation. */
+    int orientation;
+    /* Vertical resolution in dots per inch, 0 when the file gives none
+       (`dpi` is the horizontal one). Informational. */
+    double dpi_y;
+    /* An ICC profile describing the samples' colour space (for a palette
+       image, the palette's), written as an /ICCBased colour space (PDF 1.3)
+       with the device space of `icc_components` components as /Alternate.
+       Written when icc.fill is set; the source follows the data source
+       contract and delivers the profile's bytes. */
+    PDF_data_source icc;
+    int icc_components;
+    /* The least minor version of PDF 1.x the image's data need beyond
+       what its fields show (a progressive JPEG: 3); 0 for none. */
+    int data_minor_version;
 };
 
 /* Capacities of the document record. */
@@ -269,8 +295,8 @@ struct PDF_s {
     double width;
     PDF_font *font;
     int out_column; /* no longer used: each stream's encoder counts its own lines */
-    int page_open; /* nonzero between PDF_begin_page and PDF_end_page */
-    int failed;    /* set when a returning handler met a full table, or a write failed */
+    int page_open;  /* nonzero between PDF_begin_page and PDF_end_page */
+    int failed;     /* set when a returning handler met a full table, or a write failed */
     struct PDF_internal_s *internal; /* the library's own state: callers leave it alone */
 };
 
@@ -310,8 +336,21 @@ FOLIUM_API void PDF_set_transition(PDF *pdf, int transition);
 FOLIUM_API void PDF_set_duration(PDF *pdf, double duration);
 
 /* Adds a bookmark to the page most recently begun. The title is not
-   copied and must stay valid until PDF_close. */
+   copied and must stay valid until PDF_close. A title that is valid UTF-8
+   with characters beyond ASCII is written as a PDF text string in UTF-16BE
+   (with the byte-order mark), so every reader shows it; any other title is
+   written byte for byte, as PDFDocEncoding. */
 FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
+
+/* The information texts of PDF_info are written verbatim between
+   parentheses. This makes such a text from `text` in UTF-8: parentheses
+   and backslashes escaped, control characters as octal escapes, and
+   characters beyond ASCII as UTF-16BE with the byte-order mark (a text
+   that is not valid UTF-8 is taken byte for byte), all in 7-bit ASCII, so
+   it reads back exactly in every reader. The result comes from
+   PDF_malloc; the caller releases it with PDF_free after PDF_close. Null
+   when memory runs out. */
+FOLIUM_API char *PDF_make_text_string(const char *text);
 
 /* Standard page sizes, width then height in points. */
 FOLIUM_API extern const double a0[2];
@@ -376,6 +415,12 @@ FOLIUM_API void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, dou
                                        double scale);
 /* Calls the image's close routine; the record is gone afterwards. */
 FOLIUM_API void PDF_close_image(PDF *pdf, PDF_image *image);
+/* The least minor version of PDF 1.x that writing `image` needs: 1, or
+   more for Flate data (2), an ICC profile or a colour-key mask (3), a soft
+   mask (4), 16 bits per component (5), or what its data need
+   (data_minor_version). A caller that knows its images before it opens
+   the document sets PDF_info's minor_version to the highest of these. */
+FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
 
 /* ------------------------------------------------------------------ */
 /* Text and fonts                                                      */

@@ -62,7 +62,7 @@ void pdf_write_outlines(PDF *pdf)
         pdf_printf(pdf, "<</Parent %ld 0 R\n", entry.parent_id);
         pdf_printf(pdf, "/Dest [%ld 0 R /XYZ 0 0 0]\n", entry.page_id);
         pdf_puts(pdf, "/Title ");
-        pdf_quote_string(pdf_out(pdf), entry.title, pdf_ascii(pdf));
+        pdf_text_string(pdf_out(pdf), entry.title, pdf_ascii(pdf));
         pdf_puts(pdf, "\n");
         if (entry.prev_id != 0)
             pdf_printf(pdf, "/Prev %ld 0 R\n", entry.prev_id);

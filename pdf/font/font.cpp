@@ -3,7 +3,6 @@
 // font.cpp - font selection, string widths and the font dictionaries written at close.
 #include "font_internal.h"
 
-
 #include <cstring>
 
 constexpr std::array<const char *, 15> pdf_base14fonts = {
@@ -133,8 +132,7 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
             t1 = static_cast<PDF_t1data *>(PDF_malloc(sizeof(PDF_t1data), "pdf_put_t1font"));
             if (t1 == nullptr) {
                 std::fclose(fontfile);
-                pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to embed font %s",
-                          name);
+                pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to embed font %s", name);
             } else {
                 t1->fontfile = fontfile;
             }

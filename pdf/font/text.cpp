@@ -3,7 +3,6 @@
 // text.cpp - text-state and text-showing operators.
 #include "font_internal.h"
 
-
 // Every routine writes its operator inside a text object, opening one
 // ("BT") when none is open. With no page open nothing is written; with a
 // page open but no content section (after an image object) one is opened
@@ -58,8 +57,9 @@ void PDF_set_text_rendering(PDF *pdf, unsigned char mode)
 void PDF_set_text_matrix(PDF *pdf, PDF_matrix m)
 {
     if (begin_text_operator(pdf))
-        pdf_printf(pdf, "%s %s %s %s %s %s Tm\n", pdf_float(m.a).text, pdf_float(m.b).text, pdf_float(m.c).text,
-                   pdf_float(m.d).text, pdf_float(m.e).text, pdf_float(m.f).text);
+        pdf_printf(pdf, "%s %s %s %s %s %s Tm\n", pdf_float(m.a).text, pdf_float(m.b).text,
+                   pdf_float(m.c).text, pdf_float(m.d).text, pdf_float(m.e).text,
+                   pdf_float(m.f).text);
 }
 
 void PDF_set_text_pos(PDF *pdf, double x, double y)

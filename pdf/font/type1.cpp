@@ -3,7 +3,6 @@
 // type1.cpp - font descriptors and embedded Type 1 font programs.
 #include "font_internal.h"
 
-
 #include <climits>
 #include <cmath>
 #include <cstring>

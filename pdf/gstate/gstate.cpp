@@ -3,7 +3,6 @@
 // gstate.cpp - graphics-state operators: save and restore, the matrix, line style.
 #include "gstate_internal.h"
 
-
 #include <cmath>
 
 // Every routine checks its arguments first (a refusal writes nothing, not
@@ -32,8 +31,8 @@ void pdf_concat(PDF *pdf, PDF_matrix m)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-        pdf_printf(pdf, "%s %s %s %s %s %s cm\n", pdf_float(m.a).text, pdf_float(m.b).text, pdf_float(m.c).text,
-               pdf_float(m.d).text, pdf_float(m.e).text, pdf_float(m.f).text);
+    pdf_printf(pdf, "%s %s %s %s %s %s cm\n", pdf_float(m.a).text, pdf_float(m.b).text,
+               pdf_float(m.c).text, pdf_float(m.d).text, pdf_float(m.e).text, pdf_float(m.f).text);
 }
 
 void PDF_translate(PDF *pdf, double tx, double ty)
@@ -61,8 +60,8 @@ void PDF_rotate(PDF *pdf, double phi)
     double radians = phi * 3.141592653589793 / 180.0;
     double c = std::cos(radians);
     double s = std::sin(radians);
-    pdf_printf(pdf, "%s %s %s %s 0 0 cm\n", pdf_float(c).text, pdf_float(s).text, pdf_float(0 - s).text,
-               pdf_float(c).text);
+    pdf_printf(pdf, "%s %s %s %s 0 0 cm\n", pdf_float(c).text, pdf_float(s).text,
+               pdf_float(0 - s).text, pdf_float(c).text);
 }
 
 void PDF_setdash(PDF *pdf, double b, double w)

@@ -83,7 +83,8 @@ void check_inline_colorspace(PDF *pdf, const PDF_image *image)
         pdf_error(pdf, PDF_FATAL_ERROR, "%s", mismatch);
 }
 
-void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form, long palette_id)
+void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form,
+                      const pdf_image_objects &objects)
 {
     int c = static_cast<int>(image->colorspace);
     bool known = c >= 0 && static_cast<std::size_t>(c) < pdf_colorspace_names.size();
@@ -93,10 +94,19 @@ void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form, long p
         check_inline_colorspace(pdf, image);
         if (known && inline_colorspace_names[at] != nullptr)
             pdf_printf(pdf, "/%s\n", inline_colorspace_names[at]);
-    } else if (image->indexed != 0) {
+        return;
+    }
+    // An ICC profile stands for the device space (of the palette's
+    // entries, for a palette image).
+    char icc[48] = "";
+    if (objects.icc != 0)
+        std::snprintf(icc, sizeof icc, "[/ICCBased %ld 0 R]", objects.icc);
+    if (image->indexed != 0) {
         // Palette entries are RGB triples whatever the base space says.
-        pdf_printf(pdf, "[/Indexed /DeviceRGB %d %ld 0 R ]\n", palette_entries(image) - 1,
-                   palette_id);
+        pdf_printf(pdf, "[/Indexed %s %d %ld 0 R ]\n", objects.icc != 0 ? icc : "/DeviceRGB",
+                   palette_entries(image) - 1, objects.palette);
+    } else if (objects.icc != 0) {
+        pdf_printf(pdf, "%s\n", icc);
     } else {
         pdf_printf(pdf, "/%s\n", known ? pdf_colorspace_names[at] : "");
     }
@@ -113,8 +123,9 @@ bool decode_parms(const PDF_image *image, PDF_filter filter, char (&text)[160])
     if (p.predictor > 1) {
         n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "/Predictor %d",
                            p.predictor);
-        const std::pair<const char *, int> entries[] = {
-            {"Colors", p.colors}, {"BitsPerComponent", p.bits_per_component}, {"Columns", p.columns}};
+        const std::pair<const char *, int> entries[] = {{"Colors", p.colors},
+                                                        {"BitsPerComponent", p.bits_per_component},
+                                                        {"Columns", p.columns}};
         for (const auto &[name, value] : entries) {
             if (value > 0)
                 n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " /%s %d",
@@ -130,26 +141,60 @@ bool decode_parms(const PDF_image *image, PDF_filter filter, char (&text)[160])
 
 } // namespace
 
+const char *pdf_device_space(int components)
+{
+    switch (components) {
+    case 1:
+        return "DeviceGray";
+    case 3:
+        return "DeviceRGB";
+    case 4:
+        return "DeviceCMYK";
+    default:
+        return nullptr;
+    }
+}
+
+int PDF_image_minor_version(const PDF_image *image)
+{
+    if (image == nullptr)
+        return 1;
+    int minor = 1;
+    auto need = [&minor](bool when, int version) {
+        if (when && version > minor)
+            minor = version;
+    };
+    need(image->filter == FLATE, 2);
+    need(image->icc.fill != nullptr, 3);
+    need(image->mask_count > 0, 3);
+    need(image->soft_mask != nullptr, 4);
+    need(image->bpc == 16, 5);
+    need(true, image->data_minor_version);
+    if (image->soft_mask != nullptr && image->soft_mask != image)
+        need(true, PDF_image_minor_version(image->soft_mask));
+    return minor;
+}
+
 int pdf_image_procset(const PDF_image *image)
 {
     return image->components == 3 || image->indexed != 0 ? PROCSET_IMAGEC : PROCSET_IMAGEB;
 }
 
 void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form, int coding,
-                             long palette_id, long smask_id)
+                             const pdf_image_objects &objects)
 {
     pdf_printf(pdf, "/%s %u\n", key(KEY_WIDTH, inline_form), image->width);
     pdf_printf(pdf, "/%s %u\n", key(KEY_HEIGHT, inline_form), image->height);
     pdf_printf(pdf, "/%s %d\n", key(KEY_BITS, inline_form), image->bpc);
-    write_colorspace(pdf, image, inline_form, palette_id);
+    write_colorspace(pdf, image, inline_form, objects);
 
     // Adobe's programs store CMYK JPEG samples inverted; the Decode array
     // turns them back, or every reader shows a colour negative.
     if (image->components == 4 && image->adobe != 0)
         pdf_printf(pdf, "/%s [1 0 1 0 1 0 1 0]\n", key(KEY_DECODE, inline_form));
 
-    if (!inline_form && smask_id != 0)
-        pdf_printf(pdf, "/SMask %ld 0 R\n", smask_id);
+    if (!inline_form && objects.soft_mask != 0)
+        pdf_printf(pdf, "/SMask %ld 0 R\n", objects.soft_mask);
     if (!inline_form && image->mask_count > 0) {
         int count = image->mask_count > 8 ? 8 : image->mask_count;
         pdf_puts(pdf, "/Mask [");

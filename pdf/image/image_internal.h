@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// image_internal.h - image tables, the image dictionary writer and reader callbacks (never installed).
+// image_internal.h - image tables, the image dictionary writer and reader callbacks (never
+// installed).
 #pragma once
 
 #include "../core/core_internal.h"
@@ -18,12 +19,22 @@ extern const std::array<const char *, 9> pdf_colorspace_names;
 // or a palette, ImageB otherwise.
 int pdf_image_procset(const PDF_image *image);
 
+// The objects an image XObject names; 0 where it has none.
+struct pdf_image_objects {
+    long palette;
+    long soft_mask;
+    long icc;
+};
+
 // The image dictionary's entries from /Width to /DecodeParms, in the
-// XObject form or the abbreviated inline form; the data pass `coding`.
-// An XObject names its palette object (palette_id) and its soft mask
-// (smask_id) where it has them.
+// XObject form or the abbreviated inline form (which names no object);
+// the data pass `coding`.
 void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form, int coding,
-                             long palette_id, long smask_id);
+                             const pdf_image_objects &objects);
+
+// The name of the device space with `components` components, for the
+// /Alternate of an ICC profile; null for a count that has none.
+const char *pdf_device_space(int components);
 
 void PDF_close_JPEG(PDF *pdf, PDF_image *image);
 void PDF_close_GIF(PDF *pdf, PDF_image *image);

@@ -24,7 +24,7 @@ void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, double y, doub
                                static_cast<double>(image->height) * scale, x, y});
 
     pdf_puts(pdf, "BI\n");
-    pdf_write_image_entries(pdf, image, true, coding, 0, 0);
+    pdf_write_image_entries(pdf, image, true, coding, pdf_image_objects{});
     pdf_puts(pdf, "ID ");
     if (pdf_failed(pdf))
         return;

@@ -10,7 +10,9 @@ namespace {
 
 int palette_bytes(const PDF_image *image)
 {
-    int entries = image->palette_size < 0 ? 0 : image->palette_size > 256 ? 256 : image->palette_size;
+    int entries = image->palette_size < 0     ? 0
+                  : image->palette_size > 256 ? 256
+                                              : image->palette_size;
     return 3 * entries;
 }
 
@@ -35,13 +37,35 @@ long put_palette(PDF *pdf, PDF_image *image, int coding)
     return palette_id;
 }
 
-// One image stream: its palette first when it has one, then the image
-// object with its dictionary and data, then its length. A resource gets
-// the next /I name; a soft mask is named by its image only.
+// The ICC profile as a stream of its own, its device space as the
+// alternate for readers without colour management. Returns its number, 0
+// when the component count has no device space (the profile is left out).
+long put_icc_profile(PDF *pdf, PDF_image *image, int coding)
+{
+    const char *alternate = pdf_device_space(image->icc_components);
+    if (alternate == nullptr)
+        return 0;
+    pdf_stream profile;
+    long id = pdf_stream_begin(pdf, &profile, 0, coding);
+    pdf_printf(pdf, "/N %d\n/Alternate /%s\n", image->icc_components, alternate);
+    pdf_write_filters(pdf, coding, nullptr, nullptr, true, false);
+    pdf_stream_data(pdf, &profile);
+    pdf_stream_copy(pdf, &profile, &image->icc);
+    pdf_stream_end(pdf, &profile);
+    return id;
+}
+
+// One image stream: its profile and palette first when it has them, then
+// the image object with its dictionary and data, then its length. A
+// resource gets the next /I name; a soft mask is named by its image only.
 long put_xobject(PDF *pdf, PDF_image *image, long smask_id, bool resource)
 {
     int coding = pdf_ascii(pdf) ? PDF_CODING_ASCII85 : PDF_CODING_RAW;
-    long palette_id = image->indexed != 0 ? put_palette(pdf, image, coding) : 0;
+    pdf_image_objects objects{0, smask_id, 0};
+    if (image->icc.fill != nullptr)
+        objects.icc = put_icc_profile(pdf, image, coding);
+    if (image->indexed != 0)
+        objects.palette = put_palette(pdf, image, coding);
 
     // A resource is listed before anything of its object is written:
     // without its entry no page could name the image, and every later
@@ -69,7 +93,7 @@ long put_xobject(PDF *pdf, PDF_image *image, long smask_id, bool resource)
         image->put_document = pdf;
         pdf_printf(pdf, "/Name /I%d\n", image->number);
     }
-    pdf_write_image_entries(pdf, image, false, coding, palette_id, smask_id);
+    pdf_write_image_entries(pdf, image, false, coding, objects);
     pdf_stream_data(pdf, &xobject);
     pdf_stream_copy(pdf, &xobject, &image->src);
     pdf_stream_end(pdf, &xobject);
@@ -90,6 +114,8 @@ void PDF_put_image(PDF *pdf, PDF_image *image)
     if (image->colorspace != DEVICE_GRAY && image->colorspace != DEVICE_RGB &&
         image->colorspace != DEVICE_CMYK)
         pdf_error(pdf, PDF_INTERNAL_ERROR, "Bad number of color components");
+
+    pdf_need_version(pdf, PDF_image_minor_version(image), "an image");
 
     // An object cannot stand inside the page's content stream.
     pdf_end_contents_section(pdf);

@@ -49,6 +49,135 @@ pdf_number pdf_float_general(double x)
     return pdf_float(x);
 }
 
+namespace {
+
+// Collects a literal in blocks, so a long text costs few writes.
+class LiteralBlock {
+  public:
+    explicit LiteralBlock(pdf_writer *to) : to_(to) {}
+    LiteralBlock(const LiteralBlock &) = delete;
+    LiteralBlock &operator=(const LiteralBlock &) = delete;
+    ~LiteralBlock() { pdf_write(to_, block_, used_); }
+
+    void put(unsigned char c)
+    {
+        if (used_ == sizeof block_) {
+            pdf_write(to_, block_, used_);
+            used_ = 0;
+        }
+        block_[used_++] = c;
+    }
+    void octal(unsigned char c)
+    {
+        put('\\');
+        put(static_cast<unsigned char>('0' + (c >> 6)));
+        put(static_cast<unsigned char>('0' + ((c >> 3) & 7)));
+        put(static_cast<unsigned char>('0' + (c & 7)));
+    }
+    // A byte of a literal's body: the three escapes of the syntax, and an
+    // octal escape for anything that is not printable ASCII.
+    void escaped(unsigned char c)
+    {
+        if (c < 32 || c > 126) {
+            octal(c);
+            return;
+        }
+        if (c == '(' || c == ')' || c == '\\')
+            put('\\');
+        put(c);
+    }
+
+  private:
+    pdf_writer *to_;
+    std::size_t used_ = 0;
+    unsigned char block_[512];
+};
+
+// Decodes one UTF-8 sequence at p; returns its length and the code point,
+// or 0 for a sequence that is not valid (overlong forms, surrogates and
+// values beyond U+10FFFF included).
+int utf8_sequence(const unsigned char *p, unsigned long &code)
+{
+    unsigned char c = p[0];
+    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0)
+        return 0;
+    code = length == 1 ? c : c & (0x7Fu >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3Fu);
+    }
+    static constexpr unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// True when the text is valid UTF-8 and holds a character beyond ASCII.
+bool wants_utf16(const char *text)
+{
+    bool beyond_ascii = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    while (*p != '\0') {
+        unsigned long code = 0;
+        int length = utf8_sequence(p, code);
+        if (length == 0)
+            return false;
+        beyond_ascii = beyond_ascii || length > 1;
+        p += length;
+    }
+    return beyond_ascii;
+}
+
+// The byte-order mark, then each character as one or two UTF-16BE units.
+void utf16_body(LiteralBlock &out, const char *text)
+{
+    out.octal(0xFE);
+    out.octal(0xFF);
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    while (*p != '\0') {
+        unsigned long code = 0;
+        p += utf8_sequence(p, code);
+        auto unit = [&out](unsigned long u) {
+            out.escaped(static_cast<unsigned char>(u >> 8));
+            out.escaped(static_cast<unsigned char>(u & 0xFF));
+        };
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            unit(0xD800 + (code >> 10));
+            unit(0xDC00 + (code & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+}
+
+} // namespace
+
+void pdf_text_string(pdf_writer *to, const char *text, bool ascii)
+{
+    if (text == nullptr || !wants_utf16(text)) {
+        pdf_quote_string(to, text, ascii);
+        return;
+    }
+    LiteralBlock out(to);
+    out.put('(');
+    utf16_body(out, text);
+    out.put(')');
+}
+
+void pdf_text_string_body(pdf_writer *to, const char *text)
+{
+    LiteralBlock out(to);
+    if (text != nullptr && wants_utf16(text)) {
+        utf16_body(out, text);
+        return;
+    }
+    for (const char *p = text != nullptr ? text : ""; *p != '\0'; ++p)
+        out.escaped(static_cast<unsigned char>(*p));
+}
+
 // The literal is put together in blocks, so a long title costs few writes.
 void pdf_quote_string(pdf_writer *to, const char *text, bool ascii)
 {
@@ -77,4 +206,42 @@ void pdf_quote_string(pdf_writer *to, const char *text, bool ascii)
     }
     block[used++] = ')';
     pdf_write(to, block, used);
+}
+
+namespace {
+
+// Two passes over the text: one that counts, one that copies.
+struct MemoryWriter {
+    pdf_writer writer;
+    char *at;
+    std::size_t size;
+};
+
+void count_bytes(pdf_writer *self, const unsigned char *, std::size_t length)
+{
+    reinterpret_cast<MemoryWriter *>(self)->size += length;
+}
+
+void copy_bytes(pdf_writer *self, const unsigned char *data, std::size_t length)
+{
+    auto *memory = reinterpret_cast<MemoryWriter *>(self);
+    std::memcpy(memory->at, data, length);
+    memory->at += length;
+}
+
+void no_finish(pdf_writer *) {}
+
+} // namespace
+
+char *PDF_make_text_string(const char *text)
+{
+    MemoryWriter counter{{count_bytes, no_finish, nullptr}, nullptr, 0};
+    pdf_text_string_body(&counter.writer, text);
+    auto *result = static_cast<char *>(PDF_malloc(counter.size + 1, "PDF_make_text_string"));
+    if (result == nullptr)
+        return nullptr;
+    MemoryWriter copier{{copy_bytes, no_finish, nullptr}, result, 0};
+    pdf_text_string_body(&copier.writer, text);
+    *copier.at = '\0';
+    return result;
 }

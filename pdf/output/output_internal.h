@@ -124,3 +124,13 @@ pdf_number pdf_float_general(double x);
 // and backslashes escaped, tabs as four spaces, and with `ascii` every byte
 // outside 32..127 as a three-digit octal escape so the file stays 7-bit.
 void pdf_quote_string(pdf_writer *to, const char *text, bool ascii);
+
+// Writes `text` as a PDF text string: a literal as pdf_quote_string writes
+// it when the text is ASCII or not valid UTF-8; otherwise the UTF-16BE form
+// with the byte-order mark, every byte that is not printable ASCII as an
+// octal escape.
+void pdf_text_string(pdf_writer *to, const char *text, bool ascii);
+
+// The body of such a literal, parentheses left out, always in 7-bit form:
+// what a caller hands the library where it writes texts verbatim.
+void pdf_text_string_body(pdf_writer *to, const char *text);

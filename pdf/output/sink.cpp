@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// sink.cpp - the one way out for every byte: a counting, buffered writer that keeps its first error.
+// sink.cpp - the one way out for every byte: a counting, buffered writer that keeps its first
+// error.
 #include "output_internal.h"
 
 #include <cstring>

@@ -384,4 +384,60 @@ TEST(Open, NullStreamIsRefusedWithoutACrash)
     EXPECT_EQ(reports().size(), 1u);
 }
 
+// The header names the version the caller asks for, within 1.1 to 1.7; a
+// feature of a later version than the header's is reported once.
+TEST(Open, HeaderVersion)
+{
+    struct Case {
+        int asked;
+        const char *header;
+    };
+    for (Case c : {Case{0, "%PDF-1.1\n"}, Case{1, "%PDF-1.1\n"}, Case{4, "%PDF-1.4\n"},
+                   Case{9, "%PDF-1.7\n"}, Case{-3, "%PDF-1.1\n"}}) {
+        SCOPED_TRACE(c.asked);
+        TempDoc doc(true, true, "doc.pdf", c.asked);
+        EXPECT_EQ(doc.close().substr(0, 9), c.header);
+    }
+
+    TempDoc doc(true, true, "doc.pdf", 3);
+    PDF_image image{};
+    image.filename = "masked";
+    image.width = image.height = 1;
+    image.bpc = 8;
+    image.components = 1;
+    image.colorspace = DEVICE_GRAY;
+    unsigned char sample = 0;
+    PDF_data_source_from_buf(nullptr, &image.src, &sample, 1);
+    image.mask_count = 2; // PDF 1.3: within the header
+    PDF_put_image(doc.pdf(), &image);
+    EXPECT_TRUE(reports().empty());
+    image.bpc = 16; // PDF 1.5, twice: one warning
+    PDF_put_image(doc.pdf(), &image);
+    PDF_put_image(doc.pdf(), &image);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_WARNING);
+    EXPECT_EQ(reports()[0].message, "The document holds an image, which needs PDF 1.5, but its "
+                                    "header says PDF 1.3 (raise minor_version before PDF_open)");
+}
+
+// A creation time given by the caller is written in UTC, so two runs write
+// the same bytes.
+TEST(Open, GivenCreationTimeInUtc)
+{
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        PDF_info *info = PDF_get_info();
+        info->creation_time = 1766275200; // 2025-12-21 00:00:00 UTC
+        std::string path = temp_path("dated.pdf");
+        PDF *pdf = PDF_open(std::fopen(path.c_str(), "wb"), info);
+        PDF_close(pdf);
+        std::string bytes = read_file(path);
+        EXPECT_NE(bytes.find("/CreationDate (D:20251221000000Z)\n"), std::string::npos);
+        if (run == 0)
+            first = bytes;
+        else
+            EXPECT_EQ(bytes, first);
+    }
+}
+
 } // namespace

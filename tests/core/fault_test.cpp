@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// fault_test.cpp - a whole document with text, fonts and an image, with memory running out at each allocation.
+// fault_test.cpp - a whole document with text, fonts and an image, with memory running out at each
+// allocation.
 #include "core/core_internal.h"
 #include "test_support.h"
 
@@ -216,7 +217,8 @@ TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
                 EXPECT_EQ(o.file, "");
                 continue;
             }
-            bool finished = o.file.size() >= 6 && o.file.compare(o.file.size() - 6, 6, "%%EOF\n") == 0;
+            bool finished =
+                o.file.size() >= 6 && o.file.compare(o.file.size() - 6, 6, "%%EOF\n") == 0;
             if (!finished) {
                 EXPECT_TRUE(has_error_report()) << o.err;
                 continue;
@@ -235,7 +237,8 @@ TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
 // A hand-filled image of grey samples from memory; the fields a test
 // spoils are set afterwards.
 struct MemoryImage {
-    unsigned char samples[16] = {0, 40, 80, 120, 160, 200, 240, 255, 10, 20, 30, 40, 50, 60, 70, 80};
+    unsigned char samples[16] = {0,  40, 80, 120, 160, 200, 240, 255,
+                                 10, 20, 30, 40,  50,  60,  70,  80};
     PDF_image image{};
     MemoryImage()
     {
@@ -264,7 +267,7 @@ struct FatalCase {
     std::function<void(PDF *)> provoke;
     int level;
     std::string message;
-    bool leaves_failed; // the document is given up: the file stays unfinished
+    bool leaves_failed;  // the document is given up: the file stays unfinished
     bool closes = false; // provoke ends with PDF_close (the report comes from it)
 };
 
@@ -379,8 +382,8 @@ std::vector<FatalCase> fatal_cases()
          with_image([](PDF_image &i) { i.colorspace = INDEXED; }, true), PDF_FATAL_ERROR,
          "Indexed color space for inline images NYI!", false},
         {"inline pattern space", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = PATTERN; }, true),
-         PDF_FATAL_ERROR, "Unknown color space for inline images!", false},
+         with_image([](PDF_image &i) { i.colorspace = PATTERN; }, true), PDF_FATAL_ERROR,
+         "Unknown color space for inline images!", false},
         {"metrics that do not parse", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);

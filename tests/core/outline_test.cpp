@@ -145,3 +145,52 @@ TEST(Outlines, CapacityOfTheTable)
 }
 
 } // namespace
+
+namespace {
+
+// Titles in UTF-8 with characters beyond ASCII (accents, CJK, a character
+// beyond the basic plane) become UTF-16BE text strings that a reader gives
+// back as the same UTF-8; ASCII titles and bytes that are not UTF-8 are
+// written as before.
+TEST(Outlines, Utf8TitlesReadBackExactly)
+{
+    struct Case {
+        const char *title;
+        const char *literal; // what the entry holds, in ASCII mode
+    };
+    const Case cases[] = {
+        {"photo.jpg", "(photo.jpg)"},
+        {"caf\xC3\xA9.jpg", "(\\376\\377\\000c\\000a\\000f\\000\\351\\000.\\000j\\000p\\000g)"},
+        {"\xE5\x86\x99\xE7\x9C\x9F.jpg", "(\\376\\377Q\\231w\\037\\000.\\000j\\000p\\000g)"},
+        {"\xF0\x9F\x93\xB7 (1)", "(\\376\\377\\330=\\334\\367\\000 \\000\\(\\0001\\000\\))"},
+        {"latin-1 \xE9t\xE9", "(latin-1 \\351t\\351)"},
+    };
+    for (bool binary : {false, true}) {
+        TempDoc doc(binary);
+        for (const Case &c : cases) {
+            PDF_begin_page(doc.pdf(), 100, 100);
+            PDF_add_outline(doc.pdf(), c.title);
+            PDF_end_page(doc.pdf());
+        }
+        std::string bytes = doc.close();
+        EXPECT_TRUE(reports().empty());
+        EXPECT_EQ(qpdf_problems(doc.path()), "");
+        if (!binary) {
+            for (const Case &c : cases)
+                EXPECT_NE(bytes.find("/Title " + std::string(c.literal) + "\n"), std::string::npos)
+                    << c.literal;
+        }
+        // qpdf decodes the text strings; JSON escapes nothing above ASCII.
+        CommandResult json = run({"qpdf", "--json", "--json-key=outlines", doc.path()});
+        for (const Case &c : cases) {
+            std::string title = c.title;
+            if (title.rfind("latin-1", 0) == 0)
+                continue; // PDFDocEncoding bytes, shown as their own characters
+            EXPECT_NE(json.out.find("\"title\": \"" + title + "\""), std::string::npos)
+                << title << "\n"
+                << json.out;
+        }
+    }
+}
+
+} // namespace

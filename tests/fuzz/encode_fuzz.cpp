@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// encode_fuzz.cpp - fuzz target: the ASCII85 and hexadecimal encoders and the raw copy on memory sources and chunked sources.
+// encode_fuzz.cpp - fuzz target: the ASCII85 and hexadecimal encoders and the raw copy on memory
+// sources and chunked sources.
 #include "fuzz_support.h"
 
 #include "core/core_internal.h"
@@ -122,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_round_trip(encoder, encode(encoder, &src), payload);
         FUZZ_CHECK(src.fill(nullptr, &src) == 0);
 
-        Chunked chunked{sizes, size_count, 0, bytes, length, 0, encoder != Encoder::ascii85, false, 0, 0};
+        Chunked chunked{sizes, size_count, 0, bytes, length, 0, encoder != Encoder::ascii85,
+                        false, 0,          0};
         PDF_data_source csrc{};
         csrc.init = chunked_init;
         csrc.fill = chunked_fill;

@@ -101,7 +101,7 @@ TEST(ImageXObject, DictionaryVariants)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TempDoc doc(c.binary);
+        TempDoc doc(c.binary, true, "doc.pdf", 5);
         HandImage hand(8, 2, c.components, c.cs, c.filter);
         hand.image.adobe = c.adobe;
         hand.image.parms = c.parms;
@@ -503,7 +503,7 @@ TEST(ImageXObject, SoftMaskComposites)
         mask.reload(alpha.data(), static_cast<long>(alpha.size()));
         colour.image.soft_mask = mask.get();
 
-        TempDoc doc(binary);
+        TempDoc doc(binary, true, "doc.pdf", 4);
         PDF_begin_page(doc.pdf(), 16, 16);
         PDF_place_image(doc.pdf(), colour.get(), 0, 0, 1);
         PDF_end_page(doc.pdf());
@@ -525,6 +525,54 @@ TEST(ImageXObject, SoftMaskComposites)
             EXPECT_GT(right[1], 200);
             EXPECT_GT(right[2], 200);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An ICC profile goes into a stream of its own, unchanged, named by the
+// image's /ICCBased colour space with the device space as the alternate;
+// for a palette image it is the palette's base. Readers draw the image.
+TEST(ImageXObject, IccProfile)
+{
+    std::string profile = folium_test::read_file("/usr/share/color/icc/ghostscript/a98.icc");
+    ASSERT_GT(profile.size(), 128u);
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "palette" : "RGB");
+        std::vector<unsigned char> samples(4 * 4 * 3, 200);
+        HandImage hand(4, 4, indexed ? 1 : 3, indexed ? DEVICE_GRAY : DEVICE_RGB);
+        if (indexed) {
+            hand.image.indexed = 1;
+            hand.image.palette_size = 1;
+            hand.image.palette[0][0] = 30;
+            samples.assign(16, 0);
+        }
+        hand.reload(samples.data(), static_cast<long>(samples.size()));
+        PDF_data_source_from_buf(nullptr, &hand.image.icc,
+                                 reinterpret_cast<unsigned char *>(profile.data()),
+                                 static_cast<long>(profile.size()));
+        hand.image.icc_components = 3;
+
+        TempDoc doc(true, true, "doc.pdf", 3);
+        PDF_begin_page(doc.pdf(), 4, 4);
+        PDF_place_image(doc.pdf(), hand.get(), 0, 0, 1);
+        PDF_end_page(doc.pdf());
+        std::string pdf = doc.close();
+        EXPECT_TRUE(reports().empty());
+        // Page 4, section 5 (length 6), the profile 7 (length 8).
+        std::string icc = object_text(pdf, 7);
+        EXPECT_EQ(
+            icc.rfind("7 0 obj\n<</N 3\n/Alternate /DeviceRGB\n/Length 8 0 R\n>>\nstream\n", 0),
+            0u);
+        EXPECT_NE(icc.find("stream\n" + profile + "endstream\n"), std::string::npos);
+        std::string expected = indexed ? "/ColorSpace [/Indexed [/ICCBased 7 0 R] 0 9 0 R ]\n"
+                                       : "/ColorSpace [/ICCBased 7 0 R]\n";
+        EXPECT_NE(pdf.find(expected), std::string::npos);
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+        EXPECT_EQ(render_poppler(doc.path(), 1).width, 4);
+        EXPECT_EQ(render_mupdf(doc.path(), 1).width, 4);
     }
 }
 

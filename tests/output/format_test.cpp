@@ -242,3 +242,35 @@ TEST(NumbersInCommaLocale, KeepThePoint)
 }
 
 } // namespace
+
+namespace {
+
+// The verbatim texts of the information dictionary, made safe: escapes for
+// the syntax, UTF-16BE for what lies beyond ASCII, all 7-bit.
+TEST(TextString, BodiesForVerbatimTexts)
+{
+    struct Case {
+        const char *text;
+        const char *body;
+    };
+    const Case cases[] = {
+        {"Holiday 2026", "Holiday 2026"},
+        {"", ""},
+        {"a (b) \\ c", "a \\(b\\) \\\\ c"},
+        {"tab\there", "tab\\011here"},
+        {"\xC3\xA9", "\\376\\377\\000\\351"},
+        {"\xE2\x82\xAC(", "\\376\\377 \\254\\000\\("},
+        {"\xC3", "\\303"},                   // cut short: not UTF-8, taken byte for byte
+        {"\xC0\xAF", "\\300\\257"},          // an overlong form is no character
+        {"\xED\xA0\x80", "\\355\\240\\200"}, // nor is a surrogate
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        char *made = PDF_make_text_string(c.text);
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made, c.body);
+        PDF_free(made);
+    }
+}
+
+} // namespace

@@ -39,8 +39,8 @@ std::string temp_dir()
     static std::string dir;
     if (dir.empty()) {
         const char *base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                           "/folium-test-XXXXXX";
+        std::string tmpl =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/folium-test-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data()) == nullptr)
@@ -114,8 +114,8 @@ std::string snapleaf_path() { return SNAPLEAF_PATH; }
 std::string qpdf_problems(const std::string &path)
 {
     CommandResult r = run({"qpdf", "--check", path});
-    bool clean = r.status == 0 && r.out.find("No syntax or stream encoding errors") !=
-                                      std::string::npos;
+    bool clean =
+        r.status == 0 && r.out.find("No syntax or stream encoding errors") != std::string::npos;
     if (clean && r.err.empty() && r.out.find("WARNING") == std::string::npos)
         return "";
     return "status " + std::to_string(r.status) + "\n" + r.out + r.err;
@@ -133,11 +133,13 @@ std::string mask_creation_date(const std::string &pdf)
     return masked;
 }
 
-TempDoc::TempDoc(bool binary_mode, bool record, const char *name) : path_(temp_path(name))
+TempDoc::TempDoc(bool binary_mode, bool record, const char *name, int minor_version)
+    : path_(temp_path(name))
 {
     clear_reports();
     info_ = PDF_get_info();
     info_->binary_mode = binary_mode ? 1 : 0;
+    info_->minor_version = minor_version;
     if (record)
         record_reports(info_);
     FILE *fp = std::fopen(path_.c_str(), "wb");

@@ -59,7 +59,8 @@ void keep_document(const std::string &bytes);
 // Opens a document on a temporary file; close() ends it and returns bytes.
 class TempDoc {
   public:
-    explicit TempDoc(bool binary_mode = true, bool record = true, const char *name = "doc.pdf");
+    explicit TempDoc(bool binary_mode = true, bool record = true, const char *name = "doc.pdf",
+                     int minor_version = 0);
     ~TempDoc();
     TempDoc(const TempDoc &) = delete;
     TempDoc &operator=(const TempDoc &) = delete;
