@@ -5,6 +5,9 @@
 #include "output_internal.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -37,46 +40,193 @@ template <typename Stage> void pass_on(Stage *stage)
     stage->used = 0;
 }
 
-// ---- ASCII85 -------------------------------------------------------------
+// ---- Line filling ----------------------------------------------------------
 
-// Powers of 85 from the most significant digit down.
-constexpr std::array<unsigned int, 5> pow85 = {52200625u, 614125u, 7225u, 85u, 1u};
-
-// Emits `n` encoded characters, breaking the line after the 64th.
-void a85_emit(pdf_ascii85_stage *s, const unsigned char *chars, int n)
+// Copies `n` encoded characters into the stage's block in runs that end at
+// the line's end, where the line feed goes: no test per character.
+template <typename Stage> void emit_lines(Stage *s, const unsigned char *chars, std::size_t n)
 {
-    for (int i = 0; i < n; ++i) {
-        if (s->used + 2 > sizeof s->out)
+    while (n != 0) {
+        std::size_t take = 64 - static_cast<std::size_t>(s->column);
+        if (take > n)
+            take = n;
+        if (s->used + take + 1 > sizeof s->out)
             pass_on(s);
-        s->out[s->used++] = chars[i];
-        if (++s->column == 64) {
+        std::memcpy(s->out + s->used, chars, take);
+        s->used += take;
+        chars += take;
+        n -= take;
+        s->column += static_cast<int>(take);
+        if (s->column == 64) {
             s->out[s->used++] = '\n';
             s->column = 0;
         }
     }
 }
 
-// The first `count` base-85 digits of `value`, offset by '!'.
-void a85_digits(pdf_ascii85_stage *s, unsigned int value, int count)
+// ---- ASCII85 -------------------------------------------------------------
+
+// The two base-85 digits (from '!') of every number below 85 * 85, as the
+// two bytes of a 16-bit value in memory order: a group value splits into
+// one digit and two such pairs by two divisions.
+struct DigitPairs {
+    std::uint16_t pair[7225];
+};
+constexpr DigitPairs make_digit_pairs()
 {
-    unsigned char digits[5];
-    for (int i = 0; i < count; ++i) {
-        std::size_t k = static_cast<std::size_t>(i);
-        unsigned int digit = value / pow85[k];
-        digits[i] = static_cast<unsigned char>(digit + 33u);
-        value -= digit * pow85[k];
+    DigitPairs table{};
+    for (unsigned int v = 0; v < 7225; ++v) {
+        unsigned int first = v / 85 + 33;
+        unsigned int second = v % 85 + 33;
+        table.pair[v] = static_cast<std::uint16_t>(
+            std::endian::native == std::endian::little ? first | second << 8 : first << 8 | second);
     }
-    a85_emit(s, digits, count);
+    return table;
+}
+constexpr DigitPairs digit_pairs = make_digit_pairs();
+
+// The five digits of a group value, most significant first, in the low
+// five bytes (in memory order) of one word: built in a register and stored
+// whole, since five small stores read back as one would stall.
+inline std::uint64_t a85_word(unsigned int value)
+{
+    unsigned int high = value / 7225u; // below 594460
+    unsigned int low = value % 7225u;
+    std::uint64_t first = high / 7225u + 33u;
+    std::uint64_t middle = digit_pairs.pair[high % 7225u];
+    std::uint64_t last = digit_pairs.pair[low];
+    if constexpr (std::endian::native == std::endian::little)
+        return first | middle << 8 | last << 24;
+    else
+        return first << 56 | middle << 40 | last << 24;
 }
 
-void a85_group(pdf_ascii85_stage *s, unsigned int value)
+inline void a85_digits(unsigned int value, unsigned char *out)
 {
-    if (value == 0) {
-        const unsigned char z = 'z';
-        a85_emit(s, &z, 1);
-        return;
+    std::uint64_t word = a85_word(value);
+    unsigned char bytes[8];
+    std::memcpy(bytes, &word, 8);
+    std::memcpy(out, bytes, 5);
+}
+
+inline unsigned int big_endian(const unsigned char *p)
+{
+    return (static_cast<unsigned int>(p[0]) << 24) | (static_cast<unsigned int>(p[1]) << 16) |
+           (static_cast<unsigned int>(p[2]) << 8) | p[3];
+}
+
+// 64 groups of five digits make exactly five lines. From the start of a
+// line, a block of 64 groups is laid out at fixed places: the groups of
+// line m (from 0) at 5k + m, and the four groups that cross a line's end
+// split around its line feed. Each group is stored as one 8-byte write,
+// whose three extra bytes the next group's write covers. A zero group
+// ('z') would move everything after it: the block is then written again
+// group by group. Returns false in that case, having written nothing that
+// counts.
+constexpr std::size_t block_groups = 64;
+constexpr std::size_t block_bytes = 5 * block_groups + 5; // five line feeds
+
+// Groups first to last of one line's run, at their fixed shift.
+template <std::size_t First, std::size_t Last, std::size_t Shift>
+inline unsigned int a85_run(unsigned char *out, const unsigned char *p)
+{
+    unsigned int zero = 0;
+    for (std::size_t k = First; k <= Last; ++k) {
+        unsigned int value = big_endian(p + 4 * k);
+        zero |= value == 0 ? 1u : 0u;
+        std::uint64_t word = a85_word(value);
+        std::memcpy(out + 5 * k + Shift, &word, 8);
     }
-    a85_digits(s, value, 5);
+    return zero;
+}
+
+// Group K, which the end of line Line (from 1) crosses after Before digits.
+template <std::size_t K, std::size_t Line>
+inline unsigned int a85_split(unsigned char *out, const unsigned char *p)
+{
+    constexpr std::size_t at = 5 * K + Line - 1;
+    constexpr std::size_t before = 64 * Line - 5 * K;
+    unsigned int value = big_endian(p + 4 * K);
+    unsigned char digits[8];
+    std::uint64_t word = a85_word(value);
+    std::memcpy(digits, &word, 8);
+    std::memcpy(out + at, digits, before);
+    out[at + before] = '\n';
+    std::memcpy(out + at + before + 1, digits + before, 5 - before);
+    return value == 0 ? 1u : 0u;
+}
+
+bool a85_block(unsigned char *out, const unsigned char *p)
+{
+    unsigned int zero = a85_run<0, 11, 0>(out, p);
+    zero |= a85_split<12, 1>(out, p);
+    zero |= a85_run<13, 24, 1>(out, p);
+    zero |= a85_split<25, 2>(out, p);
+    zero |= a85_run<26, 37, 2>(out, p);
+    zero |= a85_split<38, 3>(out, p);
+    zero |= a85_run<39, 50, 3>(out, p);
+    zero |= a85_split<51, 4>(out, p);
+    zero |= a85_run<52, 63, 4>(out, p);
+    out[block_bytes - 1] = '\n';
+    return zero == 0;
+}
+
+// Encodes whole groups into the stage's block: whole five-line blocks
+// where they can be, otherwise group by group, the five digits stored in
+// one 8-byte write when they fit before the line's end and split around
+// the line feed when they do not. The position and the column are kept in
+// locals: the stores into the block would otherwise make the compiler read
+// them back after every group.
+void a85_groups(pdf_ascii85_stage *s, const unsigned char *p, std::size_t groups)
+{
+    constexpr std::size_t batch = 1024; // at most 6 bytes each, line feeds included
+    while (groups != 0) {
+        std::size_t n = groups < batch ? groups : batch;
+        if (s->used + n * 6 + 8 > sizeof s->out)
+            pass_on(s);
+        unsigned char *out = s->out + s->used;
+        int column = s->column;
+        std::size_t i = 0;
+        while (i < n) {
+            if (column == 0 && n - i >= block_groups && a85_block(out, p)) {
+                out += block_bytes;
+                p += 4 * block_groups;
+                i += block_groups;
+                continue;
+            }
+            unsigned int value = big_endian(p);
+            p += 4;
+            ++i;
+            if (value == 0) {
+                *out++ = 'z';
+                if (++column == 64) {
+                    *out++ = '\n';
+                    column = 0;
+                }
+                continue;
+            }
+            std::uint64_t word = a85_word(value);
+            if (column < 59) {
+                std::memcpy(out, &word, 8);
+                out += 5;
+                column += 5;
+                continue;
+            }
+            // The line ends within or right after this group.
+            unsigned char digits[8];
+            std::memcpy(digits, &word, 8);
+            int first = 64 - column;
+            std::memcpy(out, digits, static_cast<std::size_t>(first));
+            out += first;
+            *out++ = '\n';
+            std::memcpy(out, digits + first, static_cast<std::size_t>(5 - first));
+            out += 5 - first;
+            column = 5 - first;
+        }
+        s->used = static_cast<std::size_t>(out - s->out);
+        s->column = column;
+        groups -= n;
+    }
 }
 
 void a85_write(pdf_writer *self, const unsigned char *p, std::size_t length)
@@ -84,21 +234,22 @@ void a85_write(pdf_writer *self, const unsigned char *p, std::size_t length)
     auto *s = reinterpret_cast<pdf_ascii85_stage *>(self);
     const unsigned char *end = p + length;
     s->taken += static_cast<long long>(length);
+    // A group that straddles writes is completed first.
     while (s->pending_count != 0 && p != end) {
         s->pending = (s->pending << 8) | *p++;
         if (++s->pending_count == 4) {
-            a85_group(s, s->pending);
+            unsigned char bytes[4] = {static_cast<unsigned char>(s->pending >> 24),
+                                      static_cast<unsigned char>(s->pending >> 16),
+                                      static_cast<unsigned char>(s->pending >> 8),
+                                      static_cast<unsigned char>(s->pending)};
+            a85_groups(s, bytes, 1);
             s->pending = 0;
             s->pending_count = 0;
         }
     }
-    for (; end - p >= 4; p += 4) {
-        unsigned int value = (static_cast<unsigned int>(p[0]) << 24) |
-                             (static_cast<unsigned int>(p[1]) << 16) |
-                             (static_cast<unsigned int>(p[2]) << 8) | p[3];
-        a85_group(s, value);
-    }
-    for (; p != end; ++p) {
+    std::size_t groups = static_cast<std::size_t>(end - p) / 4;
+    a85_groups(s, p, groups);
+    for (p += groups * 4; p != end; ++p) {
         s->pending = (s->pending << 8) | *p;
         ++s->pending_count;
     }
@@ -110,8 +261,9 @@ void a85_finish(pdf_writer *self)
 {
     auto *s = reinterpret_cast<pdf_ascii85_stage *>(self);
     if (s->pending_count != 0) {
-        unsigned int value = s->pending << (8 * (4 - s->pending_count));
-        a85_digits(s, value, s->pending_count + 1);
+        unsigned char digits[5];
+        a85_digits(s->pending << (8 * (4 - s->pending_count)), digits);
+        emit_lines(s, digits, static_cast<std::size_t>(s->pending_count) + 1);
     }
     pass_on(s);
     pdf_write(s->writer.next, "~>\n");
@@ -120,20 +272,33 @@ void a85_finish(pdf_writer *self)
 
 // ---- ASCIIHex ---------------------------------------------------------------
 
+// The two upper-case digits of every byte.
+struct HexPairs {
+    unsigned char pair[256][2];
+};
+constexpr HexPairs make_hex_pairs()
+{
+    HexPairs table{};
+    const char digits[] = "0123456789ABCDEF";
+    for (unsigned int v = 0; v < 256; ++v) {
+        table.pair[v][0] = static_cast<unsigned char>(digits[v >> 4]);
+        table.pair[v][1] = static_cast<unsigned char>(digits[v & 15]);
+    }
+    return table;
+}
+constexpr HexPairs hex_pairs = make_hex_pairs();
+
 void hex_write(pdf_writer *self, const unsigned char *p, std::size_t length)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     auto *s = reinterpret_cast<pdf_asciihex_stage *>(self);
-    for (const unsigned char *end = p + length; p != end; ++p) {
-        if (s->used + 3 > sizeof s->out)
-            pass_on(s);
-        s->out[s->used++] = static_cast<unsigned char>(digits[*p >> 4]);
-        s->out[s->used++] = static_cast<unsigned char>(digits[*p & 0x0F]);
-        s->column += 2;
-        if (s->column >= 64) {
-            s->out[s->used++] = '\n';
-            s->column = 0;
-        }
+    unsigned char run[512];
+    while (length != 0) {
+        std::size_t n = length < sizeof run / 2 ? length : sizeof run / 2;
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(run + 2 * i, hex_pairs.pair[p[i]], 2);
+        emit_lines(s, run, 2 * n);
+        p += n;
+        length -= n;
     }
 }
 

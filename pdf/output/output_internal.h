@@ -80,7 +80,7 @@ struct pdf_ascii85_stage {
     int column;
     long long taken; // bytes written into the stage since it began
     std::size_t used;
-    unsigned char out[4096];
+    unsigned char out[16384];
 };
 void pdf_ascii85_begin(pdf_ascii85_stage *stage, pdf_writer *next);
 
@@ -90,7 +90,7 @@ struct pdf_asciihex_stage {
     pdf_writer writer;
     int column;
     std::size_t used;
-    unsigned char out[4096];
+    unsigned char out[16384];
 };
 void pdf_asciihex_begin(pdf_asciihex_stage *stage, pdf_writer *next);
 

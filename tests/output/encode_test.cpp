@@ -383,3 +383,97 @@ TEST(Pump, CopiesEveryChunkUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+// The ASCII85 form written the plain way, one character at a time as the
+// format describes it: the reference for the stage's fast paths.
+std::string reference_ascii85(const std::string &data)
+{
+    std::string out;
+    int column = 0;
+    auto put = [&](char c) {
+        out += c;
+        if (++column == 64) {
+            out += '\n';
+            column = 0;
+        }
+    };
+    auto digits = [&](unsigned int value, int count) {
+        const unsigned int powers[] = {52200625u, 614125u, 7225u, 85u, 1u};
+        for (int i = 0; i < count; ++i) {
+            unsigned int digit = value / powers[i];
+            put(static_cast<char>(digit + 33));
+            value -= digit * powers[i];
+        }
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= data.size(); i += 4) {
+        unsigned int value = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            value = (value << 8) | static_cast<unsigned char>(data[i + k]);
+        if (value == 0)
+            put('z');
+        else
+            digits(value, 5);
+    }
+    if (i < data.size()) {
+        unsigned int value = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            value =
+                (value << 8) | (i + k < data.size() ? static_cast<unsigned char>(data[i + k]) : 0u);
+        digits(value, static_cast<int>(data.size() - i) + 1);
+    }
+    return out + "~>\n";
+}
+
+std::string reference_hex(const std::string &data)
+{
+    std::string out;
+    int column = 0;
+    for (char ch : data) {
+        auto c = static_cast<unsigned char>(ch);
+        out += "0123456789ABCDEF"[c >> 4];
+        out += "0123456789ABCDEF"[c & 15];
+        column += 2;
+        if (column >= 64) {
+            out += '\n';
+            column = 0;
+        }
+    }
+    return out + ">\n";
+}
+
+// Random data of every length up to a few thousand bytes, with runs of
+// zeros at every alignment and chunks split at every offset: the stages
+// write exactly what the plain encoders write.
+TEST(Stages, SameAsThePlainEncoders)
+{
+    std::string noise = pseudo_random_bytes(5000, 17);
+    for (std::size_t length = 0; length <= 3000; ++length) {
+        std::string data = noise.substr(0, length);
+        // A run of zeros that moves through every alignment and length.
+        if (length >= 16)
+            data.replace(length % 13, 4 + length % 9, 4 + length % 9, '\0');
+        std::vector<long> chunks;
+        if (length > 0) {
+            long first = static_cast<long>(length % 600);
+            chunks = {first, 0, static_cast<long>(1 + length % 7)};
+        }
+        SCOPED_TRACE(length);
+        ChunkedSource a(data, chunks);
+        ASSERT_EQ(ascii85(&a.src), reference_ascii85(data));
+        ChunkedSource h(data, chunks);
+        ASSERT_EQ(asciihex(&h.src), reference_hex(data));
+    }
+    // Every split of one source into two chunks.
+    std::string data = noise.substr(0, 700);
+    data.replace(301, 11, 11, '\0');
+    std::string whole = reference_ascii85(data);
+    for (long at = 0; at <= 700; ++at) {
+        ChunkedSource split(data, {at, 700 - at});
+        ASSERT_EQ(ascii85(&split.src), whole) << at;
+    }
+}
+
+} // namespace
