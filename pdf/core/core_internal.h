@@ -118,6 +118,8 @@ struct PDF_internal_s {
     pdf_stream contents; // the open content section
     pdf_close_writer close_writers[PDF_MAX_CLOSE_WRITERS];
     int close_writer_count;
+    PDF_resource *fonts_tail; // the last nodes of the two resource lists
+    PDF_resource *xobjects_tail;
     int header_minor;          // the header says PDF 1.<header_minor>
     unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
 };
@@ -169,8 +171,23 @@ void pdf_begin_contents_section(PDF *pdf);
 void pdf_end_contents_section(PDF *pdf);
 void pdf_begin_text(PDF *pdf);
 void pdf_end_text(PDF *pdf);
-PDF_resource *pdf_add_res_font(PDF *pdf, const char *name);
-void pdf_add_res_xobject(PDF *pdf, long obj_id);
+// Resources. A node as the library allocates it: the public record first,
+// then what the library keeps of it. A font resource is the pair (font,
+// encoding); each page names the resources made or used while it was open.
+struct pdf_resource_node {
+    PDF_resource resource;
+    int encoding;  // fonts: the encoding this resource is written with
+    int used_page; // the page that names it last
+    int position;  // its number: /F<position>, /I<position>
+};
+static_assert(std::is_standard_layout_v<pdf_resource_node>);
+PDF_resource *pdf_add_res_font(PDF *pdf, const char *name, int encoding);
+PDF_resource *pdf_add_res_xobject(PDF *pdf, long obj_id);
+int pdf_resource_encoding(const PDF_resource *r);
+// The current page names `r` (the next page, when none is open).
+void pdf_use_resource(PDF *pdf, PDF_resource *r);
+// The XObject resource of image number `number`; null when there is none.
+PDF_resource *pdf_xobject_resource(PDF *pdf, int number);
 extern const char *const pdf_transition_names[8];
 
 // Outlines (outline.cpp).

@@ -24,13 +24,6 @@ const char *const pdf_transition_names[8] = {"",     "Split",    "Blinds",  "Box
 
 namespace {
 
-void append(PDF_resource **list, PDF_resource *node)
-{
-    while (*list != nullptr)
-        list = &(*list)->next;
-    *list = node;
-}
-
 } // namespace
 
 void PDF_begin_page(PDF *pdf, double width, double height)
@@ -125,8 +118,52 @@ void pdf_end_text(PDF *pdf)
     pdf_puts(pdf, "ET\n");
 }
 
-// The page object, then its resource dictionary. Resources are
-// document-wide: every page lists every font and image used so far.
+namespace {
+
+pdf_resource_node *node_of(PDF_resource *r) { return reinterpret_cast<pdf_resource_node *>(r); }
+const pdf_resource_node *node_of(const PDF_resource *r)
+{
+    return reinterpret_cast<const pdf_resource_node *>(r);
+}
+
+// "/F3 12 0 R" for each resource of the list that the ending page names,
+// in list order, so the names are in order too; nothing when it names none.
+void write_resource_list(PDF *pdf, const PDF_resource *list, const char *key, char letter)
+{
+    bool open = false;
+    for (const PDF_resource *r = list; r != nullptr; r = r->next) {
+        const pdf_resource_node *node = node_of(r);
+        if (node->used_page != pdf->current_page)
+            continue;
+        if (!open)
+            pdf_printf(pdf, "/%s <<", key);
+        open = true;
+        pdf_printf(pdf, "/%c%d %ld 0 R\n", letter, node->position, r->obj_id);
+    }
+    if (open)
+        pdf_puts(pdf, ">>\n");
+}
+
+// Puts a node made by PDF_malloc at the end of a list, with the next name
+// of its kind; the page it is made on names it.
+void link_node(PDF *pdf, pdf_resource_node *node, PDF_resource **list, PDF_resource **tail,
+               int *count, char letter)
+{
+    node->position = *count;
+    std::snprintf(node->resource.name, sizeof node->resource.name, "/%c%d", letter, *count);
+    ++*count;
+    if (*tail != nullptr)
+        (*tail)->next = &node->resource;
+    else
+        *list = &node->resource;
+    *tail = &node->resource;
+    pdf_use_resource(pdf, &node->resource);
+}
+
+} // namespace
+
+// The page object, then its resource dictionary, which names the fonts and
+// images that this page uses.
 void PDF_end_page(PDF *pdf)
 {
     if (pdf_failed(pdf) || pdf->page_open == 0)
@@ -160,71 +197,82 @@ void PDF_end_page(PDF *pdf)
     if ((pdf->procset & PROCSET_TEXT) != 0)
         pdf_puts(pdf, " /Text");
     pdf_puts(pdf, "]\n");
-
-    // Names are handed out in list order, so a node's position is the
-    // number in its name.
-    if (pdf->fonts != nullptr) {
-        pdf_puts(pdf, "/Font <<");
-        int n = 0;
-        for (const PDF_resource *r = pdf->fonts; r != nullptr; r = r->next)
-            pdf_printf(pdf, "/F%d %ld 0 R\n", n++, r->obj_id);
-        pdf_puts(pdf, ">>\n");
-    }
-    if (pdf->xobjects != nullptr) {
-        pdf_puts(pdf, "/XObject <<");
-        int n = 0;
-        for (const PDF_resource *r = pdf->xobjects; r != nullptr; r = r->next)
-            pdf_printf(pdf, "/I%d %ld 0 R\n", n++, r->obj_id);
-        pdf_puts(pdf, ">>\n");
-    }
+    write_resource_list(pdf, pdf->fonts, "Font", 'F');
+    write_resource_list(pdf, pdf->xobjects, "XObject", 'I');
     pdf_puts(pdf, ">>\nendobj\n");
 }
 
-// Returns the font's node, made on first use; null when the document has
-// failed or memory runs out (after the allocation message).
-PDF_resource *pdf_add_res_font(PDF *pdf, const char *name)
+// A resource made or drawn while no page is open belongs to the next page
+// begun, as it did when every page named every resource.
+void pdf_use_resource(PDF *pdf, PDF_resource *r)
+{
+    if (r != nullptr)
+        node_of(r)->used_page = pdf->current_page + (pdf->page_open != 0 ? 0 : 1);
+}
+
+int pdf_resource_encoding(const PDF_resource *r) { return node_of(r)->encoding; }
+
+// Returns the node of the pair (font, encoding), made on first use; null
+// when the document has failed or memory runs out (after the allocation
+// message).
+PDF_resource *pdf_add_res_font(PDF *pdf, const char *name, int encoding)
 {
     if (pdf_failed(pdf) || name == nullptr)
         return nullptr;
     for (PDF_resource *r = pdf->fonts; r != nullptr; r = r->next) {
-        if (std::strcmp(r->font_name, name) == 0)
+        if (std::strcmp(r->font_name, name) == 0 && node_of(r)->encoding == encoding) {
+            pdf_use_resource(pdf, r);
             return r;
+        }
     }
 
-    auto *node = static_cast<PDF_resource *>(PDF_malloc(sizeof(PDF_resource), "pdf_add_res_font"));
+    // Nothing is linked or numbered until every part has been had.
+    auto *node =
+        static_cast<pdf_resource_node *>(PDF_malloc(sizeof(pdf_resource_node), "pdf_add_res_font"));
     if (node == nullptr)
         return nullptr;
     std::size_t size = std::strlen(name) + 1;
-    node->font_name = static_cast<char *>(PDF_malloc(size, "pdf_add_res_font"));
-    if (node->font_name == nullptr) {
+    node->resource.font_name = static_cast<char *>(PDF_malloc(size, "pdf_add_res_font"));
+    if (node->resource.font_name == nullptr) {
         PDF_free(node);
         return nullptr;
     }
-    std::memcpy(node->font_name, name, size);
-    node->obj_id = pdf_alloc_id(pdf);
-    if (node->obj_id == 0) {
-        PDF_free(node->font_name);
+    std::memcpy(node->resource.font_name, name, size);
+    node->resource.obj_id = pdf_alloc_id(pdf);
+    if (node->resource.obj_id == 0) {
+        PDF_free(node->resource.font_name);
         PDF_free(node);
         return nullptr;
     }
-    std::snprintf(node->name, sizeof node->name, "/F%d", pdf->font_res_count);
-    pdf->font_res_count++;
-    append(&pdf->fonts, node);
-    return node;
+    node->encoding = encoding;
+    link_node(pdf, node, &pdf->fonts, &pdf->internal->fonts_tail, &pdf->font_res_count, 'F');
+    return &node->resource;
 }
 
-void pdf_add_res_xobject(PDF *pdf, long obj_id)
+PDF_resource *pdf_add_res_xobject(PDF *pdf, long obj_id)
 {
     if (pdf_failed(pdf))
-        return;
-    auto *node =
-        static_cast<PDF_resource *>(PDF_malloc(sizeof(PDF_resource), "pdf_add_res_xobject"));
+        return nullptr;
+    auto *node = static_cast<pdf_resource_node *>(
+        PDF_malloc(sizeof(pdf_resource_node), "pdf_add_res_xobject"));
     if (node == nullptr)
-        return;
-    std::snprintf(node->name, sizeof node->name, "/I%d", pdf->xobject_res_count);
-    pdf->xobject_res_count++;
-    node->obj_id = obj_id;
-    append(&pdf->xobjects, node);
+        return nullptr;
+    node->resource.obj_id = obj_id;
+    link_node(pdf, node, &pdf->xobjects, &pdf->internal->xobjects_tail, &pdf->xobject_res_count,
+              'I');
+    return &node->resource;
+}
+
+PDF_resource *pdf_xobject_resource(PDF *pdf, int number)
+{
+    PDF_resource *tail = pdf->internal->xobjects_tail;
+    if (tail != nullptr && node_of(tail)->position == number)
+        return tail;
+    for (PDF_resource *r = pdf->xobjects; r != nullptr; r = r->next) {
+        if (node_of(r)->position == number)
+            return r;
+    }
+    return nullptr;
 }
 
 void PDF_set_transition(PDF *pdf, int transition)

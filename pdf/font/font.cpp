@@ -40,8 +40,11 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
 {
     if (pdf_failed(pdf) || name == nullptr)
         return;
+    bool bogus = encoding != BUILTIN && encoding != MACROMAN && encoding != WINANSI;
+    if (bogus)
+        encoding = BUILTIN;
     if (pdf_content_ready(pdf)) {
-        PDF_resource *node = pdf_add_res_font(pdf, name);
+        PDF_resource *node = pdf_add_res_font(pdf, name, encoding);
         // Without its entry the text that follows would be set in the
         // previous font or in none: memory ran out for something needed.
         if (node == nullptr && !pdf_failed(pdf))
@@ -56,10 +59,8 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
         }
     }
 
-    if (encoding != BUILTIN && encoding != MACROMAN && encoding != WINANSI) {
+    if (bogus)
         pdf_error(pdf, PDF_WARNING, "Bogus encoding for font %s", name);
-        encoding = BUILTIN;
-    }
     // A font whose metrics cannot be read is still selected (the loader
     // has said so); the record then keeps the previous font's metrics.
     pdf_read_afm(pdf, name, encoding);
@@ -87,21 +88,23 @@ void pdf_put_fonts(PDF *pdf)
          node = node->next) {
         if (pdf_failed(pdf))
             return;
-        pdf_put_t1font(pdf, node->font_name, node->obj_id, position++, 1);
+        pdf_put_t1font(pdf, node->font_name, node->obj_id, position++, 1,
+                       pdf_resource_encoding(node));
     }
 }
 
-// The metrics are read again at close with the encoding of the last
-// selection, so every font of the document is written with that encoding.
-void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int embed)
+// Each font resource is written with its own encoding.
+void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int embed, int encoding)
 {
     if (pdf_failed(pdf) || pdf->font == nullptr || name == nullptr)
         return;
-    if (!pdf_read_afm(pdf, name, pdf->font->encoding)) {
+    // A standard font's dictionary names its encoding only: its metrics
+    // are not needed again. Any other font's widths and descriptor come
+    // from its metrics, read for this resource's encoding.
+    if (!pdf_is_base14font(name) && !pdf_read_afm(pdf, name, encoding)) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't read metrics for font %s", name);
         return;
     }
-    int encoding = pdf->font->encoding;
     const char *encoding_name = encoding > BUILTIN && encoding <= WINANSI
                                     ? pdf_encoding_names[static_cast<std::size_t>(encoding)]
                                     : nullptr;

@@ -17,8 +17,9 @@ void pdf_put_fonts(PDF *pdf);
 // success, 0 (after a report) otherwise, the record then left as it was.
 int pdf_read_afm(PDF *pdf, const char *name, int encoding);
 
-// Writes one font (and its descriptor and program when not standard).
-void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int embed);
+// Writes one font resource (and its descriptor and program when not
+// standard) with its encoding.
+void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int embed, int encoding);
 
 // The 14 standard fonts, which are never embedded, then a null entry.
 extern const std::array<const char *, 15> pdf_base14fonts;

@@ -146,6 +146,8 @@ void PDF_execute_image(PDF *pdf, PDF_image *image, double x, double y, double sc
     if (!pdf_content_ready(pdf))
         return;
 
+    // The page that draws the image names it among its resources.
+    pdf_use_resource(pdf, pdf_xobject_resource(pdf, image->number));
     pdf->procset |= pdf_image_procset(image);
     pdf_end_text(pdf);
     PDF_save(pdf);

@@ -181,37 +181,50 @@ TEST_F(PageTest, ProcedureSetsAccumulate)
 
 // Fonts are found by exact name; names are numbered in order of first
 // use; every page lists every resource used so far in the document.
-TEST_F(PageTest, ResourcesAccumulateAcrossPages)
+// Each page names the resources made or used while it is open, no more:
+// a page taken out of the document takes only what it draws. A font
+// resource is the pair of font and encoding.
+TEST_F(PageTest, EachPageNamesItsOwnResources)
 {
-    PDF_resource *helvetica = pdf_add_res_font(pdf(), "Helvetica");
+    PDF_resource *helvetica = pdf_add_res_font(pdf(), "Helvetica", WINANSI);
     ASSERT_NE(helvetica, nullptr);
     EXPECT_STREQ(helvetica->name, "/F0");
     EXPECT_STREQ(helvetica->font_name, "Helvetica");
     EXPECT_EQ(helvetica->obj_id, 7);
-    EXPECT_EQ(pdf_add_res_font(pdf(), "Helvetica"), helvetica);
-    PDF_resource *times = pdf_add_res_font(pdf(), "Times-Roman");
+    EXPECT_EQ(pdf_add_res_font(pdf(), "Helvetica", WINANSI), helvetica);
+    PDF_resource *times = pdf_add_res_font(pdf(), "Times-Roman", WINANSI);
     ASSERT_NE(times, nullptr);
     EXPECT_STREQ(times->name, "/F1");
-    EXPECT_NE(pdf_add_res_font(pdf(), "helvetica"), helvetica);
+    EXPECT_NE(pdf_add_res_font(pdf(), "helvetica", WINANSI), helvetica);
+    PDF_resource *mac = pdf_add_res_font(pdf(), "Helvetica", MACROMAN);
+    ASSERT_NE(mac, helvetica);
+    EXPECT_STREQ(mac->name, "/F3");
+    EXPECT_EQ(pdf_resource_encoding(mac), MACROMAN);
     pdf_add_res_xobject(pdf(), 40);
     PDF_end_page(pdf());
 
     PDF_begin_page(pdf(), 100, 100);
     pdf_add_res_xobject(pdf(), 41);
     PDF_end_page(pdf());
+    PDF_begin_page(pdf(), 100, 100);
+    pdf_use_resource(pdf(), times);
+    pdf_use_resource(pdf(), pdf_xobject_resource(pdf(), 0));
+    PDF_end_page(pdf());
     EXPECT_STREQ(pdf()->xobjects->name, "/I0");
     EXPECT_STREQ(pdf()->xobjects->next->name, "/I1");
-    EXPECT_EQ(pdf()->font_res_count, 3);
+    EXPECT_EQ(pdf()->font_res_count, 4);
     EXPECT_EQ(pdf()->xobject_res_count, 2);
 
     // Fonts are written by the font code at close; here only the
     // dictionaries' bytes are of interest.
     std::string bytes = doc_.bytes_so_far();
-    EXPECT_EQ(object_text(bytes, 10), "10 0 obj\n<</ProcSet [/PDF]\n/Font <</F0 7 0 R\n/F1 8 0 R\n"
-                                      "/F2 9 0 R\n>>\n/XObject <</I0 40 0 R\n>>\n>>\nendobj\n");
-    EXPECT_EQ(object_text(bytes, 14), "14 0 obj\n<</ProcSet [/PDF]\n/Font <</F0 7 0 R\n/F1 8 0 R\n"
-                                      "/F2 9 0 R\n>>\n/XObject <</I0 40 0 R\n/I1 41 0 R\n>>\n>>\n"
+    EXPECT_EQ(object_text(bytes, 11), "11 0 obj\n<</ProcSet [/PDF]\n/Font <</F0 7 0 R\n/F1 8 0 R\n"
+                                      "/F2 9 0 R\n/F3 10 0 R\n>>\n/XObject <</I0 40 0 R\n>>\n>>\n"
                                       "endobj\n");
+    EXPECT_EQ(object_text(bytes, 15),
+              "15 0 obj\n<</ProcSet [/PDF]\n/XObject <</I1 41 0 R\n>>\n>>\nendobj\n");
+    EXPECT_EQ(object_text(bytes, 19), "19 0 obj\n<</ProcSet [/PDF]\n/Font <</F1 8 0 R\n>>\n"
+                                      "/XObject <</I0 40 0 R\n>>\n>>\nendobj\n");
 }
 
 // Names past /F999 and /I999 keep all their digits.
@@ -221,7 +234,7 @@ TEST_F(PageTest, ResourceNamesBeyondAThousand)
     PDF_resource *last = nullptr;
     for (int i = 0; i <= 1000; ++i) {
         std::snprintf(font, sizeof font, "Font%d", i);
-        last = pdf_add_res_font(pdf(), font);
+        last = pdf_add_res_font(pdf(), font, WINANSI);
         pdf_add_res_xobject(pdf(), 5);
     }
     ASSERT_NE(last, nullptr);
@@ -243,7 +256,7 @@ TEST_F(PageTest, ResourceNodesWithoutMemory)
         SCOPED_TRACE(n);
         pdf_malloc_fail_after(n);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(pdf_add_res_font(pdf(), "Courier"), nullptr);
+        EXPECT_EQ(pdf_add_res_font(pdf(), "Courier", WINANSI), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "FOLIUM: couldn't allocate memory in pdf_add_res_font!\n");
         EXPECT_EQ(pdf()->fonts, nullptr);
@@ -258,7 +271,7 @@ TEST_F(PageTest, ResourceNodesWithoutMemory)
     EXPECT_EQ(pdf()->xobjects, nullptr);
     EXPECT_EQ(pdf()->xobject_res_count, 0);
 
-    PDF_resource *courier = pdf_add_res_font(pdf(), "Courier");
+    PDF_resource *courier = pdf_add_res_font(pdf(), "Courier", WINANSI);
     ASSERT_NE(courier, nullptr);
     EXPECT_STREQ(courier->name, "/F0");
 }

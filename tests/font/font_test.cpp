@@ -59,37 +59,34 @@ TEST_F(FontTest, StandardFontSelectionAndItsDictionary)
     EXPECT_EQ(run({"pdftotext", doc_.path(), "-"}).out.substr(0, 2), "AB");
 }
 
-// All fonts are written with the encoding of the last selection; the
-// built-in encoding writes no /Encoding.
-TEST_F(FontTest, EveryFontGetsTheLastSelectedEncoding)
+// Each font resource is the pair of font and encoding and is written with
+// its own encoding; the built-in encoding writes no /Encoding. A font
+// selected in two encodings is two resources.
+TEST_F(FontTest, EachFontKeepsItsOwnEncoding)
 {
     put("Helvetica.afm", metrics("Helvetica", some_chars));
     put("Times-Roman.afm", metrics("Times-Roman", some_chars));
-    const struct {
-        int last;
-        const char *encoding_line;
-    } cases[] = {{MACROMAN, "/Encoding /MacRomanEncoding\n"}, {BUILTIN, nullptr}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.last);
-        TempDoc doc;
-        doc.info()->font_path = "fontdir";
-        PDF_begin_page(doc.pdf(), 100, 100);
-        PDF_set_font(doc.pdf(), "Helvetica", 10, WINANSI);
-        EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Times-Roman", 10, c.last); }),
-                  "/F1 10 Tf\n10 TL\n");
-        long ids[] = {doc.pdf()->fonts->obj_id, doc.pdf()->fonts->next->obj_id};
-        std::string file = doc.close();
-        for (long id : ids) {
-            std::string font = object_text(file, id);
-            if (c.encoding_line != nullptr) {
-                EXPECT_NE(font.find(c.encoding_line), std::string::npos) << font;
-            } else {
-                EXPECT_EQ(font.find("/Encoding"), std::string::npos) << font;
-            }
-        }
-        EXPECT_NE(object_text(file, ids[1]).find("/Name /F1\n"), std::string::npos);
-        EXPECT_EQ(qpdf_problems(doc.path()), "");
-    }
+    TempDoc doc;
+    doc.info()->font_path = "fontdir";
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_set_font(doc.pdf(), "Helvetica", 10, WINANSI);
+    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Times-Roman", 10, MACROMAN); }),
+              "/F1 10 Tf\n10 TL\n");
+    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Helvetica", 10, BUILTIN); }),
+              "/F2 10 Tf\n10 TL\n");
+    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Helvetica", 12, WINANSI); }),
+              "/F0 12 Tf\n12 TL\n");
+    const PDF_resource *r = doc.pdf()->fonts;
+    long ids[] = {r->obj_id, r->next->obj_id, r->next->next->obj_id};
+    EXPECT_EQ(r->next->next->next, nullptr);
+    std::string file = doc.close();
+    const char *expected[] = {"/Name /F0\n/Encoding /WinAnsiEncoding\n/BaseFont /Helvetica\n",
+                              "/Name /F1\n/Encoding /MacRomanEncoding\n/BaseFont /Times-Roman\n",
+                              "/Name /F2\n/BaseFont /Helvetica\n"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(object_text(file, ids[i]).find(expected[i]), std::string::npos)
+            << object_text(file, ids[i]);
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 
 TEST_F(FontTest, RefusedEncodingsBecomeBuiltin)

@@ -331,7 +331,8 @@ TEST(ImageDrawing, SameImageTwiceAndOnLaterPages)
     PDF_end_page(doc.pdf());
     std::string pdf = doc.close();
 
-    // Two XObjects /I0 and /I1; every page lists both; the later drawings use /I1.
+    // Two XObjects /I0 and /I1; the later drawings use /I1. The first page
+    // names both, the second only the one it draws.
     std::size_t first = pdf.find("/Name /I0\n");
     std::size_t second = pdf.find("/Name /I1\n");
     EXPECT_NE(first, std::string::npos);
@@ -340,10 +341,10 @@ TEST(ImageDrawing, SameImageTwiceAndOnLaterPages)
     for (std::size_t at = 0; (at = pdf.find("/I1 Do\n", at)) != std::string::npos; ++at)
         ++draws;
     EXPECT_EQ(draws, 2u);
-    std::size_t lists = 0;
-    for (std::size_t at = 0; (at = pdf.find("/XObject <</I0 ", at)) != std::string::npos; ++at)
-        ++lists;
-    EXPECT_EQ(lists, 2u);
+    EXPECT_NE(pdf.find("/XObject <</I0 7 0 R\n/I1 11 0 R\n>>"), std::string::npos);
+    EXPECT_NE(pdf.find("/Resources 19 0 R\n"), std::string::npos);
+    EXPECT_NE(pdf.find("19 0 obj\n<</ProcSet [/PDF /ImageB]\n/XObject <</I1 11 0 R\n>>"),
+              std::string::npos);
     EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
 }
 
