@@ -61,16 +61,10 @@ install(FILES ${folium_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONE
 # relative to the .pc file itself, so the same file serves `cmake --install
 # --prefix`, a tree unpacked anywhere else and, through pkg-config's sysroot,
 # a package unpacked into a scratch root. Installed under /usr, the file names
-# /usr itself, and the folders pkg-config knows as the system's (plain
-# /usr/include and /usr/lib/<multiarch>), so it leaves them out.
-file(RELATIVE_PATH folium_pc_to_prefix
-     ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" folium_pc_to_prefix "${folium_pc_to_prefix}")
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    set(folium_pc_prefix /usr)
-else()
-    set(folium_pc_prefix "\${pcfiledir}/${folium_pc_to_prefix}")
-endif()
+# /usr itself, and so the folders pkg-config knows as the system's (plain
+# /usr/include and /usr/lib/<multiarch>), which it then leaves out. The
+# prefix is known for certain only when installing, so the file is finished
+# then.
 foreach(dir LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
         set(folium_pc_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -78,6 +72,8 @@ foreach(dir LIBDIR INCLUDEDIR)
         set(folium_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
     endif()
 endforeach()
+file(RELATIVE_PATH folium_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" folium_pc_to_prefix "${folium_pc_to_prefix}")
 # A static library carries no record of what it needs: zlib and libpng by
 # their own pkg-config files, giflib (which has none), the maths library and
 # the C++ runtime by name. A static-only install lists them where a plain
@@ -94,9 +90,15 @@ else()
     set(folium_pc_requires "${folium_pc_requires_private}")
     set(folium_pc_libs " ${folium_pc_private_libs}")
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/folium.pc.in ${PROJECT_BINARY_DIR}/folium.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/folium.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT dev)
+set(folium_pc_prefix "@folium_pc_prefix@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/folium.pc.in ${PROJECT_BINARY_DIR}/folium.pc.in @ONLY)
+install(CODE "set(folium_pc_prefix \"\\\${pcfiledir}/${folium_pc_to_prefix}\")
+if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\" OR CMAKE_INSTALL_PREFIX STREQUAL \"/usr/\")
+    set(folium_pc_prefix /usr)
+endif()
+configure_file(\"${PROJECT_BINARY_DIR}/folium.pc.in\" \"${PROJECT_BINARY_DIR}/pc/folium.pc\" @ONLY)
+file(INSTALL \"${PROJECT_BINARY_DIR}/pc/folium.pc\"
+     DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")" COMPONENT dev)
 
 # CMake package: find_package(Folium) gives the target Folium::folium (and
 # Folium::folium_static where both kinds are installed). Before 1.0 every

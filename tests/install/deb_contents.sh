@@ -139,6 +139,13 @@ esac
 case $flags in
     *" -I/usr/include "* | *" -L/usr/lib"* | *pkgconfig*) fail "pkg-config --cflags --libs folium names system folders: $flags" ;;
 esac
+# The same build installed elsewhere gives a file that finds its own tree.
+quiet cmake --install "$WORK/deb/build" --prefix "$out/elsewhere" --component dev
+export PKG_CONFIG_PATH="$out/elsewhere/lib/$multiarch/pkgconfig"
+[ "$(pkg-config --variable=includedir folium)" -ef "$out/elsewhere/include" ] ||
+    fail "folium.pc installed elsewhere: includedir $(pkg-config --variable=includedir folium)"
+[ "$(pkg-config --variable=libdir folium)" -ef "$out/elsewhere/lib/$multiarch" ] ||
+    fail "folium.pc installed elsewhere: libdir $(pkg-config --variable=libdir folium)"
 unset PKG_CONFIG_PATH
 
 # snapleaf: the program, linked against the library package, and its
