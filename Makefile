@@ -1,45 +1,57 @@
 # SPDX-License-Identifier: Apache-2.0
 # Copyright 2026 the Folium authors
-# Makefile - short names for the usual builds; CMake and Ninja do the work.
+# Makefile - short names for the usual builds; CMake (and Ninja, where present) do the work.
 BUILD ?= build
+DEB_BUILD ?= build-deb
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Ninja when it is there; the demo must build with nothing but a compiler and CMake.
 GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all demo deps check sanitize gcc-sanitize valgrind fuzz bench clean
+# configure DIR: cmake -S . -B DIR, with the generator chosen when the folder
+# is first configured and kept from then on, since CMake refuses another for
+# the same folder. So `make demo` on a machine without Ninja, then `make
+# check` (which installs Ninja), share build/ and its objects.
+configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
-all:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+.PHONY: all demo deps build-deps check sanitize gcc-sanitize valgrind fuzz deb bench clean
+
+all: build-deps
+	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Converts the bundled sample JPEGs into demo.pdf; needs only a compiler and CMake.
-demo:
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=OFF $(CMAKE_FLAGS)
+# Converts the bundled sample JPEGs into demo.pdf. It installs what the
+# build needs when that is missing (a compiler, CMake, the libraries), and
+# nothing else: the test tools come with `make check`.
+demo: build-deps
+	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target snapleaf
 	$(BUILD)/snapleaf -o demo.pdf examples/images/*.jpg
 	@echo "wrote demo.pdf"
+
+build-deps:
+	sh tools/install-deps build
 
 deps:
 	sh tools/install-deps
 
 # Installs what the tests need, builds everything and runs every test.
 check: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=ON \
+	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIUM_TESTS=ON \
 	      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang.
 sanitize: deps
-	CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	CC=clang CXX=clang++ $(call configure,build-asan) -DCMAKE_BUILD_TYPE=Debug \
 	      -DFOLIUM_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # gcc under the sanitizers as well, so both compilers see the whole suite.
 gcc-sanitize: deps
-	CC=gcc CXX=g++ cmake -S . -B build-gcc-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	CC=gcc CXX=g++ $(call configure,build-gcc-asan) -DCMAKE_BUILD_TYPE=Debug \
 	      -DFOLIUM_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-gcc-asan -j $(JOBS)
 	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
@@ -53,7 +65,7 @@ VALGRIND_COMMAND := $(VALGRIND_COMMAND);--errors-for-leak-kinds=definite,indirec
 VALGRIND_COMMAND := $(VALGRIND_COMMAND);--show-leak-kinds=definite,indirect
 VALGRIND_COMMAND := $(VALGRIND_COMMAND);--trace-children=yes;--trace-children-skip=/usr/*,/bin/*,/sbin/*
 valgrind: deps
-	cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIUM_TESTS=ON \
+	$(call configure,build-valgrind) -DCMAKE_BUILD_TYPE=Debug -DFOLIUM_TESTS=ON \
 	      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 	      "-DCMAKE_CROSSCOMPILING_EMULATOR=$(VALGRIND_COMMAND)" $(CMAKE_FLAGS)
 	cmake --build build-valgrind -j $(JOBS)
@@ -64,10 +76,15 @@ FUZZ_SECONDS ?= 30
 fuzz:
 	tests/fuzz/run $(FUZZ_SECONDS)
 
+# The Debian packages libfolium0, libfolium-dev and snapleaf, in
+# $(DEB_BUILD)/packages/ (see tools/make-deb).
+deb: deps
+	JOBS=$(JOBS) sh tools/make-deb $(DEB_BUILD) $(CMAKE_FLAGS)
+
 # Side-by-side timings against img2pdf, cat and basenc (on demand, never in CI).
 bench: deps
 	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
 	bench/compare
 
 clean:
-	rm -rf $(BUILD) build-asan build-gcc-asan build-valgrind build-fuzz demo.pdf
+	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-valgrind build-fuzz demo.pdf

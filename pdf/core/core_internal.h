@@ -32,7 +32,9 @@ void pdf_error(PDF *pdf, int level, const char *format, ...)
 void pdf_default_error_handler(int level, const char *format, va_list args);
 
 // Test builds only: make the n-th PDF_malloc call from now fail (0: never).
+#ifdef FOLIUM_TEST_HOOKS
 void pdf_malloc_fail_after(long n);
+#endif
 
 // ---------------------------------------------------------------------------
 // Streams. A stream's data pass a chain chosen once, when the stream

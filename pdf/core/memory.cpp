@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // memory.cpp - zero-filled allocation for every record of the library.
+//
+// The library's own build compiles this file plain. The tests and the fuzz
+// targets compile it a second time, into an object library of their own,
+// with FOLIUM_TEST_HOOKS defined: that copy adds the allocation-failure
+// countdown, so no build of the library that is installed or shipped ever
+// holds it.
 #include "core_internal.h"
 
 #include <cstdio>
@@ -25,14 +31,9 @@ bool hook_says_fail()
 
 } // namespace
 
-void pdf_malloc_fail_after(long n)
-{
 #ifdef FOLIUM_TEST_HOOKS
-    fail_countdown = n > 0 ? n : 0;
-#else
-    (void)n;
+void pdf_malloc_fail_after(long n) { fail_countdown = n > 0 ? n : 0; }
 #endif
-}
 
 // Every block is zero-filled, so every field a routine does not set starts
 // as 0 or null. No document may exist yet (PDF_get_info, PDF_open), so the

@@ -4,6 +4,6 @@
 # the PDF it writes checked by real readers.
 add_test(NAME font_text_demo
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/font/text_demo_check.sh $<TARGET_FILE:text_demo>
-                 ${CMAKE_SOURCE_DIR}/examples/make-font-folder.sh
+                 ${PROJECT_SOURCE_DIR}/examples/make-font-folder.sh
                  ${CMAKE_CURRENT_BINARY_DIR}/text_demo_check)
 set_tests_properties(font_text_demo PROPERTIES TIMEOUT 120)

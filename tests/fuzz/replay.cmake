@@ -10,16 +10,16 @@ endif()
 set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 foreach(target jpeg afm font type1 encode getopt)
     add_executable(fuzz_replay_${target} ${fuzz_dir}/${target}_fuzz.cpp ${fuzz_dir}/replay_main.cpp)
-    target_include_directories(fuzz_replay_${target} PRIVATE ${CMAKE_SOURCE_DIR}/pdf
-                               ${CMAKE_SOURCE_DIR}/converter ${CMAKE_SOURCE_DIR}/tests/support)
+    target_include_directories(fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR}/pdf
+                               ${PROJECT_SOURCE_DIR}/converter ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_options(fuzz_replay_${target} PRIVATE ${folium_cxx_warnings})
-    target_link_libraries(fuzz_replay_${target} PRIVATE snapleaf_obj folium_obj m)
+    target_link_libraries(fuzz_replay_${target} PRIVATE snapleaf_obj folium_obj folium_memory_hooked m)
 
     # Seeds made by tests/fuzz/make-seeds, and inputs that once failed
     # (kept in the same folder, named regress-*).
     file(GLOB seeds CONFIGURE_DEPENDS ${fuzz_dir}/seeds/${target}/*)
     if(target STREQUAL "jpeg")
-        file(GLOB samples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/images/*.jpg)
+        file(GLOB samples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/images/*.jpg)
         list(APPEND seeds ${samples})
     endif()
     foreach(seed ${seeds})

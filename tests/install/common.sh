@@ -57,3 +57,25 @@ check_pdf() {
 jobs() {
     nproc 2>/dev/null || echo 2
 }
+
+# Fails when a library or program holds the allocation-failure hook, which
+# only the tests' own allocator may have. The files must keep their symbol
+# tables (a stripped file would show nothing either way).
+check_no_test_hooks() {
+    for f in "$@"; do
+        symbols=$(nm -A "$f" 2>&1) || fail "nm $f: $symbols"
+        hooks=$(echo "$symbols" | grep -E 'malloc_fail_after|fail_countdown' || true)
+        [ -z "$hooks" ] || fail "$f holds the test hook:
+$hooks"
+    done
+}
+
+# `snapleaf --version` prints "snapleaf VERSION". The converter does not
+# have the option yet: set this to yes when it does, and every installed and
+# packaged snapleaf is checked.
+snapleaf_has_version_option=no
+check_snapleaf_version() {
+    [ "$snapleaf_has_version_option" = yes ] || return 0
+    printed=$("$@" --version 2>&1) || fail "$* --version failed: $printed"
+    [ "$printed" = "snapleaf $VERSION" ] || fail "$* --version printed: $printed"
+}

@@ -16,7 +16,7 @@ cd "$out"
 
 # The install holds the program, the library, the one public header (no
 # internal one), both package descriptions and the manual page.
-for f in bin/snapleaf include/folium.h lib/pkgconfig/folium.pc share/man/man1/snapleaf.1 \
+for f in bin/snapleaf include/folium.h lib/pkgconfig/folium.pc share/man/man1/snapleaf.1.gz \
          lib/cmake/Folium/FoliumConfig.cmake lib/cmake/Folium/FoliumConfigVersion.cmake \
          lib/cmake/Folium/FoliumTargets.cmake; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
@@ -24,19 +24,28 @@ done
 headers=$(cd "$prefix/include" && ls)
 [ "$headers" = folium.h ] || fail "include/ holds more than folium.h: $headers"
 if [ "$name" = shared ]; then
-    [ -f "$prefix/lib/libfolium.so.0" ] || fail "libfolium.so.0 is not installed"
+    [ -f "$prefix/lib/libfolium.so.$VERSION_MAJOR" ] || fail "libfolium.so.$VERSION_MAJOR is not installed"
     [ ! -e "$prefix/lib/libfolium.a" ] || fail "a shared install also holds libfolium.a"
+    check_no_test_hooks "$prefix/lib/libfolium.so.$VERSION"
 else
     [ -f "$prefix/lib/libfolium.a" ] || fail "libfolium.a is not installed"
     [ ! -e "$prefix/lib/libfolium.so" ] || fail "a static install also holds libfolium.so"
+    check_no_test_hooks "$prefix/lib/libfolium.a"
 fi
+check_no_test_hooks "$prefix/bin/snapleaf"
+# Debian's files go into the packages only.
+[ ! -e "$prefix/share/doc/libfolium0" ] && [ ! -e "$prefix/share/doc/snapleaf" ] ||
+    fail "a plain install holds the Debian packages' files"
+for f in reference.md tutorial.md; do
+    [ -f "$prefix/share/doc/Folium/$f" ] || fail "share/doc/Folium/$f is not installed"
+done
 
 make_jpeg 40 30 >photo.jpg
 fonts=$(core_font_dir)
 
 # pkg-config, the way a Makefile uses it.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-[ "$(pkg-config --modversion folium)" = 0.6.0 ] || fail "pkg-config --modversion folium"
+[ "$(pkg-config --modversion folium)" = "$VERSION" ] || fail "pkg-config --modversion folium"
 mkdir pc
 # shellcheck disable=SC2046
 quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
@@ -50,13 +59,45 @@ quiet cmake -S "$examples" -B cmake -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 quiet cmake --build cmake
 
+# The versions a request accepts: before 1.0 the same minor version and no
+# other, from 1.0 on the same major version.
+major=$VERSION_MAJOR
+minor=$(echo "$VERSION" | cut -d. -f2)
+if [ "$major" = 0 ]; then
+    accepted="$VERSION $major.$minor"
+    refused="$major.$((minor + 1)) $((major + 1)).0"
+    [ "$minor" -gt 0 ] && refused="$refused $major.$((minor - 1))"
+else
+    accepted="$VERSION $major.$minor $major.0"
+    refused="$((major + 1)).0 $((major - 1)).0"
+fi
+mkdir version
+cat >version/CMakeLists.txt <<'EOF2'
+cmake_minimum_required(VERSION 3.16)
+project(version_request LANGUAGES C)
+find_package(Folium ${REQUEST} CONFIG REQUIRED)
+EOF2
+for request in $accepted; do
+    rm -rf version/build
+    quiet cmake -S version -B version/build -DCMAKE_PREFIX_PATH="$prefix" -DREQUEST="$request" \
+        -DCMAKE_C_COMPILER="$CC"
+done
+for request in $refused; do
+    rm -rf version/build
+    if cmake -S version -B version/build -DCMAKE_PREFIX_PATH="$prefix" -DREQUEST="$request" \
+        -DCMAKE_C_COMPILER="$CC" >version/log 2>&1; then
+        fail "find_package(Folium $request) accepted version $VERSION"
+    fi
+    grep -q 'considered but not accepted' version/log || { cat version/log >&2; fail "find_package(Folium $request)"; }
+done
+
 # A project that enables C alone links with the C driver, which adds no C++
 # runtime of its own.
 mkdir c-only
 cat >c-only/CMakeLists.txt <<EOF2
 cmake_minimum_required(VERSION 3.16)
 project(c_only LANGUAGES C)
-find_package(Folium 0.6 REQUIRED)
+find_package(Folium ${VERSION%.*} REQUIRED)
 add_executable(hello "$examples/hello.c")
 target_link_libraries(hello PRIVATE Folium::folium)
 EOF2
@@ -69,7 +110,8 @@ if [ "$name" = shared ]; then
     # The programs must use the installed shared library, found at run time.
     export LD_LIBRARY_PATH="$prefix/lib"
     for p in pc/hello pc/gradient cmake/hello cmake/gradient; do
-        readelf -d "$p" | grep -q 'NEEDED.*\[libfolium\.so\.0\]' || fail "$p does not need libfolium.so.0"
+        readelf -d "$p" | grep -q "NEEDED.*\\[libfolium\\.so\\.$VERSION_MAJOR\\]" ||
+            fail "$p does not need libfolium.so.$VERSION_MAJOR"
     done
 fi
 
@@ -117,4 +159,5 @@ check_pdf missing.pdf
 [ ! -s stdout ] || fail "snapleaf wrote to standard output"
 check_pdf snap.pdf
 pdfinfo snap.pdf | grep -q 'Page size: *40 x 30 pts' || fail "snap.pdf page is not 40 by 30"
+check_snapleaf_version "$prefix/bin/snapleaf"
 echo "ok: $name install used through pkg-config and find_package"

@@ -6,11 +6,11 @@ set -eu
 . "$(dirname "$0")/common.sh"
 
 lib=$WORK/$1/prefix/lib
-real=$lib/libfolium.so.0.6.0
-[ -f "$real" ] || fail "libfolium.so.0.6.0 is not installed"
-[ "$(readlink "$lib/libfolium.so.0")" = libfolium.so.0.6.0 ] || fail "libfolium.so.0 link"
-[ "$(readlink "$lib/libfolium.so")" = libfolium.so.0 ] || fail "libfolium.so link"
-readelf -d "$real" | grep -q 'SONAME.*\[libfolium\.so\.0\]' || fail "SONAME is not libfolium.so.0"
+real=$lib/libfolium.so.$VERSION
+[ -f "$real" ] || fail "libfolium.so.$VERSION is not installed"
+[ "$(readlink "$lib/libfolium.so.$VERSION_MAJOR")" = "libfolium.so.$VERSION" ] || fail "libfolium.so.$VERSION_MAJOR link"
+[ "$(readlink "$lib/libfolium.so")" = "libfolium.so.$VERSION_MAJOR" ] || fail "libfolium.so link"
+readelf -d "$real" | grep -q "SONAME.*\\[libfolium\\.so\\.$VERSION_MAJOR\\]" || fail "SONAME is not libfolium.so.$VERSION_MAJOR"
 
 # Exactly what the header declares with FOLIUM_API is exported: every public
 # routine and page size, and nothing else (no internal pdf_ routine, no C++

@@ -9,6 +9,10 @@ page=$SOURCE_DIR/man/snapleaf.1
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l failed: $warnings"
 [ -z "$warnings" ] || fail "man --warnings: $warnings"
 
+# The footer names the version the page describes.
+grep -q "^\.TH SNAPLEAF 1 [^ ]* \"Folium $VERSION\"" "$page" ||
+    fail "the page's .TH line does not name Folium $VERSION: $(grep '^\.TH' "$page")"
+
 # whatis and apropos read the NAME line.
 [ "$(lexgrog "$page")" = "$page: \"snapleaf - convert JPEG images into one PDF document\"" ] ||
     fail "NAME line: $(lexgrog "$page")"
