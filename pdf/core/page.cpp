@@ -3,6 +3,7 @@
 // page.cpp - pages, content sections, the text-object state and the resource lists.
 #include "core_internal.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -36,10 +37,14 @@ void PDF_begin_page(PDF *pdf, double width, double height)
             return;
     }
 
+    // Pages are numbered as far as memory goes; the record's page_ids
+    // mirrors the first PDF_MAX_PAGES for callers that read it.
     int page = pdf->current_page + 1;
-    if (page > PDF_MAX_PAGES) {
-        pdf_error(pdf, PDF_FATAL_ERROR, "Too many pages in document (%d)!", page);
+    PDF_internal_s *state = pdf->internal;
+    if (page == INT_MAX || !pdf_table_reserve(state->pages, page, "PDF_begin_page") ||
+        !pdf_table_reserve(state->heights, page, "PDF_begin_page")) {
         pdf->failed = 1;
+        pdf_error(pdf, PDF_FATAL_ERROR, "Too many pages in document (%d)!", page);
         return;
     }
     // The page object itself is written by PDF_end_page, under this number.
@@ -47,7 +52,10 @@ void PDF_begin_page(PDF *pdf, double width, double height)
     if (id == 0)
         return;
     pdf->current_page = page;
-    pdf->page_ids[page - 1] = id;
+    state->pages.items[page - 1] = id;
+    state->heights.items[page - 1] = height;
+    if (page <= PDF_MAX_PAGES)
+        pdf->page_ids[page - 1] = id;
     pdf->width = width;
     pdf->height = height;
     pdf->contents_count = 0;
@@ -171,7 +179,7 @@ void PDF_end_page(PDF *pdf)
     pdf_end_contents_section(pdf);
     pdf->page_open = 0;
 
-    pdf_begin_obj(pdf, pdf->page_ids[pdf->current_page - 1]);
+    pdf_begin_obj(pdf, pdf_page_id(pdf, pdf->current_page));
     pdf_printf(pdf, "<</Type /Page\n/Parent %ld 0 R\n", pdf->pages_id);
     pdf->res_id = pdf_alloc_id(pdf);
     pdf_printf(pdf, "/Resources %ld 0 R\n", pdf->res_id);

@@ -241,46 +241,59 @@ TEST(Objects, NumbersAndOffsets)
 // Number 9999 is the last; the request for 10000 is refused. A handler
 // that returns leaves the document failed: nothing more is written and
 // close only gives the stream and memory back, leaving the file unfinished.
-TEST(Objects, CapacityWithReturningHandler)
+// Object numbers go as far as memory goes; the record's xref array mirrors
+// the first PDF_MAX_OBJECTS entries.
+TEST(Objects, NoCapOnNumbers)
 {
     TempDoc doc;
     PDF *pdf = doc.pdf();
     PDF_begin_page(pdf, 100, 100);
-    while (pdf->last_id < 9998)
-        pdf_alloc_id(pdf);
-    EXPECT_EQ(pdf_alloc_id(pdf), 9999);
-    EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(pdf->failed, 0);
-
-    EXPECT_EQ(pdf_alloc_id(pdf), 0);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Too many objects (10000)!");
-    EXPECT_NE(pdf->failed, 0);
-    EXPECT_EQ(pdf->last_id, 9999);
-
-    std::string before = doc.bytes_so_far();
-    EXPECT_EQ(pdf_begin_obj(pdf, 0), 0);
-    PDF_save(pdf);
+    while (pdf->last_id < 30000)
+        ASSERT_NE(pdf_alloc_id(pdf), 0);
+    EXPECT_EQ(pdf_begin_obj(pdf, 29999), 29999);
+    pdf_puts(pdf, "endobj\n");
+    EXPECT_EQ(pdf->xref[9999], -1);
     PDF_end_page(pdf);
-    PDF_begin_page(pdf, 10, 10);
-    PDF_add_outline(pdf, "x");
-    EXPECT_EQ(doc.bytes_so_far(), before);
+    clear_reports();
     std::string bytes = doc.close();
-    EXPECT_EQ(bytes, before);
-    EXPECT_EQ(bytes.find("xref"), std::string::npos);
-    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_NE(bytes.find("/Size 3000"), std::string::npos); // 30001 and the closing objects
 }
 
-TEST(ObjectsDeathTest, CapacityUnderDefaultHandler)
+// Running out of memory for the table is the one limit, and fatal.
+TEST(ObjectsDeathTest, NoMemoryForTheTableUnderDefaultHandler)
 {
     PDF_info *info = PDF_get_info();
     PDF *pdf = PDF_open(std::tmpfile(), info);
-    pdf->last_id = 9999;
-    EXPECT_EXIT(pdf_alloc_id(pdf), testing::ExitedWithCode(99),
-                "^Folium fatal error: Too many objects \\(10000\\)!\n$");
+    while (pdf->last_id < 63)
+        pdf_alloc_id(pdf);
+    EXPECT_EXIT(
+        {
+            pdf_malloc_fail_after(1);
+            pdf_alloc_id(pdf);
+        },
+        testing::ExitedWithCode(99),
+        "^FOLIUM: couldn't allocate memory in pdf_alloc_id!\n"
+        "Folium fatal error: Couldn't allocate the cross-reference table for object 64\n$");
     pdf->last_id = 3;
     PDF_close(pdf);
+}
+
+// A cross-reference entry holds ten digits of offset: an object that would
+// begin at 10^10 bytes or later is a fatal error, not a broken table.
+TEST(Objects, OffsetsPastTenDigits)
+{
+    TempDoc doc;
+    PDF *pdf = doc.pdf();
+    pdf->internal->sink.offset = 9999999999LL;
+    EXPECT_NE(pdf_begin_obj(pdf, 0), 0);
+    pdf_puts(pdf, "endobj\n");
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(pdf_begin_obj(pdf, 0), 0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(reports()[0].message, "PDF output file too large");
+    EXPECT_NE(pdf->failed, 0);
 }
 
 // A full disk surfaces when buffered bytes are flushed: close reports it

@@ -308,19 +308,31 @@ std::vector<FatalCase> fatal_cases()
         };
     };
     return {
-        {"object table full", Output::file, true,
+        {"no memory for the object table", Output::file, true,
          [](PDF *pdf) {
-             while (pdf->last_id < PDF_MAX_OBJECTS - 1)
-                 pdf_alloc_id(pdf);
+             // The table grows by doubling from 64 entries: number 64 needs more.
              PDF_begin_page(pdf, 10, 10);
+             while (pdf->last_id < 63)
+                 pdf_alloc_id(pdf);
+             pdf_malloc_fail_after(1);
+             pdf_alloc_id(pdf);
+             pdf_malloc_fail_after(0);
          },
-         PDF_FATAL_ERROR, "Too many objects (10000)!", true},
-        {"page table full", Output::file, true,
+         PDF_FATAL_ERROR, "Couldn't allocate the cross-reference table for object 64", true},
+        {"no memory for the page table", Output::file, true,
          [](PDF *pdf) {
-             for (int i = 0; i <= PDF_MAX_PAGES; ++i)
-                 PDF_begin_page(pdf, 10, 10);
+             pdf_malloc_fail_after(1);
+             PDF_begin_page(pdf, 10, 10);
+             pdf_malloc_fail_after(0);
          },
-         PDF_FATAL_ERROR, "Too many pages in document (1001)!", true},
+         PDF_FATAL_ERROR, "Too many pages in document (1)!", true},
+        {"an offset past ten digits", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 10, 10);
+             pdf->internal->sink.offset = 10000000000LL;
+             PDF_end_page(pdf);
+         },
+         PDF_FATAL_ERROR, "PDF output file too large", true},
         {"content table full", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 10, 10);

@@ -403,26 +403,22 @@ TEST(PageSizes, Constants)
 
 // Page 1000 is the last one; page 1001 is refused and, with a handler that
 // returns, the document is failed: nothing more is written.
+// Pages go as far as memory goes, in flat memory; the record's page_ids
+// mirrors the first PDF_MAX_PAGES.
 TEST(Capacity, Pages)
 {
     TempDoc doc;
-    for (int i = 0; i < 1000; ++i)
-        PDF_begin_page(doc.pdf(), 10, 10);
+    for (int i = 0; i < 5000; ++i)
+        PDF_begin_page(doc.pdf(), 10, 10 + i % 7);
+    PDF_end_page(doc.pdf());
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(doc.pdf()->current_page, 1000);
-    PDF_end_page(doc.pdf());
-    std::string before = doc.bytes_so_far();
-
-    PDF_begin_page(doc.pdf(), 10, 10);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Too many pages in document (1001)!");
-    EXPECT_EQ(doc.pdf()->current_page, 1000);
-    EXPECT_NE(doc.pdf()->failed, 0);
-    PDF_save(doc.pdf());
-    PDF_end_page(doc.pdf());
-    EXPECT_EQ(doc.close(), before);
-    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(doc.pdf()->current_page, 5000);
+    EXPECT_EQ(doc.pdf()->page_ids[999], pdf_page_id(doc.pdf(), 1000));
+    std::string bytes = doc.close();
+    EXPECT_NE(bytes.find("/Type /Pages\n/Count 5000\n"), std::string::npos);
+    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+    EXPECT_EQ(page_sizes(doc.path()).size(), 1000u); // pdfinfo was asked for pages 1 to 1000
 }
 
 // 512 content sections fit on one page; the 513th is refused.
