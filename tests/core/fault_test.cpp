@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <regex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -60,8 +59,7 @@ const Fixtures &fixtures()
 {
     static const Fixtures f = [] {
         Fixtures made;
-        made.fonts = folium_test::temp_path("fonts");
-        mkdir(made.fonts.c_str(), 0700);
+        made.fonts = folium_test::temp_folder("fonts");
         folium_test::write_file(made.fonts + "/Helvetica.afm", metrics("Helvetica"));
         folium_test::write_file(made.fonts + "/FoliumTest.afm", metrics("FoliumTest"));
         folium_test::write_file(made.fonts + "/FoliumTest", font_program());
@@ -132,42 +130,13 @@ Outcome write_document(long fail_at, bool binary)
     return outcome;
 }
 
-// The structure a reader walks: startxref points at the table, every
-// entry at its own "N 0 obj" line, and each stream's /Length object holds
-// the number of bytes up to its "endstream". Returns what is wrong.
+// What a reader finds wrong with the file; empty when nothing.
 std::string structure_faults(const std::string &pdf)
 {
-    std::size_t sx = pdf.rfind("startxref\n");
-    if (sx == std::string::npos)
-        return "no startxref";
-    std::size_t xref = std::strtoul(pdf.c_str() + sx + 10, nullptr, 10);
-    if (pdf.compare(xref, 7, "xref\n0 ") != 0)
-        return "startxref does not point at the table";
-    long count = std::strtol(pdf.c_str() + xref + 7, nullptr, 10);
-    std::size_t entries = pdf.find('\n', xref + 7) + 1;
-    std::vector<std::size_t> offsets(static_cast<std::size_t>(count), 0);
-    for (long n = 1; n < count; ++n) {
-        std::size_t at = entries + 20 * static_cast<std::size_t>(n);
-        offsets[static_cast<std::size_t>(n)] = std::strtoul(pdf.c_str() + at, nullptr, 10);
-        std::string header = std::to_string(n) + " 0 obj\n";
-        if (pdf.compare(offsets[static_cast<std::size_t>(n)], header.size(), header) != 0)
-            return "entry " + std::to_string(n) + " points elsewhere";
-    }
-    for (long n = 1; n < count; ++n) {
-        std::size_t start = offsets[static_cast<std::size_t>(n)];
-        std::size_t dict_end = pdf.find(">>\nstream\n", start);
-        if (dict_end == std::string::npos || dict_end > pdf.find("endobj\n", start))
-            continue;
-        std::size_t key = pdf.find("/Length ", start);
-        long length_id = std::strtol(pdf.c_str() + key + 8, nullptr, 10);
-        if (length_id <= 0 || length_id >= count)
-            return "object " + std::to_string(n) + " has no length object";
-        std::size_t value_at = pdf.find('\n', offsets[static_cast<std::size_t>(length_id)]) + 1;
-        std::size_t length = std::strtoul(pdf.c_str() + value_at, nullptr, 10);
-        if (pdf.compare(dict_end + 10 + length, 10, "endstream\n") != 0)
-            return "the /Length of object " + std::to_string(n) + " is not what was written";
-    }
-    return "";
+    std::string faults;
+    for (const std::string &problem : folium_test::pdf_problems(pdf))
+        faults += problem + "\n";
+    return faults;
 }
 
 bool has_error_report()

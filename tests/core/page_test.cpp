@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // page_test.cpp - pages, content sections, the text-object state, resources and transitions.
 #include "core/core_internal.h"
-#include "pdf_bytes.h"
+#include "test_support.h"
 
 #include <cmath>
 #include <cstdio>
@@ -446,7 +446,7 @@ TEST(Capacity, FullPageIsComplete)
     }
     std::string bytes = doc.close();
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 

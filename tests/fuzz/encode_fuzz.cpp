@@ -77,7 +77,7 @@ void check_round_trip(Encoder encoder, const std::string &out, std::string_view 
         FUZZ_CHECK(fuzz::lines_fit(out, 64, 65));
         FUZZ_CHECK(!expected.empty() || out == "~>\n");
     } else if (encoder == Encoder::hex) {
-        std::optional<std::string> decoded = fuzz::decode_hex(out);
+        std::optional<std::string> decoded = folium_test::decode_hex(out);
         FUZZ_CHECK(decoded.has_value() && *decoded == expected);
         FUZZ_CHECK(fuzz::lines_fit(out, 64, 64));
     } else {
@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_round_trip(encoder, encode(encoder, &src), payload);
         FUZZ_CHECK(src.fill(nullptr, &src) == 0);
 
-        Chunked chunked{sizes, size_count, 0, bytes, length, 0, encoder != Encoder::ascii85, false, 0, 0};
+        Chunked chunked{sizes, size_count, 0, bytes, length, 0, encoder != Encoder::ascii85,
+                        false, 0,          0};
         PDF_data_source csrc{};
         csrc.init = chunked_init;
         csrc.fill = chunked_fill;

@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // encode_test.cpp - the memory source, the byte writer, the ASCII85 and hexadecimal encoders, the
 // raw copy.
-#include "ascii85_decode.h"
+#include "encoded_text.h"
 #include "output/output_internal.h"
 #include "test_support.h"
 
