@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // fault_test.cpp - a whole document with text, fonts and an image, with memory running out at each allocation.
+#include "allocation_sweep.h"
 #include "core/core_internal.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 namespace {
 
@@ -79,14 +79,12 @@ struct Outcome {
 
 // Writes the whole document: two pages, outlines, a standard font and an
 // embedded one, text of every kind, an image as XObject and inline.
-Outcome write_document(long fail_at, bool binary)
+Outcome write_document(bool binary)
 {
     Outcome outcome;
     std::string path = folium_test::temp_path("whole.pdf");
     outcome.path = path;
     folium_test::clear_reports();
-    testing::internal::CaptureStderr();
-    pdf_malloc_fail_after(fail_at);
 
     PDF_info *info = PDF_get_info();
     FILE *fp = std::fopen(path.c_str(), "wb");
@@ -124,9 +122,17 @@ Outcome write_document(long fail_at, bool binary)
         PDF_show(pdf, "page two");
         PDF_close(pdf);
     }
-    pdf_malloc_fail_after(0);
-    outcome.err = testing::internal::GetCapturedStderr();
     outcome.file = folium_test::read_file(path);
+    return outcome;
+}
+
+// The document written with its n-th allocation failing (0: none fails).
+Outcome write_document(long fail_at, bool binary)
+{
+    Outcome outcome;
+    folium_test::AllocationRun run =
+        folium_test::run_failing_allocation(fail_at, [&] { outcome = write_document(binary); });
+    outcome.err = run.err;
     return outcome;
 }
 
@@ -157,7 +163,6 @@ bool has_error_report()
 // fatal report too, so no caller takes it for a good one.
 TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
 {
-    const std::regex allocator_line("^FOLIUM: couldn't allocate memory in [A-Za-z0-9_]+!\n");
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ASCII");
         // The run without failures: complete, sound, only the expected
@@ -171,30 +176,32 @@ TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
         ASSERT_NE(complete.find("%%EOF"), std::string::npos);
         EXPECT_EQ(folium_test::qpdf_problems(full.path), "");
 
-        long n = 1;
-        for (; n < 400; ++n) {
-            SCOPED_TRACE("allocation " + std::to_string(n));
-            Outcome o = write_document(n, binary);
-            if (!std::regex_search(o.err, allocator_line)) {
-                // Past the last allocation: the same document again.
-                EXPECT_EQ(folium_test::mask_creation_date(o.file),
-                          folium_test::mask_creation_date(complete));
-                break;
-            }
-            if (!o.opened) {
-                EXPECT_EQ(o.file, "");
-                continue;
-            }
-            bool finished = o.file.size() >= 6 && o.file.compare(o.file.size() - 6, 6, "%%EOF\n") == 0;
-            if (!finished) {
-                EXPECT_TRUE(has_error_report()) << o.err;
-                continue;
-            }
-            EXPECT_EQ(structure_faults(o.file), "") << o.err;
-            EXPECT_TRUE(has_error_report() || folium_test::mask_creation_date(o.file) ==
-                                                  folium_test::mask_creation_date(complete))
-                << o.err;
-        }
+        Outcome o;
+        long n = folium_test::sweep_allocations(
+            [&] { o = write_document(binary); },
+            [&](const folium_test::AllocationRun &run) {
+                if (!run.met) {
+                    // Past the last allocation: the same document again.
+                    EXPECT_EQ(folium_test::mask_creation_date(o.file),
+                              folium_test::mask_creation_date(complete));
+                    return;
+                }
+                if (!o.opened) {
+                    EXPECT_EQ(o.file, "");
+                    return;
+                }
+                bool finished =
+                    o.file.size() >= 6 && o.file.compare(o.file.size() - 6, 6, "%%EOF\n") == 0;
+                if (!finished) {
+                    EXPECT_TRUE(has_error_report()) << run.err;
+                    return;
+                }
+                EXPECT_EQ(structure_faults(o.file), "") << run.err;
+                EXPECT_TRUE(has_error_report() || folium_test::mask_creation_date(o.file) ==
+                                                      folium_test::mask_creation_date(complete))
+                    << run.err;
+            },
+            399);
         EXPECT_LT(n, 400);
     }
 }
@@ -204,7 +211,8 @@ TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
 // A hand-filled image of grey samples from memory; the fields a test
 // spoils are set afterwards.
 struct MemoryImage {
-    unsigned char samples[16] = {0, 40, 80, 120, 160, 200, 240, 255, 10, 20, 30, 40, 50, 60, 70, 80};
+    unsigned char samples[16] = {0,  40, 80, 120, 160, 200, 240, 255,
+                                 10, 20, 30, 40,  50,  60,  70,  80};
     PDF_image image{};
     MemoryImage()
     {
@@ -355,8 +363,8 @@ std::vector<FatalCase> fatal_cases()
          with_image([](PDF_image &i) { i.colorspace = INDEXED; }, true), PDF_FATAL_ERROR,
          "Indexed color space for inline images NYI!", false},
         {"inline pattern space", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = PATTERN; }, true),
-         PDF_FATAL_ERROR, "Unknown color space for inline images!", false},
+         with_image([](PDF_image &i) { i.colorspace = PATTERN; }, true), PDF_FATAL_ERROR,
+         "Unknown color space for inline images!", false},
         {"metrics that do not parse", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);
