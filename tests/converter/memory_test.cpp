@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // memory_test.cpp - snapleaf in-process when memory runs out for its options or its document.
+#include "allocation_sweep.h"
 #include "convert.h"
-#include "core/core_internal.h"
 #include "snapleaf_support.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,10 @@ std::pair<int, std::string> run_failing_at(long n, std::vector<std::string> word
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    testing::internal::CaptureStderr();
-    pdf_malloc_fail_after(n);
-    int status = snapleaf_main(static_cast<int>(words.size()), argv.data());
-    pdf_malloc_fail_after(0);
-    return {status, testing::internal::GetCapturedStderr()};
+    int status = -1;
+    folium_test::AllocationRun run = folium_test::run_failing_allocation(
+        n, [&] { status = snapleaf_main(static_cast<int>(words.size()), argv.data()); });
+    return {status, run.err};
 }
 
 // The options record is the first allocation, the document record the

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -24,13 +23,7 @@ inline const std::string usage_text = "snapleaf - Convert GIF/JPEG images to PDF
                                       "-o <file>  output file\n";
 
 // A fresh, empty folder for one run.
-inline std::string make_workspace()
-{
-    std::string dir = folium_test::temp_path("ws");
-    if (mkdir(dir.c_str(), 0700) != 0)
-        ADD_FAILURE() << "cannot create " << dir;
-    return dir;
-}
+inline std::string make_workspace() { return folium_test::temp_folder("ws"); }
 
 inline bool exists(const std::string &path)
 {
@@ -55,55 +48,12 @@ inline folium_test::CommandResult snapleaf(const std::vector<std::string> &args,
     return folium_test::run(argv, cwd);
 }
 
-// Each page's size as pdfinfo prints it ("100 x 100"); empty when pdfinfo
-// cannot read the file.
-inline std::vector<std::string> page_sizes(const std::string &pdf)
-{
-    folium_test::CommandResult r = folium_test::run({"pdfinfo", "-f", "1", "-l", "100000", pdf});
-    std::vector<std::string> sizes;
-    if (r.status != 0)
-        return sizes;
-    // Lines such as "Page    1 size: 100 x 100 pts".
-    std::size_t line = 0;
-    while (line < r.out.size()) {
-        std::size_t end = r.out.find('\n', line);
-        if (end == std::string::npos)
-            end = r.out.size();
-        std::string text = r.out.substr(line, end - line);
-        std::size_t size = text.find(" size: ");
-        std::size_t pts = text.rfind(" pts");
-        if (text.rfind("Page ", 0) == 0 && size != std::string::npos && pts != std::string::npos) {
-            std::size_t first = text.find_first_not_of(' ', size + 7);
-            sizes.push_back(text.substr(first, pts - first));
-        }
-        line = end + 1;
-    }
-    return sizes;
-}
+using folium_test::page_sizes;
 
 // The outline as qpdf reads it: (page number, title) per entry, in order.
 inline std::vector<std::pair<int, std::string>> outline(const std::string &pdf)
 {
-    folium_test::CommandResult r = folium_test::run({"qpdf", "--json", "--json-key=outlines", pdf});
-    std::vector<std::pair<int, std::string>> entries;
-    const std::string page_key = "\"destpageposfrom1\": ";
-    const std::string title_key = "\"title\": \"";
-    std::size_t at = 0;
-    while ((at = r.out.find(page_key, at)) != std::string::npos) {
-        at += page_key.size();
-        int page = std::atoi(r.out.c_str() + at);
-        at = r.out.find(title_key, at);
-        if (at == std::string::npos)
-            break;
-        std::string title;
-        for (at += title_key.size(); at < r.out.size() && r.out[at] != '"'; ++at) {
-            if (r.out[at] == '\\')
-                ++at; // qpdf escapes '"' and '\\' only, for the names used here
-            title += r.out[at];
-        }
-        entries.emplace_back(page, title);
-    }
-    return entries;
+    return folium_test::qpdf_outline(pdf);
 }
 
 } // namespace snapleaf_test

@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // document_test.cpp - opening and closing documents: header, information, page tree, xref.
 #include "core/core_internal.h"
-#include "pdf_bytes.h"
+#include "test_support.h"
 
 #include <cstdio>
 #include <ctime>
@@ -121,7 +121,7 @@ TEST(Close, EmptyDocumentGetsABlankPage)
     EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 100 100]\n"), std::string::npos);
     EXPECT_EQ(object_text(bytes, 5), "5 0 obj\n<</Length 6 0 R\n>>\nstream\nendstream\nendobj\n");
     EXPECT_EQ(object_text(bytes, 6), "6 0 obj\n0\nendobj\n");
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 
@@ -154,7 +154,7 @@ TEST(Close, ClosingStructures)
                                       "trailer\n<</Size 9\n/Info 1 0 R\n/Root 3 0 R\n>>\n"
                                       "startxref\n" +
                                       std::to_string(xref) + "\n%%EOF\n");
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 
@@ -170,7 +170,7 @@ TEST(Close, KidsLineBreaks)
     EXPECT_NE(bytes.find("/Count 13\n/Kids [4 0 R 8 0 R 12 0 R 16 0 R 20 0 R 24 0 R\n"
                          "28 0 R 32 0 R 36 0 R 40 0 R 44 0 R 48 0 R\n52 0 R ]\n>>\n"),
               std::string::npos);
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
     CommandResult info = run({"pdfinfo", doc.path()});
     EXPECT_NE(info.out.find("Pages:           13\n"), std::string::npos) << info.out;
@@ -210,7 +210,7 @@ TEST(Close, UnusedNumbersBecomeEmptyObjects)
     EXPECT_EQ(object_text(bytes, 8), "8 0 obj\nendobj\n");
     EXPECT_EQ(object_text(bytes, 9), "9 0 obj\nendobj\n");
     EXPECT_EQ(object_text(bytes, 10), "10 0 obj\n[ 4 0 R /Fit ]\nendobj\n");
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
 }
 
 TEST(Objects, NumbersAndOffsets)
@@ -256,7 +256,7 @@ TEST(Objects, NoCapOnNumbers)
     PDF_end_page(pdf);
     clear_reports();
     std::string bytes = doc.close();
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_NE(bytes.find("/Size 3000"), std::string::npos); // 30001 and the closing objects
 }
 
@@ -370,7 +370,7 @@ TEST(Open, WritesIntoAPipe)
         EXPECT_TRUE(reports().empty());
 
         std::string bytes = read_file(path);
-        EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+        EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
         EXPECT_EQ(qpdf_problems(path), "");
         CommandResult text = run({"pdftotext", path, "-"});
         EXPECT_NE(text.out.find("Through a pipe"), std::string::npos) << text.err;

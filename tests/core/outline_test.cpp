@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // outline_test.cpp - bookmarks: the root, the entries and their links, titles.
 #include "core/core_internal.h"
-#include "pdf_bytes.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -31,7 +31,7 @@ TEST(Outlines, OneEntry)
                                      "/Title (photo.jpg)\n>>\nendobj\n");
     EXPECT_LT(object_offset(bytes, 3), object_offset(bytes, 7));
     EXPECT_LT(object_offset(bytes, 7), object_offset(bytes, 8));
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 

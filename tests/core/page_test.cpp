@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // page_test.cpp - pages, content sections, the text-object state, resources and transitions.
 #include "core/core_internal.h"
-#include "pdf_bytes.h"
+#include "test_support.h"
 
 #include <cmath>
 #include <cstdio>
@@ -416,9 +416,9 @@ TEST(Capacity, Pages)
     EXPECT_EQ(doc.pdf()->page_ids[999], pdf_page_id(doc.pdf(), 1000));
     std::string bytes = doc.close();
     EXPECT_NE(bytes.find("/Type /Pages\n/Count 5000\n"), std::string::npos);
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
-    EXPECT_EQ(page_sizes(doc.path()).size(), 1000u); // pdfinfo was asked for pages 1 to 1000
+    EXPECT_EQ(page_sizes(doc.path()).size(), 5000u);
 }
 
 // 512 content sections fit on one page; the 513th is refused.
@@ -455,7 +455,7 @@ TEST(Capacity, FullPageIsComplete)
     }
     std::string bytes = doc.close();
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // afm_parse_test.cpp - the AFM parser: keywords, words and lines, sections, results, storage.
+#include "allocation_sweep.h"
 #include "font_test_util.h"
 
 #include <clocale>
@@ -507,29 +508,35 @@ TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
         "StartTrackKern 1\nTrackKern 1 2 3 4 5\nEndTrackKern\nStartKernPairs 1\nKPX f i -5\n"
         "EndKernPairs\nStartComposites 1\nCC fi 2 ; PCC f 0 0 ; PCC i 300 0 ;\nEndComposites\n");
     for (int flags : {ALL_SECTIONS, AFM_GLOBALS | AFM_WIDTHS}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
         bool succeeded = false;
-        for (long n = 1; n < 100 && !succeeded; ++n) {
-            SCOPED_TRACE(testing::Message() << "flags " << flags << ", allocation " << n);
-            FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-            ASSERT_NE(fp, nullptr);
-            auto *untouched = reinterpret_cast<AFM_font_info *>(&flags);
-            AFM_font_info *info = untouched;
-            pdf_malloc_fail_after(n);
-            int result = pdf_parseFile(fp, &info, flags);
-            pdf_malloc_fail_after(0);
-            std::fclose(fp);
-            if (n == 1) {
-                EXPECT_EQ(info, untouched); // the token buffer: the pointer is left alone
-                info = nullptr;
-            } else if (n == 2) {
-                EXPECT_EQ(info, nullptr); // the root itself
-            }
-            succeeded = result == AFM_OK;
-            if (!succeeded) {
-                EXPECT_EQ(result, AFM_STORAGE_PROBLEM);
-            }
-            freeStorage(info);
-        }
+        FILE *fp = nullptr;
+        auto *untouched = reinterpret_cast<AFM_font_info *>(&flags);
+        AFM_font_info *info = untouched;
+        int result = -1;
+        folium_test::sweep_allocations(
+            [&] {
+                fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+                info = untouched;
+                if (fp != nullptr)
+                    result = pdf_parseFile(fp, &info, flags);
+            },
+            [&](const folium_test::AllocationRun &run) {
+                ASSERT_NE(fp, nullptr);
+                std::fclose(fp);
+                if (run.n == 1) {
+                    EXPECT_EQ(info, untouched); // the token buffer: the pointer is left alone
+                    info = nullptr;
+                } else if (run.n == 2) {
+                    EXPECT_EQ(info, nullptr); // the root itself
+                }
+                if (run.met)
+                    EXPECT_EQ(result, AFM_STORAGE_PROBLEM);
+                else
+                    succeeded = result == AFM_OK;
+                freeStorage(info);
+            },
+            99);
         EXPECT_TRUE(succeeded);
     }
 }

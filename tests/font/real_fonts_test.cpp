@@ -58,12 +58,12 @@ std::string upper_cased(const std::string &program)
 // The stream data of the font-file object of a document with one font.
 std::string font_file_data(const std::string &pdf)
 {
-    std::size_t key = pdf.find("/Length1 ");
-    std::size_t obj = pdf.rfind(" 0 obj\n", key);
-    std::size_t start = pdf.find(">>\nstream\n", key) + 10;
-    long length_id = number_after(pdf.substr(obj, key - obj), "/Length ");
-    long length = number_after(object_text(pdf, length_id), " 0 obj\n");
-    return pdf.substr(start, static_cast<std::size_t>(length));
+    PdfFile file(pdf);
+    for (const PdfObject &o : file.objects()) {
+        if (o.value.is(PdfValue::stream) && o.value.get("Length1") != nullptr)
+            return o.value.data;
+    }
+    return "";
 }
 
 // Problems a reader finds when rendering the file; empty when none.
@@ -107,8 +107,7 @@ struct Embedded {
 Embedded write_with_font(const std::string &font, const std::string &program, bool binary,
                          const char *text)
 {
-    std::string dir = temp_path("fonts-" + font);
-    fs::create_directories(dir);
+    std::string dir = temp_folder("fonts-" + font);
     fs::copy_file(std::string(URW_DIR) + "/" + font + ".afm", dir + "/" + font + ".afm");
     write_file(dir + "/" + font, program);
     TempDoc doc(binary);
@@ -190,8 +189,7 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
 {
     std::string source = core_metrics_dir();
     ASSERT_NE(source, "") << "the standard fonts' metrics files are missing";
-    std::string dir = temp_path("core");
-    fs::create_directories(dir);
+    std::string dir = temp_folder("core");
     TempDoc doc;
     doc.info()->font_path = dir.c_str();
     PDF_begin_page(doc.pdf(), 600, 800);
@@ -259,8 +257,7 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
 TEST(RealFonts, TruncatedRealFiles)
 {
     std::string afm_text = read_file(core_metrics_dir() + "/Helvetica.afm");
-    std::string dir = temp_path("cut");
-    fs::create_directories(dir);
+    std::string dir = temp_folder("cut");
     for (std::size_t length :
          {std::size_t{0}, std::size_t{500}, afm_text.size() / 3, afm_text.size() - 20}) {
         SCOPED_TRACE(length);
