@@ -3,7 +3,9 @@
 // afm_parse_test.cpp - the AFM parser: keywords, words and lines, sections, results, storage.
 #include "font_test_util.h"
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -135,34 +137,90 @@ TEST(AfmParse, WordsAndLines)
     EXPECT_STREQ(p.g().encoding_scheme, "Tabbed");
 }
 
-TEST(AfmParse, NumbersAreReadLikeAtoiAndAtofInTheCLocale)
-{
-    // A caller with a comma decimal point must still get -12.5.
-    const char *old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old != nullptr ? old : "C";
-    bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    Parsed p;
-    parse_text(p,
-               "StartFontMetrics 4.1\nItalicAngle -12.5\nCapHeight 556.5\nXHeight abc\n"
-               "Ascender 99999999999\nEndFontMetrics\n",
-               AFM_GLOBALS);
-    Parsed comma; // a comma is no decimal sign in a metrics file
-    parse_text(comma, afm("", {}, "StartTrackKern 1\nTrackKern 1 2,5 3.25 4 5\nEndTrackKern\n"),
-               AFM_TRACK_KERNING);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(comma.result, AFM_OK);
-    EXPECT_EQ(comma.info->track_kerns[0].min_point_size, 2.0);
-    EXPECT_EQ(comma.info->track_kerns[0].min_kern_amount, 3.25);
-    EXPECT_TRUE(german) << "the de_DE.UTF-8 locale is missing";
-    EXPECT_EQ(p.result, AFM_OK);
-    EXPECT_EQ(p.g().italic_angle, -12.5);
-    EXPECT_EQ(p.g().cap_height, 556);
-    EXPECT_EQ(p.g().x_height, 0);
-    EXPECT_EQ(p.g().ascender, 2147483647);
+// Sets a locale for the life of the guard; `set` tells whether it exists.
+class LocaleGuard {
+  public:
+    explicit LocaleGuard(const char *name)
+    {
+        const char *old = std::setlocale(LC_ALL, nullptr);
+        saved_ = old != nullptr ? old : "C";
+        set = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
+    LocaleGuard(const LocaleGuard &) = delete;
+    LocaleGuard &operator=(const LocaleGuard &) = delete;
+    bool set = false;
 
-    Parsed range;
-    parse_text(range, afm("ItalicAngle 1e999\n", {}), AFM_GLOBALS);
-    EXPECT_EQ(range.result, AFM_PARSE_ERROR);
+  private:
+    std::string saved_;
+};
+
+// A number is the leading number of its word, always with a decimal point,
+// also for a caller whose locale writes a decimal comma. Integers clamp to
+// the range of int; a real that double cannot hold (too large, or too small
+// to keep its precision) or that is no number at all makes the file a
+// parse error.
+TEST(AfmParse, NumbersInEveryLocale)
+{
+    const double inf = HUGE_VAL;
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const std::string huge = "1" + std::string(400, '0');
+    const struct {
+        std::string word;
+        double real;
+        int integer;
+        int result;
+    } cases[] = {
+        {"-12.5", -12.5, -12, AFM_OK},
+        {"556.5", 556.5, 556, AFM_OK},
+        {"12abc", 12, 12, AFM_OK},
+        {"12,5", 12, 12, AFM_OK}, // a comma is no decimal sign in a metrics file
+        {"abc", 0, 0, AFM_OK},
+        {"-", 0, 0, AFM_OK},
+        {":", 0, 0, AFM_OK},
+        {".5", 0.5, 0, AFM_OK},
+        {"5.", 5, 5, AFM_OK},
+        {"-.5", -0.5, 0, AFM_OK},
+        {"+5", 5, 5, AFM_OK},
+        {"+.5", 0.5, 0, AFM_OK},
+        {"+-5", 0, 0, AFM_OK},
+        {"--5", 0, 0, AFM_OK},
+        {"1e", 1, 1, AFM_OK},
+        {"1e+", 1, 1, AFM_OK},
+        {"1E-2", 0.01, 1, AFM_OK},
+        {"2.5e+3", 2500, 2, AFM_OK},
+        {"0x10", 0, 0, AFM_OK}, // decimal only
+        {"99999999999", 99999999999.0, INT_MAX, AFM_OK},
+        {"-99999999999", -99999999999.0, INT_MIN, AFM_OK},
+        {"1e999", inf, 1, AFM_PARSE_ERROR},
+        {"-1e999", -inf, -1, AFM_PARSE_ERROR},
+        {"1e99999999999999999999", inf, 1, AFM_PARSE_ERROR},
+        {huge, inf, INT_MAX, AFM_PARSE_ERROR},
+        {"0.001e-999", 0, 0, AFM_PARSE_ERROR},
+        {"-1e-99999999999999999999", 0, -1, AFM_PARSE_ERROR},
+        {tiny, 0, 0, AFM_PARSE_ERROR},
+        {"1e-310", 1e-310, 1, AFM_PARSE_ERROR},
+        {"inf", inf, 0, AFM_PARSE_ERROR},
+        {"-Infinity", -inf, 0, AFM_PARSE_ERROR},
+        {"nan", NAN, 0, AFM_PARSE_ERROR},
+    };
+    for (const char *locale : {"C", "de_DE.UTF-8"}) {
+        LocaleGuard guard(locale);
+        ASSERT_TRUE(guard.set) << "the " << locale << " locale is missing";
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << locale << ": " << c.word.substr(0, 30));
+            Parsed p;
+            parse_text(p, afm("ItalicAngle " + c.word + "\nCapHeight " + c.word + "\n", {}),
+                       AFM_GLOBALS);
+            EXPECT_EQ(p.result, c.result);
+            if (std::isnan(c.real)) {
+                EXPECT_TRUE(std::isnan(p.g().italic_angle));
+            } else {
+                EXPECT_EQ(p.g().italic_angle, c.real);
+            }
+            EXPECT_EQ(p.g().cap_height, c.integer);
+        }
+    }
 }
 
 // Header keywords of the format that the record has no place for are
