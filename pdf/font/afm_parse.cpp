@@ -460,9 +460,12 @@ int values_after(int code)
 }
 
 // Character metrics, all of them kept ("C", "WX", "W", "N", "B", "L").
-// Keywords before the first "C" go to the first entry.
+// Keywords before the first "C" go to the first entry. The entry's last
+// ligature is kept at hand, so that each new one is appended in constant
+// time and the list stays in file order.
 struct CharMetrics : Entries<AFM_char_metrics> {
     AFM_char_metrics *entry = nullptr;
+    AFM_ligature **ligature_tail = nullptr;
 };
 
 int arm(Parse &p, CharMetrics &s, int code)
@@ -478,7 +481,10 @@ int arm(Parse &p, CharMetrics &s, int code)
         AFM_char_metrics *next = s.next();
         if (next == nullptr)
             return AFM_PARSE_ERROR; // ends the section; the main loop reads on
-        s.entry = next;
+        if (next != s.entry) {
+            s.entry = next;
+            s.ligature_tail = &next->ligatures;
+        }
         return read_ints(lex, {&next->code});
     }
     case K_WX:
@@ -495,10 +501,8 @@ int arm(Parse &p, CharMetrics &s, int code)
         auto *node = static_cast<AFM_ligature *>(PDF_malloc(sizeof(AFM_ligature), "pdf_parseFile"));
         if (node == nullptr)
             return AFM_STORAGE_PROBLEM;
-        AFM_ligature **tail = &s.entry->ligatures;
-        while (*tail != nullptr)
-            tail = &(*tail)->next;
-        *tail = node;
+        *s.ligature_tail = node;
+        s.ligature_tail = &node->next;
         return read_copies(lex, {&node->successor, &node->ligature});
     }
     default:
@@ -644,7 +648,10 @@ int char_section(Parse &p, int flags)
             return AFM_STORAGE_PROBLEM;
         info->char_metrics = s.entries;
         s.count = info->char_count;
-        s.entry = s.count > 0 ? s.entries : nullptr;
+        if (s.count > 0) {
+            s.entry = s.entries;
+            s.ligature_tail = &s.entry->ligatures;
+        }
         return read_section(p, char_kind, s);
     }
     if (flags & AFM_WIDTHS) {

@@ -281,6 +281,32 @@ TEST(AfmParse, CharacterEntryWithAllItsKeywords)
     EXPECT_EQ(p.info->char_widths, nullptr);
 }
 
+// Ligatures stay in file order, however many a character has and wherever
+// they stand: before the first "C" they belong to the first entry.
+TEST(AfmParse, LigaturesInFileOrder)
+{
+    std::string many = "C 102 ; N f ;";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string n = std::to_string(i);
+        many += " L s" + n + " l" + n + " ;";
+        expected.push_back("s" + n + " l" + n);
+    }
+    Parsed p;
+    parse_text(p, afm("", {"L i fi ; C 101 ; L x ex ; N e ;", many, "C 103 ; L a ga ;"}),
+               ALL_SECTIONS);
+    ASSERT_EQ(p.result, AFM_OK);
+    auto list = [](const AFM_char_metrics &entry) {
+        std::vector<std::string> out;
+        for (const AFM_ligature *l = entry.ligatures; l != nullptr; l = l->next)
+            out.push_back(std::string(l->successor) + " " + l->ligature);
+        return out;
+    };
+    EXPECT_EQ(list(p.info->char_metrics[0]), (std::vector<std::string>{"i fi", "x ex"}));
+    EXPECT_EQ(list(p.info->char_metrics[1]), expected);
+    EXPECT_EQ(list(p.info->char_metrics[2]), std::vector<std::string>{"a ga"});
+}
+
 TEST(AfmParse, CharacterCountMustMatch)
 {
     const std::string head = "StartFontMetrics 4.1\nStartCharMetrics 3\n";
