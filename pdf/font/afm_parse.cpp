@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
 const std::array<const char *, 43> pdf_afm_keywords = {
     "Ascender",
@@ -104,12 +103,21 @@ enum Keyword {
 };
 static_assert(K_XHEIGHT + 1 == AFM_NO_KEYWORD);
 
-// Lines that the global section passes over whole, as it does "Comment"
-// lines: header keywords of the AFM format that these records have no
-// place for, as the format asks of parsers that do not use them.
+// Lines passed over whole, besides "Comment" lines, which are passed over
+// wherever they stand. In the global section: header keywords of the AFM
+// format that these records have no place for, as the format asks of
+// parsers that do not use them.
 constexpr std::array<std::string_view, 11> unused_header_keywords = {
     "CharacterSet", "Characters", "IsBaseFont", "MetricsSets",    "MappingScheme", "EscChar",
     "VVector",      "IsFixedV",   "CharWidth",  "StartDirection", "EndDirection",
+};
+
+// After the character metrics: the lines that groff's metrics files add
+// there for its own typesetting ("italicCorrection integral 67").
+constexpr std::array<std::string_view, 3> typesetter_keywords = {
+    "italicCorrection",
+    "leftItalicCorrection",
+    "subscriptCorrection",
 };
 
 // The code that next_code gives at the end of the input.
@@ -349,14 +357,7 @@ int arm(Parse &, Skipped &, int) { return GO_ON; }
 template <typename State> int read_section(Parse &p, const SectionKind &kind, State &s)
 {
     for (;;) {
-        int code;
-        // A skipped section ignores the words of a line like any other.
-        if constexpr (std::is_same_v<State, Skipped>) {
-            const char *word = pdf_afm_token(&p.lex);
-            code = word == nullptr ? NO_WORD : pdf_afm_keyword_code(word);
-        } else {
-            code = next_code(p, kind.passed_over);
-        }
+        int code = next_code(p, kind.passed_over);
         if (code == NO_WORD)
             return AFM_EARLY_EOF;
         if (code == K_ENDFONTMETRICS)
@@ -755,8 +756,7 @@ int parse(Parse &p, int flags)
     // After the character metrics: kerning data and composites, in any
     // order, up to "EndFontMetrics".
     while (last != AFM_NORMAL_EOF && last != AFM_EARLY_EOF) {
-        const char *word = pdf_afm_token(&p.lex);
-        int code = word == nullptr ? NO_WORD : pdf_afm_keyword_code(word);
+        int code = next_code(p, typesetter_keywords);
         switch (code) {
         case NO_WORD:
             last = AFM_EARLY_EOF;

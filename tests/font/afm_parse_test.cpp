@@ -415,21 +415,62 @@ TEST(AfmParse, CompositePartsAreCountedAtTheNextComposite)
     EXPECT_STREQ(extra.info->composites[0].parts[0].name, "x");
 }
 
-// A "Comment" between the sections is not part of any section: an error,
-// yet the kerning and composites after it are still read.
-TEST(AfmParse, CommentBetweenSections)
+// "Comment" lines are passed over wherever they stand, whatever words they
+// hold and whichever sections are kept; so are groff's own lines after the
+// character metrics.
+TEST(AfmParse, CommentsWhereverTheyStand)
 {
-    Parsed p;
-    parse_text(p,
-               afm("", {"C 65 ; WX 600 ; N A ;"},
-                   "Comment here\nStartKernPairs 1\nKPX A y -40\nEndKernPairs\n"
-                   "StartComposites 1\nCC Aacute 1 ; PCC A 0 0 ;\nEndComposites\n"),
+    const std::string c = "Comment EndFontMetrics EndCharMetrics EndKernPairs EndKernData "
+                          "EndTrackKern EndComposites StartCharMetrics C 1 ; KPX a b 1 Bogus\n";
+    const std::string text =
+        "StartFontMetrics 4.1\n" + c + "FontName X\n" + c + "StartCharMetrics 1\n" + c +
+        "C 65 ; WX 600 ; N A ;\n" + c + "EndCharMetrics\n" + c +
+        "italicCorrection integral 67\nleftItalicCorrection integral 52\n"
+        "subscriptCorrection integral -10\nStartKernData\n" +
+        c + "StartTrackKern 1\n" + c + "TrackKern -1 6 -0.1 72 -2.5\n" + c + "EndTrackKern\n" + c +
+        "StartKernPairs 1\n" + c + "KPX A y -40\n" + c + "EndKernPairs\n" + c + "EndKernData\n" +
+        c + "StartComposites 1\n" + c + "CC Aacute 1 ;\n" + c + "PCC A 0 0 ;\n" + c +
+        "EndComposites\n" + c + "EndFontMetrics\n";
+    for (int flags : {ALL_SECTIONS, LOADER_FLAGS, static_cast<int>(AFM_WIDTHS), 0}) {
+        SCOPED_TRACE(flags);
+        Parsed p;
+        parse_text(p, text, flags);
+        EXPECT_EQ(p.result, AFM_OK);
+        EXPECT_EQ(p.info->char_count, 1);
+        if (flags == ALL_SECTIONS) {
+            EXPECT_STREQ(p.g().font_name, "X");
+            EXPECT_EQ(p.info->char_metrics[0].wx, 600);
+            EXPECT_EQ(p.info->track_kerns[0].degree, -1);
+            EXPECT_EQ(p.info->kern_pairs[0].x_amount, -40);
+            EXPECT_STREQ(p.info->composites[0].parts[0].name, "A");
+        }
+    }
+}
+
+// Any other word between the sections is an error, yet the kerning and
+// composites after it are still read; groff's lines are passed over only
+// where groff puts them.
+TEST(AfmParse, WordsOutOfPlaceBetweenSections)
+{
+    for (const char *line : {"Bogus here\n", "KPX A B 3\n", "italiccorrection integral 67\n"}) {
+        SCOPED_TRACE(line);
+        Parsed p;
+        parse_text(p,
+                   afm("", {"C 65 ; WX 600 ; N A ;"},
+                       std::string(line) +
+                           "StartKernPairs 1\nKPX A y -40\nEndKernPairs\n"
+                           "StartComposites 1\nCC Aacute 1 ; PCC A 0 0 ;\nEndComposites\n"),
+                   ALL_SECTIONS);
+        EXPECT_EQ(p.result, AFM_PARSE_ERROR);
+        ASSERT_EQ(p.info->kern_pair_count, 1);
+        EXPECT_EQ(p.info->kern_pairs[0].x_amount, -40);
+        ASSERT_EQ(p.info->composite_count, 1);
+        EXPECT_STREQ(p.info->composites[0].parts[0].name, "A");
+    }
+    Parsed header;
+    parse_text(header, afm("italicCorrection integral 67\n", {"C 65 ; WX 600 ; N A ;"}),
                ALL_SECTIONS);
-    EXPECT_EQ(p.result, AFM_PARSE_ERROR);
-    ASSERT_EQ(p.info->kern_pair_count, 1);
-    EXPECT_EQ(p.info->kern_pairs[0].x_amount, -40);
-    ASSERT_EQ(p.info->composite_count, 1);
-    EXPECT_STREQ(p.info->composites[0].parts[0].name, "A");
+    EXPECT_EQ(header.result, AFM_PARSE_ERROR);
 }
 
 TEST(AfmParse, EarlyEndOfFile)
