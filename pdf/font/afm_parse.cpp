@@ -380,7 +380,7 @@ struct Globals : Tally {
 struct TextField {
     int keyword;
     char *AFM_global_info::*field;
-    bool whole_line; // full and family names and notices may hold blanks
+    bool whole_line; // names, weights, versions and notices may hold blanks
 };
 
 constexpr std::array<TextField, 8> text_fields = {{
@@ -389,8 +389,8 @@ constexpr std::array<TextField, 8> text_fields = {{
     {K_ENCODINGSCHEME, &AFM_global_info::encoding_scheme, false},
     {K_FULLNAME, &AFM_global_info::full_name, true},
     {K_FAMILYNAME, &AFM_global_info::family_name, true},
-    {K_WEIGHT, &AFM_global_info::weight, false},
-    {K_VERSION, &AFM_global_info::version, false},
+    {K_WEIGHT, &AFM_global_info::weight, true},
+    {K_VERSION, &AFM_global_info::version, true},
     {K_NOTICE, &AFM_global_info::notice, true},
 }};
 

@@ -135,6 +135,20 @@ TEST(AfmParse, WordsAndLines)
     EXPECT_STREQ(p.g().full_name, "Two Words  ");
     EXPECT_STREQ(p.g().notice, "");
     EXPECT_STREQ(p.g().encoding_scheme, "Tabbed");
+
+    // Names, the weight, the version and the notice are free text to the
+    // end of their line, separators and all.
+    const std::string line = "Altsys Fontographer 3.5 ; 5/26/92: x,y  ";
+    Parsed lines;
+    parse_text(lines,
+               afm("Version \t" + line + "\nWeight " + line + "\r\nFullName " + line +
+                       "\nFamilyName " + line + "\nNotice " + line + "\n",
+                   {"C 32 ; WX 250 ; N space ;"}),
+               LOADER_FLAGS);
+    EXPECT_EQ(lines.result, AFM_OK);
+    for (const char *text : {lines.g().version, lines.g().weight, lines.g().full_name,
+                             lines.g().family_name, lines.g().notice})
+        EXPECT_EQ(std::string(text), line);
 }
 
 // Sets a locale for the life of the guard; `set` tells whether it exists.
