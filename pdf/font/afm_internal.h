@@ -149,6 +149,7 @@ struct AFM_lexer {
     char *buffer;         // AFM_TOKEN_BUFFER_SIZE bytes, owned by the parse
     std::size_t consumed; // bytes taken from fp and not pushed back
     bool cut;
+    bool again; // the word in the buffer is the next word
 };
 static_assert(afm_plain_record<AFM_lexer>);
 
@@ -157,6 +158,9 @@ static_assert(afm_plain_record<AFM_lexer>);
 // blank, a line end, control-Z, a colon (consumed with the word) or a
 // semicolon. A colon standing alone is a word of its own.
 const char *pdf_afm_token(AFM_lexer *lex);
+
+// Makes the word that pdf_afm_token returned last the next word again.
+void pdf_afm_unread(AFM_lexer *lex);
 
 // The rest of the current line after its leading blanks, possibly empty;
 // the line end stays in the stream. Never null.

@@ -101,6 +101,10 @@ bool too_large(std::string_view text)
 
 const char *pdf_afm_token(AFM_lexer *lex)
 {
+    if (lex->again) {
+        lex->again = false;
+        return lex->buffer;
+    }
     int ch;
     do
         ch = next_char(lex);
@@ -122,6 +126,8 @@ const char *pdf_afm_token(AFM_lexer *lex)
     lex->buffer[length] = '\0';
     return lex->buffer;
 }
+
+void pdf_afm_unread(AFM_lexer *lex) { lex->again = true; }
 
 const char *pdf_afm_line_token(AFM_lexer *lex)
 {

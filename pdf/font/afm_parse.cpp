@@ -3,6 +3,8 @@
 // afm_parse.cpp - reads Adobe Font Metrics files into a tree of metrics records.
 #include "afm_internal.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -463,11 +465,35 @@ int values_after(int code)
 // Character metrics, all of them kept ("C", "WX", "W", "N", "B", "L").
 // Keywords before the first "C" go to the first entry. The entry's last
 // ligature is kept at hand, so that each new one is appended in constant
-// time and the list stays in file order.
+// time and the list stays in file order. A section without a count (old
+// files have none) takes every entry it finds, in an array that is moved
+// to one twice as large when it is full.
 struct CharMetrics : Entries<AFM_char_metrics> {
     AFM_char_metrics *entry = nullptr;
     AFM_ligature **ligature_tail = nullptr;
+    bool uncounted = false;
+    int capacity = 0; // entries allocated
 };
+
+bool grow(Parse &p, CharMetrics &s)
+{
+    if (s.capacity > INT_MAX / 2)
+        return false;
+    int capacity = 2 * s.capacity;
+    auto *bigger = new_array<AFM_char_metrics>(capacity);
+    if (bigger == nullptr)
+        return false;
+    std::memcpy(bigger, s.entries, static_cast<std::size_t>(s.capacity) * sizeof *bigger);
+    AFM_char_metrics *entry = bigger + (s.entry - s.entries);
+    if (s.ligature_tail == &s.entry->ligatures)
+        s.ligature_tail = &entry->ligatures;
+    s.entry = entry;
+    PDF_free(s.entries);
+    s.entries = bigger;
+    s.capacity = capacity;
+    p.info->char_metrics = bigger;
+    return true;
+}
 
 int arm(Parse &p, CharMetrics &s, int code)
 {
@@ -479,6 +505,12 @@ int arm(Parse &p, CharMetrics &s, int code)
     }
     switch (code) {
     case K_C: {
+        if (s.uncounted) {
+            if (s.used == s.capacity && !grow(p, s))
+                return AFM_STORAGE_PROBLEM;
+            s.count = s.used + 1;
+            p.info->char_count = s.count;
+        }
         AFM_char_metrics *next = s.next();
         if (next == nullptr)
             return AFM_PARSE_ERROR; // ends the section; the main loop reads on
@@ -637,11 +669,29 @@ int global_section(Parse &p)
     return read_section(p, global_kind, s);
 }
 
-// The character metrics in the mode the flags ask for: every entry
-// (counted), widths by code only (not counted), or nothing kept.
+// Whether a word is a number, not a keyword.
+bool is_number(const char *word)
+{
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return digit(word[0]) || ((word[0] == '-' || word[0] == '+') && digit(word[1]));
+}
+
+// The character metrics from their count on, in the mode the flags ask
+// for: every entry (counted), widths by code only (not counted), or
+// nothing kept. Where the count is missing, its place holds the first
+// word of the section, which is read again there.
 int char_section(Parse &p, int flags)
 {
     AFM_font_info *info = p.info;
+    const char *word = pdf_afm_token(&p.lex);
+    if (word == nullptr)
+        return AFM_EARLY_EOF;
+    bool uncounted = !is_number(word);
+    if (uncounted)
+        pdf_afm_unread(&p.lex);
+    else
+        info->char_count = checked_count(p, pdf_afm_integer(word));
+
     if (flags & AFM_METRICS) {
         CharMetrics s;
         s.entries = new_array<AFM_char_metrics>(info->char_count);
@@ -649,7 +699,9 @@ int char_section(Parse &p, int flags)
             return AFM_STORAGE_PROBLEM;
         info->char_metrics = s.entries;
         s.count = info->char_count;
-        if (s.count > 0) {
+        s.uncounted = uncounted;
+        s.capacity = std::max(s.count, 1);
+        if (s.count > 0 || uncounted) {
             s.entry = s.entries;
             s.ligature_tail = &s.entry->ligatures;
         }
@@ -733,7 +785,6 @@ void combine(int &parse_result, int section_result)
 
 int parse(Parse &p, int flags)
 {
-    AFM_font_info *info = p.info;
     int parse_result = AFM_OK;
 
     int last = global_section(p);
@@ -742,12 +793,7 @@ int parse(Parse &p, int flags)
     combine(parse_result, last);
 
     if (last != AFM_NORMAL_EOF && last != AFM_EARLY_EOF) {
-        if (read_ints(&p.lex, {&info->char_count}) != GO_ON) {
-            last = AFM_EARLY_EOF;
-        } else {
-            info->char_count = checked_count(p, info->char_count);
-            last = char_section(p, flags);
-        }
+        last = char_section(p, flags);
         if (last == AFM_STORAGE_PROBLEM)
             return last;
         combine(parse_result, last);
@@ -836,7 +882,7 @@ int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
             }
         }
         if (ready) {
-            Parse p{{fp, buffer, 0, false}, info, false};
+            Parse p{{fp, buffer, 0, false, false}, info, false};
             parse_result = parse(p, flags);
         }
     }

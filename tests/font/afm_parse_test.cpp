@@ -295,6 +295,59 @@ TEST(AfmParse, CharacterEntryWithAllItsKeywords)
     EXPECT_EQ(p.info->char_widths, nullptr);
 }
 
+// Old files give no count after "StartCharMetrics": every entry is taken,
+// and its first word is read as a keyword of the section.
+TEST(AfmParse, CharacterMetricsWithoutACount)
+{
+    std::string lines = "WX 7 ;\n";
+    for (int code = 0; code < 300; ++code)
+        lines += "C " + std::to_string(code) + " ; WX " + std::to_string(code + 1000) + " ; N g" +
+                 std::to_string(code) + (code % 2 == 0 ? " ; L a b" : "") + " ;\n";
+    const std::string text = "StartFontMetrics 1.0\nFontName Old\nStartCharMetrics\n" + lines +
+                             "EndCharMetrics\nStartKernPairs 1\nKPX g1 g2 -5\nEndKernPairs\n"
+                             "EndFontMetrics\n";
+    Parsed full;
+    parse_text(full, text, ALL_SECTIONS);
+    ASSERT_EQ(full.result, AFM_OK);
+    ASSERT_EQ(full.info->char_count, 300);
+    for (int code = 0; code < 300; ++code) {
+        SCOPED_TRACE(code);
+        const AFM_char_metrics &entry = full.info->char_metrics[code];
+        EXPECT_EQ(entry.code, code);
+        EXPECT_EQ(entry.wx, code + 1000);
+        EXPECT_EQ(std::string(entry.name), "g" + std::to_string(code));
+        if (code % 2 == 0) {
+            ASSERT_NE(entry.ligatures, nullptr);
+            EXPECT_STREQ(entry.ligatures->ligature, "b");
+            EXPECT_EQ(entry.ligatures->next, nullptr);
+        } else {
+            EXPECT_EQ(entry.ligatures, nullptr);
+        }
+    }
+    EXPECT_EQ(full.info->kern_pairs[0].x_amount, -5);
+
+    Parsed widths;
+    parse_text(widths, text, LOADER_FLAGS & ~AFM_METRICS);
+    EXPECT_EQ(widths.result, AFM_OK);
+    EXPECT_EQ(widths.info->char_widths[255], 1255);
+    Parsed skipped;
+    parse_text(skipped, text, AFM_GLOBALS);
+    EXPECT_EQ(skipped.result, AFM_OK);
+    EXPECT_STREQ(skipped.g().font_name, "Old");
+
+    Parsed empty;
+    parse_text(empty, "StartFontMetrics 1.0\nStartCharMetrics\nEndCharMetrics\nEndFontMetrics\n",
+               ALL_SECTIONS);
+    EXPECT_EQ(empty.result, AFM_OK);
+    EXPECT_EQ(empty.info->char_count, 0);
+    Parsed not_a_keyword;
+    parse_text(not_a_keyword,
+               "StartFontMetrics 1.0\nStartCharMetrics many\nC 1 ;\nEndCharMetrics\n"
+               "EndFontMetrics\n",
+               ALL_SECTIONS);
+    EXPECT_EQ(not_a_keyword.result, AFM_PARSE_ERROR);
+}
+
 // Ligatures stay in file order, however many a character has and wherever
 // they stand: before the first "C" they belong to the first entry.
 TEST(AfmParse, LigaturesInFileOrder)
@@ -640,18 +693,23 @@ TEST(AfmParse, StopsRightAfterEndFontMetrics)
 // (and the tree as far as it got is released), until the parse succeeds.
 TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
 {
-    const std::string text = afm(
+    const std::string counted = afm(
         "FontName X\nWeight Bold\nEncodingScheme S\n",
         {"C 102 ; WX 300 ; N f ; L i fi ; L l fl ;", "C 105 ; WX 200 ; N i ;"},
         "StartTrackKern 1\nTrackKern 1 2 3 4 5\nEndTrackKern\nStartKernPairs 1\nKPX f i -5\n"
         "EndKernPairs\nStartComposites 1\nCC fi 2 ; PCC f 0 0 ; PCC i 300 0 ;\nEndComposites\n");
-    for (int flags : {ALL_SECTIONS, AFM_GLOBALS | AFM_WIDTHS}) {
+    // Without a count, the character array is moved as it grows.
+    const std::string uncounted = "StartFontMetrics 1.0\nStartCharMetrics\nC 1 ; L a b ;\n"
+                                  "C 2 ; L c d ;\nC 3 ;\nC 4 ;\nEndCharMetrics\nEndFontMetrics\n";
+    for (const auto &[text, flags] :
+         {std::pair{counted, ALL_SECTIONS}, std::pair{counted, AFM_GLOBALS | AFM_WIDTHS},
+          std::pair{uncounted, ALL_SECTIONS}}) {
         bool succeeded = false;
         for (long n = 1; n < 100 && !succeeded; ++n) {
             SCOPED_TRACE(testing::Message() << "flags " << flags << ", allocation " << n);
             FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
             ASSERT_NE(fp, nullptr);
-            auto *untouched = reinterpret_cast<AFM_font_info *>(&flags);
+            auto *untouched = reinterpret_cast<AFM_font_info *>(&succeeded);
             AFM_font_info *info = untouched;
             pdf_malloc_fail_after(n);
             int result = pdf_parseFile(fp, &info, flags);
