@@ -141,14 +141,20 @@ int pdf_afm_keyword_code(const char *token);
 // time with one character pushed back at most, and hands out every token
 // in its one buffer, so a token is valid only until the next is read.
 // The longest token is AFM_TOKEN_BUFFER_SIZE - 1 bytes; a longer one is
-// cut to that and `cut` is set.
+// cut to that and `cut` is set. The reader takes at most AFM_INPUT_LIMIT
+// bytes from the stream: many times the largest metrics file there is,
+// but a bound for a stream that never ends (a metrics file linked to
+// /dev/zero). Past it the reader acts as if the stream had ended and sets
+// `overrun`.
 constexpr std::size_t AFM_TOKEN_BUFFER_SIZE = 4096;
+constexpr std::size_t AFM_INPUT_LIMIT = std::size_t{32} << 20;
 
 struct AFM_lexer {
     FILE *fp;
     char *buffer;         // AFM_TOKEN_BUFFER_SIZE bytes, owned by the parse
     std::size_t consumed; // bytes taken from fp and not pushed back
     bool cut;
+    bool overrun;
     bool again; // the word in the buffer is the next word
 };
 static_assert(afm_plain_record<AFM_lexer>);

@@ -27,12 +27,27 @@ bool ends_word(int ch)
            ch == ';';
 }
 
-// The next byte of the input, or EOF at its end.
+// The next byte of the input, or EOF at its end or at the input bound.
+// At the bound the reader looks one byte ahead, so that a file of exactly
+// AFM_INPUT_LIMIT bytes still reads to its end and only a longer one is
+// an overrun.
 int next_char(AFM_lexer *lex)
 {
+    // The library is single-threaded and the stream is the parse's alone
+    // while it runs, so stdio's locking of every byte buys nothing.
+#if defined(__GLIBC__)
+    int ch = getc_unlocked(lex->fp);
+#else
     int ch = std::getc(lex->fp);
-    if (ch != EOF)
-        ++lex->consumed;
+#endif
+    if (ch == EOF)
+        return EOF;
+    if (lex->consumed == AFM_INPUT_LIMIT) {
+        std::ungetc(ch, lex->fp);
+        lex->overrun = true;
+        return EOF;
+    }
+    ++lex->consumed;
     return ch;
 }
 

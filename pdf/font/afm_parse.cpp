@@ -826,6 +826,10 @@ int parse(Parse &p, int flags)
         combine(parse_result, last);
     }
 
+    // Input beyond the bound is a parse error, not an early end: the
+    // metrics did not end where a metrics file must.
+    if (p.lex.overrun)
+        return AFM_PARSE_ERROR;
     if ((p.damaged || p.lex.cut) && parse_result == AFM_OK)
         parse_result = AFM_PARSE_ERROR;
     return parse_result;
@@ -882,7 +886,7 @@ int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
             }
         }
         if (ready) {
-            Parse p{{fp, buffer, 0, false, false}, info, false};
+            Parse p{{fp, buffer, 0, false, false, false}, info, false};
             parse_result = parse(p, flags);
         }
     }
