@@ -346,7 +346,8 @@ template <typename T> struct Entries : Tally {
     T *next() { return used < count ? &entries[used++] : nullptr; }
 };
 
-// A section whose records were not asked for: only its end keywords act.
+// A section whose records were not asked for: its words are read, and
+// only its end keywords act.
 struct Skipped : Tally {};
 
 int arm(Parse &, Skipped &, int) { return GO_ON; }
@@ -354,8 +355,8 @@ int arm(Parse &, Skipped &, int) { return GO_ON; }
 // The section loop. Each word is looked up and handed to the section's
 // arm for its keyword (the overloads of `arm` below), which reads the
 // values after it. A section ends at the end of the input (result -2), at
-// one of its end keywords (its result, or -1 when it used fewer or more
-// entries than it was counted for) or when an arm ends it.
+// one of its end keywords (its result, or -1 when it used fewer entries
+// than it was counted for) or when an arm ends it (one entry too many).
 template <typename State> int read_section(Parse &p, const SectionKind &kind, State &s)
 {
     for (;;) {
