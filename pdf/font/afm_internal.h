@@ -142,8 +142,8 @@ int pdf_afm_keyword_code(const char *token);
 // in its one buffer, so a token is valid only until the next is read.
 // The longest token is AFM_TOKEN_BUFFER_SIZE - 1 bytes; a longer one is
 // cut to that and `cut` is set. The reader takes at most AFM_INPUT_LIMIT
-// bytes from the stream: many times the largest metrics file there is,
-// but a bound for a stream that never ends (a metrics file linked to
+// bytes from the stream: several times the largest real metrics files
+// (a few MB), but a bound for a stream that never ends (a metrics file linked to
 // /dev/zero). Past it the reader acts as if the stream had ended and sets
 // `overrun`.
 constexpr std::size_t AFM_TOKEN_BUFFER_SIZE = 4096;
@@ -180,6 +180,7 @@ int pdf_afm_integer(const char *word);
 // The leading real number of a word, always with a decimal point whatever
 // the locale, the way strtod reads a decimal number in the C locale
 // ("12.5pt" gives 12.5, a word without digits 0). False when the value is
-// out of the range of double (too large, or too small to keep its
-// precision) or is not finite; *value is then the nearest it can hold.
+// out of the range of double or is not finite: *value is then +-infinity
+// for one too large, 0 or the value without its full precision for one
+// too small, and infinity or NaN as the word writes it.
 bool pdf_afm_real(const char *word, double *value);
