@@ -467,8 +467,8 @@ int values_after(int code)
 // Keywords before the first "C" go to the first entry. The entry's last
 // ligature is kept at hand, so that each new one is appended in constant
 // time and the list stays in file order. A section without a count (old
-// files have none) takes every entry it finds, in an array that is moved
-// to one twice as large when it is full.
+// files have none) takes every entry that a "C" begins, in an array that
+// is moved to one twice as large when it is full.
 struct CharMetrics : Entries<AFM_char_metrics> {
     AFM_char_metrics *entry = nullptr;
     AFM_ligature **ligature_tail = nullptr;
@@ -500,7 +500,8 @@ int arm(Parse &p, CharMetrics &s, int code)
 {
     AFM_lexer *lex = &p.lex;
     if (s.entry == nullptr && code != K_C && values_after(code) > 0) {
-        // A section counted 0 has no entry to take these values.
+        // Before the first "C" of a section counted 0, or of one without a
+        // count, no entry takes these values.
         s.result = AFM_PARSE_ERROR;
         return drop_words(lex, values_after(code));
     }
@@ -702,7 +703,7 @@ int char_section(Parse &p, int flags)
         s.count = info->char_count;
         s.uncounted = uncounted;
         s.capacity = std::max(s.count, 1);
-        if (s.count > 0 || uncounted) {
+        if (s.count > 0) {
             s.entry = s.entries;
             s.ligature_tail = &s.entry->ligatures;
         }

@@ -299,7 +299,7 @@ TEST(AfmParse, CharacterEntryWithAllItsKeywords)
 // and its first word is read as a keyword of the section.
 TEST(AfmParse, CharacterMetricsWithoutACount)
 {
-    std::string lines = "WX 7 ;\n";
+    std::string lines;
     for (int code = 0; code < 300; ++code)
         lines += "C " + std::to_string(code) + " ; WX " + std::to_string(code + 1000) + " ; N g" +
                  std::to_string(code) + (code % 2 == 0 ? " ; L a b" : "") + " ;\n";
@@ -340,6 +340,27 @@ TEST(AfmParse, CharacterMetricsWithoutACount)
                ALL_SECTIONS);
     EXPECT_EQ(empty.result, AFM_OK);
     EXPECT_EQ(empty.info->char_count, 0);
+    // Values before the first "C" have no entry to go to.
+    for (const char *line : {"WX 7 ;", "N a ;", "L a b ;"}) {
+        SCOPED_TRACE(line);
+        Parsed before;
+        parse_text(before,
+                   std::string("StartFontMetrics 1.0\nStartCharMetrics\n") + line +
+                       "\nC 1 ; N b ;\nEndCharMetrics\nEndFontMetrics\n",
+                   ALL_SECTIONS);
+        EXPECT_EQ(before.result, AFM_PARSE_ERROR);
+        ASSERT_EQ(before.info->char_count, 1);
+        EXPECT_EQ(before.info->char_metrics[0].wx, 0);
+        EXPECT_STREQ(before.info->char_metrics[0].name, "b");
+        EXPECT_EQ(before.info->char_metrics[0].ligatures, nullptr);
+        Parsed alone;
+        parse_text(alone,
+                   std::string("StartFontMetrics 1.0\nStartCharMetrics\n") + line +
+                       "\nEndCharMetrics\nEndFontMetrics\n",
+                   ALL_SECTIONS);
+        EXPECT_EQ(alone.result, AFM_PARSE_ERROR);
+        EXPECT_EQ(alone.info->char_count, 0);
+    }
     Parsed not_a_keyword;
     parse_text(not_a_keyword,
                "StartFontMetrics 1.0\nStartCharMetrics many\nC 1 ;\nEndCharMetrics\n"
