@@ -28,12 +28,14 @@ struct Parsed {
     const AFM_global_info &g() const { return *info->global_info; }
 };
 
+// The text is parsed from a file, as the loader parses metrics files: the
+// parser bounds its counts by what the file holds.
 inline void parse_text(Parsed &out, const std::string &text, int flags)
 {
-    FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-    if (text.empty())
-        fp = std::fopen("/dev/null", "r");
+    FILE *fp = std::tmpfile();
     ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
+    std::rewind(fp);
     out.result = pdf_parseFile(fp, &out.info, flags);
     std::fclose(fp);
 }
