@@ -4,44 +4,30 @@
 #include "convert.h"
 
 #include "folium.h"
-#include "getopt.h"
 
-#include <cstdio>
+#include <cstring>
+
+namespace snapleaf {
 
 namespace {
 
-// The output is almost all image data copied through in chunks; a large
-// stream buffer turns those into few large writes, which keeps a conversion
-// close to the cost of copying the files. Only one output stream is open at
-// any time (an earlier -o is closed before the next one is opened), so one
-// buffer serves them all; it is static so that it outlives the stream even
-// when a fatal report ends the process inside PDF_close.
+// Rows of options_table, by position.
+enum OptionRow : int { row_ascii, row_output };
+
+// The document is almost all image data copied through in chunks; a large
+// stream buffer turns those into few large writes. It is static so that it
+// outlives the stream even when a fatal report ends the process inside
+// PDF_close.
 constexpr std::size_t output_buffer_size = 256 * 1024;
 char output_buffer[output_buffer_size];
 
 // Each image is drawn one PDF unit per pixel, so the page has its size.
 constexpr double image_scale = 1.0;
 
-int usage()
+int usage_error()
 {
-    std::fputs("snapleaf - Convert ", stderr);
-    std::fputs("GIF/JPEG images to PDF.\n", stderr);
-    std::fputs("usage: snapleaf [options] imagefile(s)\n", stderr);
-    std::fputs("Available options:\n", stderr);
-    std::fputs("-a         ASCII mode (default: binary)\n", stderr);
-    std::fputs("-c         print caption\n", stderr);
-    std::fputs("-o <file>  output file\n", stderr);
+    print_usage(stderr);
     return SNAPLEAF_USAGE_ERROR;
-}
-
-// Ends a run before the document exists: the output stream (if any) and the
-// options record are still ours to release.
-int abandon(FILE *out, PDF_info *info, int status)
-{
-    if (out != nullptr)
-        std::fclose(out);
-    PDF_free(info);
-    return status;
 }
 
 // One image becomes one page of its own size with a bookmark titled with the
@@ -65,60 +51,122 @@ void convert_image(PDF *pdf, const char *name)
     PDF_end_page(pdf);
 }
 
-} // namespace
-
-int snapleaf_main(int argc, char **argv)
+// Writes the document of every input to the stream, which it takes over.
+int convert(const Options &options, FILE *out)
 {
-    snapleaf::getopt_reset();
-
     // PDF_malloc has printed which allocation failed.
     PDF_info *info = PDF_get_info();
-    if (info == nullptr)
-        return SNAPLEAF_OUT_OF_MEMORY;
-    info->binary_mode = 1;
+    if (info == nullptr) {
+        std::fclose(out);
+        return SNAPLEAF_FAILED;
+    }
+    info->binary_mode = options.ascii ? 0 : 1;
     info->creator = "snapleaf";
-
-    // Options. Each -o creates (or truncates) its file at once; a later one
-    // takes over as the output and the earlier file is closed, left empty.
-    // Other results of the parser (it has said why) are ignored.
-    FILE *out = nullptr;
-    int option = 0;
-    while ((option = snapleaf::getopt(argc, argv, "ao:")) != -1) {
-        if (option == 'a') {
-            info->binary_mode = 0;
-        } else if (option == 'o') {
-            if (out != nullptr)
-                std::fclose(out);
-            out = std::fopen(snapleaf::optarg, "wb");
-            if (out == nullptr) {
-                std::fprintf(stderr, "Error: cannot open output file %s.\n", snapleaf::optarg);
-                return abandon(nullptr, info, SNAPLEAF_USAGE_ERROR);
-            }
-            std::setvbuf(out, output_buffer, _IOFBF, output_buffer_size);
-        }
-    }
-
-    // The test for image files comes first: "-o" as the last word leaves
-    // neither an output file nor an image.
-    if (snapleaf::optind >= argc) {
-        std::fputs("Error: no image files given.\n", stderr);
-        return abandon(out, info, usage());
-    }
-    if (out == nullptr) {
-        std::fputs("Error: no output file given.\n", stderr);
-        return abandon(out, info, usage());
-    }
 
     // From PDF_open on, the document owns the stream and the options record.
     PDF *pdf = PDF_open(out, info);
-    if (pdf == nullptr)
-        return abandon(out, info, SNAPLEAF_OUT_OF_MEMORY);
-
-    for (int i = snapleaf::optind; i < argc; ++i)
-        convert_image(pdf, argv[i]);
+    if (pdf == nullptr) {
+        std::fclose(out);
+        PDF_free(info);
+        return SNAPLEAF_FAILED;
+    }
+    for (int i = 0; i < options.input_count; ++i)
+        convert_image(pdf, options.inputs[i]);
 
     // A document without pages gets its blank page here; a failed write of
     // the file is reported (and ends the process) inside PDF_close.
     PDF_close(pdf);
     return SNAPLEAF_OK;
+}
+
+} // namespace
+
+const Option options_table[] = {
+    {'a', "ascii", nullptr, "ASCII mode (default: binary)"},
+    {'o', "output", "file", "output file"},
+};
+const std::size_t options_count = sizeof options_table / sizeof options_table[0];
+
+Options parse_command_line(int argc, char *const argv[])
+{
+    Options options;
+    OptionScan scan{argc, argv, options_table, options_count};
+    for (;;) {
+        int row = next_option(scan);
+        if (row == OPTIONS_END)
+            break;
+        switch (row) {
+        case row_ascii:
+            options.ascii = true;
+            break;
+        case row_output:
+            // The last -o names the output; nothing is opened yet.
+            options.output = scan.argument;
+            break;
+        default:
+            options.bad = true;
+            break;
+        }
+    }
+    options.inputs = argv + scan.index;
+    options.input_count = scan.index < argc ? argc - scan.index : 0;
+    return options;
+}
+
+void print_usage(FILE *to)
+{
+    std::fputs("snapleaf - Convert GIF/JPEG images to PDF.\n"
+               "usage: snapleaf [options] imagefile(s)\n"
+               "Available options:\n",
+               to);
+
+    // "-a, --ascii" or "    --long" and the argument, in a column as wide
+    // as the widest of them, then the help line.
+    char forms[options_count][64];
+    int width = 0;
+    for (std::size_t i = 0; i < options_count; ++i) {
+        const Option &o = options_table[i];
+        int n = std::snprintf(
+            forms[i], sizeof forms[i], "%c%c%s%s%s%s%s%s", o.letter != '\0' ? '-' : ' ',
+            o.letter != '\0' ? o.letter : ' ', o.letter != '\0' && o.name != nullptr ? ", " : "  ",
+            o.name != nullptr ? "--" : "", o.name != nullptr ? o.name : "",
+            o.argument != nullptr ? " <" : "", o.argument != nullptr ? o.argument : "",
+            o.argument != nullptr ? ">" : "");
+        if (n > width)
+            width = n;
+    }
+    for (std::size_t i = 0; i < options_count; ++i)
+        std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
+}
+
+} // namespace snapleaf
+
+int snapleaf_main(int argc, char **argv)
+{
+    using namespace snapleaf;
+    Options options = parse_command_line(argc, argv);
+
+    // Every word is checked before anything is opened: an option the table
+    // does not know (a file named "-photo.jpg" among the inputs, for one)
+    // ends the run here, with nothing written. The test for image files
+    // comes first: "-o" as the last word leaves neither an output file nor
+    // an image.
+    if (options.input_count == 0) {
+        std::fputs("Error: no image files given.\n", stderr);
+        return usage_error();
+    }
+    if (options.output == nullptr) {
+        std::fputs("Error: no output file given.\n", stderr);
+        return usage_error();
+    }
+    if (options.bad)
+        return usage_error();
+
+    FILE *out = std::fopen(options.output, "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "Error: cannot open output file %s.\n", options.output);
+        return SNAPLEAF_USAGE_ERROR;
+    }
+    std::setvbuf(out, output_buffer, _IOFBF, output_buffer_size);
+    return convert(options, out);
 }

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
 
-using snapleaf_test::usage_text;
+const std::string usage_text = snapleaf_test::usage_text();
 
 // What a run leaves at an output path.
 enum class Effect {
@@ -50,7 +51,7 @@ const Row rows[] = {
      {"-o", "out.pdf"},
      1,
      "Error: no image files given.\n" + usage_text,
-     {{"out.pdf", Effect::empty}}},
+     {{"out.pdf", Effect::absent}}},
     {"no_output_file", {"notes.txt"}, 1, "Error: no output file given.\n" + usage_text, {}},
     {"options_end_at_the_first_image",
      {"notes.txt", "-o", "out.pdf"},
@@ -72,11 +73,11 @@ const Row rows[] = {
      1,
      "Error: cannot open output file missing/out.pdf.\n",
      {}},
-    {"unopenable_output_ends_the_run_at_once",
-     {"-o", "first.pdf", "-o", "notes.txt/x.pdf"},
+    {"only_the_last_output_is_opened",
+     {"-o", "first.pdf", "-o", "notes.txt/x.pdf", "notes.txt"},
      1,
      "Error: cannot open output file notes.txt/x.pdf.\n",
-     {{"first.pdf", Effect::empty}}},
+     {{"first.pdf", Effect::absent}}},
     {"every_image_skipped",
      {"-o", "out.pdf", "notes.txt", "pic.gif"},
      0,
@@ -92,10 +93,25 @@ const Row rows[] = {
      0,
      skipped("notes.txt") + empty_document,
      {{"out.pdf", Effect::blank_pdf}}},
-    {"illegal_option_is_ignored",
+    {"illegal_option_is_an_error",
      {"-c", "-o", "out.pdf", "notes.txt"},
+     1,
+     "snapleaf: illegal option -- c\n" + usage_text,
+     {{"out.pdf", Effect::absent}}},
+    {"illegal_long_option_is_an_error",
+     {"--caption", "-o", "out.pdf", "notes.txt"},
+     1,
+     "snapleaf: illegal option '--caption'\n" + usage_text,
+     {{"out.pdf", Effect::absent}}},
+    {"every_illegal_option_is_reported",
+     {"-o", "out.pdf", "-photo.jpg", "notes.txt"},
+     1,
+     "snapleaf: illegal option -- p\nsnapleaf: illegal option -- h\n" + usage_text,
+     {{"out.pdf", Effect::absent}, {"to.jpg", Effect::absent}}},
+    {"long_options",
+     {"--ascii", "--output=out.pdf", "notes.txt"},
      0,
-     "snapleaf: illegal option -- c\n" + skipped("notes.txt") + empty_document,
+     skipped("notes.txt") + empty_document,
      {{"out.pdf", Effect::blank_pdf}}},
     {"double_dash_ends_the_options",
      {"-o", "out.pdf", "--", "-x.jpg"},
@@ -111,7 +127,7 @@ const Row rows[] = {
      {"-o", "first.pdf", "-o", "second.pdf", "notes.txt"},
      0,
      skipped("notes.txt") + empty_document,
-     {{"first.pdf", Effect::empty}, {"second.pdf", Effect::blank_pdf}}},
+     {{"first.pdf", Effect::absent}, {"second.pdf", Effect::blank_pdf}}},
     {"output_cannot_be_written",
      {"-o", "/dev/full", "notes.txt"},
      99,
@@ -173,6 +189,87 @@ TEST(CommandLineName, MessagesCarryTheNameTheProgramWasRunBy)
                      "Error: no image files given.\n" +
                          usage_text);
     EXPECT_EQ(r.out, "");
+}
+
+} // namespace
+
+namespace {
+
+// A writable argument vector for the in-process reading of the command line.
+std::vector<char *> argv_of(std::vector<std::string> &words)
+{
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The usage text and the parser both come from the option table: three
+// lines of heading, then one line per row, each naming the row's short and
+// long form and its argument, and every form named there is one the
+// command line takes.
+TEST(UsageText, OneLinePerRowOfTheOptionTable)
+{
+    std::string text = snapleaf_test::usage_text();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "the last line ends with a line feed";
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3 + snapleaf::options_count);
+    EXPECT_EQ(lines[0], "snapleaf - Convert GIF/JPEG images to PDF.");
+    EXPECT_EQ(lines[1], "usage: snapleaf [options] imagefile(s)");
+    EXPECT_EQ(lines[2], "Available options:");
+
+    std::size_t help_column = std::string::npos;
+    for (std::size_t i = 0; i < snapleaf::options_count; ++i) {
+        const snapleaf::Option &row = snapleaf::options_table[i];
+        const std::string &line = lines[3 + i];
+        SCOPED_TRACE(line);
+        std::string forms;
+        if (row.letter != '\0')
+            forms = std::string("-") + row.letter + (row.name != nullptr ? ", " : "");
+        else
+            forms = "    ";
+        if (row.name != nullptr)
+            forms += std::string("--") + row.name;
+        if (row.argument != nullptr)
+            forms += std::string(" <") + row.argument + ">";
+        EXPECT_EQ(line.rfind(forms + "  ", 0), 0u);
+        ASSERT_GE(line.size(), std::strlen(row.help));
+        std::size_t column = line.size() - std::strlen(row.help);
+        EXPECT_EQ(line.substr(column), row.help);
+        // The help texts stand in one column.
+        if (help_column == std::string::npos)
+            help_column = column;
+        EXPECT_EQ(column, help_column);
+
+        // Each form of the row is an option of the command line: followed by
+        // an argument where the row takes one, it leaves the image alone.
+        std::vector<std::string> spellings;
+        if (row.letter != '\0')
+            spellings.push_back(std::string("-") + row.letter);
+        if (row.name != nullptr)
+            spellings.push_back(std::string("--") + row.name);
+        for (const std::string &spelling : spellings) {
+            SCOPED_TRACE(spelling);
+            std::vector<std::string> words{"snapleaf", spelling};
+            if (row.argument != nullptr)
+                words.push_back("value");
+            words.push_back("a.jpg");
+            std::vector<char *> argv = argv_of(words);
+            testing::internal::CaptureStderr();
+            snapleaf::Options options =
+                snapleaf::parse_command_line(static_cast<int>(words.size()), argv.data());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_FALSE(options.bad);
+            ASSERT_EQ(options.input_count, 1);
+            EXPECT_STREQ(options.inputs[0], "a.jpg");
+        }
+    }
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct Row {
 };
 
 const Row rows[] = {
-    {1, "FOLIUM: couldn't allocate memory in PDF_get_info!\n", false},
+    {1, "FOLIUM: couldn't allocate memory in PDF_get_info!\n", true},
     {2, "FOLIUM: couldn't allocate memory in PDF_open!\n", true},
     {3, "FOLIUM: couldn't allocate memory in PDF_open!\n", true},
 };

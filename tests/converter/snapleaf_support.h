@@ -3,10 +3,12 @@
 // snapleaf_support.h - helpers of the converter's tests: workspaces, runs, reading results back.
 #pragma once
 
+#include "convert.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -15,13 +17,20 @@
 
 namespace snapleaf_test {
 
-// The usage text, printed after the two "no ... given" errors.
-inline const std::string usage_text = "snapleaf - Convert GIF/JPEG images to PDF.\n"
-                                      "usage: snapleaf [options] imagefile(s)\n"
-                                      "Available options:\n"
-                                      "-a         ASCII mode (default: binary)\n"
-                                      "-c         print caption\n"
-                                      "-o <file>  output file\n";
+// The usage text, as the program prints it after the two "no ... given"
+// errors; its rows come from the option table (see UsageText in
+// command_line_test.cpp).
+inline std::string usage_text()
+{
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    FILE *stream = open_memstream(&buffer, &size);
+    snapleaf::print_usage(stream);
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
 
 // A fresh, empty folder for one run.
 inline std::string make_workspace()
