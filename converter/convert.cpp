@@ -12,7 +12,14 @@ namespace snapleaf {
 namespace {
 
 // Rows of options_table, by position.
-enum OptionRow : int { row_ascii, row_output };
+enum OptionRow : int {
+    row_ascii,
+    row_output,
+    row_quiet,
+    row_no_auto_rotate,
+    row_help,
+    row_version
+};
 
 // The document is almost all image data copied through in chunks; a large
 // stream buffer turns those into few large writes. It is static so that it
@@ -24,6 +31,17 @@ char output_buffer[output_buffer_size];
 // Each image is drawn one PDF unit per pixel, so the page has its size.
 constexpr double image_scale = 1.0;
 
+// The help and version texts are the run's whole result: a failed write
+// (a full disk, a closed pipe) is no success.
+int finish_standard_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs("Error: cannot write to standard output.\n", stderr);
+        return SNAPLEAF_USAGE_ERROR;
+    }
+    return SNAPLEAF_OK;
+}
+
 int usage_error()
 {
     print_usage(stderr);
@@ -33,9 +51,10 @@ int usage_error()
 // One image becomes one page of its own size with a bookmark titled with the
 // name as typed. The title must live until PDF_close: it is the argument text
 // itself, not anything owned by the image record.
-void convert_image(PDF *pdf, const char *name)
+void convert_image(PDF *pdf, const char *name, bool quiet)
 {
-    std::fprintf(stderr, "Processing image file %s...\n", name);
+    if (!quiet)
+        std::fprintf(stderr, "Processing image file %s...\n", name);
     PDF_image *image = PDF_open_GIF(pdf, name);
     if (image == nullptr)
         image = PDF_open_JPEG(pdf, name);
@@ -71,7 +90,7 @@ int convert(const Options &options, FILE *out)
         return SNAPLEAF_FAILED;
     }
     for (int i = 0; i < options.input_count; ++i)
-        convert_image(pdf, options.inputs[i]);
+        convert_image(pdf, options.inputs[i], options.quiet);
 
     // A document without pages gets its blank page here; a failed write of
     // the file is reported (and ends the process) inside PDF_close.
@@ -84,6 +103,10 @@ int convert(const Options &options, FILE *out)
 const Option options_table[] = {
     {'a', "ascii", nullptr, "ASCII mode (default: binary)"},
     {'o', "output", "file", "output file"},
+    {'q', "quiet", nullptr, "no progress messages"},
+    {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
+    {'h', "help", nullptr, "print this text and exit"},
+    {'V', "version", nullptr, "print the version and exit"},
 };
 const std::size_t options_count = sizeof options_table / sizeof options_table[0];
 
@@ -103,6 +126,19 @@ Options parse_command_line(int argc, char *const argv[])
             // The last -o names the output; nothing is opened yet.
             options.output = scan.argument;
             break;
+        case row_quiet:
+            options.quiet = true;
+            break;
+        case row_no_auto_rotate:
+            // Recorded for the readers; no reader turns an image yet.
+            options.keep_orientation = true;
+            break;
+        case row_help:
+            options.help = true;
+            break;
+        case row_version:
+            options.version = true;
+            break;
         default:
             options.bad = true;
             break;
@@ -120,18 +156,20 @@ void print_usage(FILE *to)
                "Available options:\n",
                to);
 
-    // "-a, --ascii" or "    --long" and the argument, in a column as wide
-    // as the widest of them, then the help line.
+    // "-a, --ascii", "-x" or "--long", and the argument, in a column as
+    // wide as the widest of them, then the help line. No line begins with
+    // a space, so the text can be quoted in an indented block.
     char forms[options_count][64];
     int width = 0;
     for (std::size_t i = 0; i < options_count; ++i) {
         const Option &o = options_table[i];
+        char letter[8] = "";
+        if (o.letter != '\0')
+            std::snprintf(letter, sizeof letter, "-%c%s", o.letter, o.name != nullptr ? ", " : "");
         int n = std::snprintf(
-            forms[i], sizeof forms[i], "%c%c%s%s%s%s%s%s", o.letter != '\0' ? '-' : ' ',
-            o.letter != '\0' ? o.letter : ' ', o.letter != '\0' && o.name != nullptr ? ", " : "  ",
-            o.name != nullptr ? "--" : "", o.name != nullptr ? o.name : "",
-            o.argument != nullptr ? " <" : "", o.argument != nullptr ? o.argument : "",
-            o.argument != nullptr ? ">" : "");
+            forms[i], sizeof forms[i], "%s%s%s%s%s%s", letter, o.name != nullptr ? "--" : "",
+            o.name != nullptr ? o.name : "", o.argument != nullptr ? " <" : "",
+            o.argument != nullptr ? o.argument : "", o.argument != nullptr ? ">" : "");
         if (n > width)
             width = n;
     }
@@ -151,6 +189,13 @@ int snapleaf_main(int argc, char **argv)
     // ends the run here, with nothing written. The test for image files
     // comes first: "-o" as the last word leaves neither an output file nor
     // an image.
+    if (!options.bad && (options.help || options.version)) {
+        if (options.help)
+            print_usage(stdout);
+        else
+            std::fputs("snapleaf " FOLIUM_VERSION "\n", stdout);
+        return finish_standard_output();
+    }
     if (options.input_count == 0) {
         std::fputs("Error: no image files given.\n", stderr);
         return usage_error();

@@ -106,7 +106,7 @@ const Row rows[] = {
     {"every_illegal_option_is_reported",
      {"-o", "out.pdf", "-photo.jpg", "notes.txt"},
      1,
-     "snapleaf: illegal option -- p\nsnapleaf: illegal option -- h\n" + usage_text,
+     "snapleaf: illegal option -- p\n" + usage_text,
      {{"out.pdf", Effect::absent}, {"to.jpg", Effect::absent}}},
     {"long_options",
      {"--ascii", "--output=out.pdf", "notes.txt"},
@@ -123,6 +123,21 @@ const Row rows[] = {
      0,
      skipped("-") + skipped("notes.txt") + empty_document,
      {{"out.pdf", Effect::blank_pdf}}},
+    {"quiet_keeps_errors_and_warnings",
+     {"-q", "-o", "out.pdf", "notes.txt"},
+     0,
+     "Error: Couldn't analyze image notes.txt - skipped.\n" + empty_document,
+     {{"out.pdf", Effect::blank_pdf}}},
+    {"no_auto_rotate_is_taken",
+     {"--no-auto-rotate", "-o", "out.pdf", "notes.txt"},
+     0,
+     skipped("notes.txt") + empty_document,
+     {{"out.pdf", Effect::blank_pdf}}},
+    {"help_after_a_bad_word_is_an_error",
+     {"-h", "-c", "-o", "out.pdf", "notes.txt"},
+     1,
+     "snapleaf: illegal option -- c\n" + usage_text,
+     {{"out.pdf", Effect::absent}}},
     {"later_output_replaces_the_earlier",
      {"-o", "first.pdf", "-o", "second.pdf", "notes.txt"},
      0,
@@ -195,6 +210,50 @@ TEST(CommandLineName, MessagesCarryTheNameTheProgramWasRunBy)
 
 namespace {
 
+// The project's version, from the top of the build description.
+std::string project_version()
+{
+    std::string cmake = folium_test::read_file(std::string(FOLIUM_SOURCE_DIR) + "/CMakeLists.txt");
+    const std::string key = "project(Folium VERSION ";
+    std::size_t at = cmake.find(key);
+    if (at == std::string::npos)
+        return "(no version in CMakeLists.txt)";
+    at += key.size();
+    return cmake.substr(at, cmake.find(' ', at) - at);
+}
+
+// -h and -V answer on standard output, with status 0 and nothing else: no
+// check of images or output, nothing written.
+struct InfoRow {
+    const char *name;
+    std::vector<std::string> args;
+    std::string out;
+};
+
+TEST(HelpAndVersion, TextOnStandardOutputAndNothingElse)
+{
+    const std::string version = "snapleaf " + project_version() + "\n";
+    const InfoRow info_rows[] = {
+        {"short_help", {"-h"}, usage_text},
+        {"long_help", {"--help"}, usage_text},
+        {"short_version", {"-V"}, version},
+        {"long_version", {"--version"}, version},
+        {"help_wins_over_version", {"-Vh"}, usage_text},
+        {"help_with_a_whole_run", {"-o", "out.pdf", "-h", "notes.txt"}, usage_text},
+        {"version_with_a_whole_run", {"--version", "-o", "out.pdf", "notes.txt"}, version},
+    };
+    for (const InfoRow &row : info_rows) {
+        SCOPED_TRACE(row.name);
+        std::string dir = snapleaf_test::make_workspace();
+        folium_test::write_file(dir + "/notes.txt", "not an image\n");
+        folium_test::CommandResult r = snapleaf_test::snapleaf(row.args, dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, row.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(snapleaf_test::exists(dir + "/out.pdf"));
+    }
+}
+
 // A writable argument vector for the in-process reading of the command line.
 std::vector<char *> argv_of(std::vector<std::string> &words)
 {
@@ -232,8 +291,6 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         std::string forms;
         if (row.letter != '\0')
             forms = std::string("-") + row.letter + (row.name != nullptr ? ", " : "");
-        else
-            forms = "    ";
         if (row.name != nullptr)
             forms += std::string("--") + row.name;
         if (row.argument != nullptr)
