@@ -4,8 +4,12 @@
 #include "convert.h"
 
 #include "folium.h"
+#include "output.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace snapleaf {
 
@@ -20,13 +24,6 @@ enum OptionRow : int {
     row_help,
     row_version
 };
-
-// The document is almost all image data copied through in chunks; a large
-// stream buffer turns those into few large writes. It is static so that it
-// outlives the stream even when a fatal report ends the process inside
-// PDF_close.
-constexpr std::size_t output_buffer_size = 256 * 1024;
-char output_buffer[output_buffer_size];
 
 // Each image is drawn one PDF unit per pixel, so the page has its size.
 constexpr double image_scale = 1.0;
@@ -48,19 +45,67 @@ int usage_error()
     return SNAPLEAF_USAGE_ERROR;
 }
 
-// One image becomes one page of its own size with a bookmark titled with the
-// name as typed. The title must live until PDF_close: it is the argument text
-// itself, not anything owned by the image record.
-void convert_image(PDF *pdf, const char *name, bool quiet)
+// Standard input, output and error must be open before anything else is:
+// a descriptor left free would be handed to the output file, and the
+// progress messages would go into the document.
+bool open_standard_descriptors()
 {
-    if (!quiet)
-        std::fprintf(stderr, "Processing image file %s...\n", name);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd) {
+            if (opened >= 0)
+                close(opened);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The image that the readers make of a file, or null when neither takes it.
+PDF_image *open_image(PDF *pdf, const char *name)
+{
     PDF_image *image = PDF_open_GIF(pdf, name);
     if (image == nullptr)
         image = PDF_open_JPEG(pdf, name);
+    return image;
+}
+
+void say_skipped(const char *name)
+{
+    std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", name);
+}
+
+// Opens every input with the readers, without a document (they then report
+// nothing), and closes it again: whether any page will come is known before
+// a byte is written. A file can still change before the conversion reads
+// it, which copes with that on its own.
+int count_usable_inputs(const Options &options)
+{
+    int usable = 0;
+    for (int i = 0; i < options.input_count; ++i) {
+        PDF_image *image = open_image(nullptr, options.inputs[i]);
+        if (image != nullptr) {
+            ++usable;
+            PDF_close_image(nullptr, image);
+        }
+    }
+    return usable;
+}
+
+// One image becomes one page of its own size with a bookmark titled with the
+// name as typed. The title must live until PDF_close: it is the argument text
+// itself, not anything owned by the image record. Returns whether a page was
+// made.
+bool convert_image(PDF *pdf, const char *name, bool quiet)
+{
+    if (!quiet)
+        std::fprintf(stderr, "Processing image file %s...\n", name);
+    PDF_image *image = open_image(pdf, name);
     if (image == nullptr) {
-        std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", name);
-        return;
+        say_skipped(name);
+        return false;
     }
     PDF_begin_page(pdf, static_cast<double>(image->width) * image_scale,
                    static_cast<double>(image->height) * image_scale);
@@ -68,33 +113,64 @@ void convert_image(PDF *pdf, const char *name, bool quiet)
     PDF_place_image(pdf, image, 0.0, 0.0, image_scale);
     PDF_close_image(pdf, image);
     PDF_end_page(pdf);
+    return true;
 }
 
-// Writes the document of every input to the stream, which it takes over.
-int convert(const Options &options, FILE *out)
+int nothing_converted()
 {
+    std::fputs("Error: no image could be converted.\n", stderr);
+    return SNAPLEAF_USAGE_ERROR;
+}
+
+// Writes the document of every input to the prepared output and puts it in
+// place. On every way out that is not a success the output is given up, so a
+// file that stood at the target stays as it was.
+int convert(const Options &options, Output &out)
+{
+    if (count_usable_inputs(options) == 0) {
+        output_discard(out);
+        for (int i = 0; i < options.input_count; ++i) {
+            if (!options.quiet)
+                std::fprintf(stderr, "Processing image file %s...\n", options.inputs[i]);
+            say_skipped(options.inputs[i]);
+        }
+        return nothing_converted();
+    }
+
     // PDF_malloc has printed which allocation failed.
     PDF_info *info = PDF_get_info();
     if (info == nullptr) {
-        std::fclose(out);
+        output_discard(out);
         return SNAPLEAF_FAILED;
     }
     info->binary_mode = options.ascii ? 0 : 1;
     info->creator = "snapleaf";
 
     // From PDF_open on, the document owns the stream and the options record.
-    PDF *pdf = PDF_open(out, info);
+    PDF *pdf = PDF_open(out.fp, info);
     if (pdf == nullptr) {
-        std::fclose(out);
+        output_discard(out);
         PDF_free(info);
         return SNAPLEAF_FAILED;
     }
+    out.fp = nullptr;
+    int pages = 0;
     for (int i = 0; i < options.input_count; ++i)
-        convert_image(pdf, options.inputs[i], options.quiet);
+        pages += convert_image(pdf, options.inputs[i], options.quiet) ? 1 : 0;
 
-    // A document without pages gets its blank page here; a failed write of
-    // the file is reported (and ends the process) inside PDF_close.
+    // A failed write of the file is reported (and ends the process, the
+    // temporary file with it) inside PDF_close.
     PDF_close(pdf);
+    if (pages == 0) {
+        // Every file that looked usable was refused when it was read.
+        output_discard(out);
+        return nothing_converted();
+    }
+    if (!output_commit(out)) {
+        std::fprintf(stderr, "Error: cannot write output file %s (%s).\n", options.output,
+                     std::strerror(errno));
+        return SNAPLEAF_FAILED;
+    }
     return SNAPLEAF_OK;
 }
 
@@ -102,7 +178,7 @@ int convert(const Options &options, FILE *out)
 
 const Option options_table[] = {
     {'a', "ascii", nullptr, "ASCII mode (default: binary)"},
-    {'o', "output", "file", "output file"},
+    {'o', "output", "file", "output file (- for standard output)"},
     {'q', "quiet", nullptr, "no progress messages"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
     {'h', "help", nullptr, "print this text and exit"},
@@ -182,6 +258,10 @@ void print_usage(FILE *to)
 int snapleaf_main(int argc, char **argv)
 {
     using namespace snapleaf;
+    if (!open_standard_descriptors()) {
+        std::fputs("Error: cannot open /dev/null.\n", stderr);
+        return SNAPLEAF_FAILED;
+    }
     Options options = parse_command_line(argc, argv);
 
     // Every word is checked before anything is opened: an option the table
@@ -207,11 +287,16 @@ int snapleaf_main(int argc, char **argv)
     if (options.bad)
         return usage_error();
 
-    FILE *out = std::fopen(options.output, "wb");
-    if (out == nullptr) {
+    Output out;
+    switch (output_open(out, options.output, options.inputs, options.input_count)) {
+    case OutputCheck::ready:
+        break;
+    case OutputCheck::is_an_input:
+        std::fprintf(stderr, "Error: output file %s is also an input file.\n", options.output);
+        return SNAPLEAF_USAGE_ERROR;
+    case OutputCheck::cannot_open:
         std::fprintf(stderr, "Error: cannot open output file %s.\n", options.output);
         return SNAPLEAF_USAGE_ERROR;
     }
-    std::setvbuf(out, output_buffer, _IOFBF, output_buffer_size);
     return convert(options, out);
 }

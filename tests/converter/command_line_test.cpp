@@ -12,29 +12,29 @@ namespace {
 
 const std::string usage_text = snapleaf_test::usage_text();
 
-// What a run leaves at an output path.
-enum class Effect {
-    absent,    // never created
-    empty,     // created by -o, nothing written
-    blank_pdf, // a complete document of one blank 100 by 100 page
-};
-
 struct Row {
     const char *name;
     std::vector<std::string> args;
     int status;
     std::string err;
-    std::vector<std::pair<std::string, Effect>> files;
+    // Files a run leaves: the page sizes of the document each one holds;
+    // none for a file that must not exist.
+    std::vector<std::pair<std::string, std::vector<std::string>>> files;
 };
 
-// Every workspace holds files that no image reader accepts: a text file, a
-// GIF, and text files named like options.
+const std::vector<std::string> absent;
+const std::vector<std::string> one_page = {"8 x 6"};
+
+// Every workspace holds an image (pic.jpg, and the same named like an
+// option), files that no image reader accepts (a text file, a GIF, a text
+// file named "-") and a folder.
 void fill_workspace(const std::string &dir)
 {
     folium_test::write_file(dir + "/notes.txt", "not an image\n");
-    folium_test::write_file(dir + "/-x.jpg", "not an image either\n");
     folium_test::write_file(dir + "/-", "nor this\n");
-    snapleaf_test::sh("convert -size 8x8 xc:red '" + dir + "/pic.gif'");
+    snapleaf_test::sh("cd '" + dir +
+                      "' && convert -size 8x8 xc:red pic.gif && convert -size 8x6 xc:blue "
+                      "pic.jpg && cp pic.jpg ./-x.jpg && mkdir folder");
 }
 
 std::string skipped(const std::string &name)
@@ -43,7 +43,8 @@ std::string skipped(const std::string &name)
            " - skipped.\n";
 }
 
-const std::string empty_document = "Folium warning: Empty document!\n";
+const std::string pic = "Processing image file pic.jpg...\n";
+const std::string nothing = "Error: no image could be converted.\n";
 
 const Row rows[] = {
     {"nothing", {}, 1, "Error: no image files given.\n" + usage_text, {}},
@@ -51,103 +52,116 @@ const Row rows[] = {
      {"-o", "out.pdf"},
      1,
      "Error: no image files given.\n" + usage_text,
-     {{"out.pdf", Effect::absent}}},
-    {"no_output_file", {"notes.txt"}, 1, "Error: no output file given.\n" + usage_text, {}},
+     {{"out.pdf", absent}}},
+    {"no_output_file", {"pic.jpg"}, 1, "Error: no output file given.\n" + usage_text, {}},
     {"options_end_at_the_first_image",
-     {"notes.txt", "-o", "out.pdf"},
+     {"pic.jpg", "-o", "out.pdf"},
      1,
      "Error: no output file given.\n" + usage_text,
-     {{"out.pdf", Effect::absent}}},
+     {{"out.pdf", absent}}},
     {"o_as_the_last_word",
      {"-a", "-o"},
      1,
      "snapleaf: option requires an argument -- o\nError: no image files given.\n" + usage_text,
      {}},
     {"output_folder_is_a_file",
-     {"-o", "notes.txt/out.pdf", "notes.txt"},
+     {"-o", "notes.txt/out.pdf", "pic.jpg"},
      1,
      "Error: cannot open output file notes.txt/out.pdf.\n",
      {}},
     {"output_folder_missing",
-     {"-o", "missing/out.pdf", "notes.txt"},
+     {"-o", "missing/out.pdf", "pic.jpg"},
      1,
      "Error: cannot open output file missing/out.pdf.\n",
      {}},
+    {"output_is_a_folder",
+     {"-o", "folder", "pic.jpg"},
+     1,
+     "Error: cannot open output file folder.\n",
+     {}},
+    {"output_names_a_folder",
+     {"-o", "new/", "pic.jpg"},
+     1,
+     "Error: cannot open output file new/.\n",
+     {{"new", absent}}},
+    {"empty_output_name", {"-o", "", "pic.jpg"}, 1, "Error: cannot open output file .\n", {}},
     {"only_the_last_output_is_opened",
-     {"-o", "first.pdf", "-o", "notes.txt/x.pdf", "notes.txt"},
+     {"-o", "first.pdf", "-o", "notes.txt/x.pdf", "pic.jpg"},
      1,
      "Error: cannot open output file notes.txt/x.pdf.\n",
-     {{"first.pdf", Effect::absent}}},
+     {{"first.pdf", absent}}},
     {"every_image_skipped",
-     {"-o", "out.pdf", "notes.txt", "pic.gif"},
+     {"-o", "out.pdf", "notes.txt", "pic.gif", "folder"},
+     1,
+     skipped("notes.txt") + skipped("pic.gif") + skipped("folder") + nothing,
+     {{"out.pdf", absent}}},
+    {"skipped_among_good_ones",
+     {"-o", "out.pdf", "notes.txt", "pic.jpg", "pic.gif"},
      0,
-     skipped("notes.txt") + skipped("pic.gif") + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
-    {"attached_output_name",
-     {"-oout.pdf", "notes.txt"},
+     skipped("notes.txt") + pic + skipped("pic.gif"),
+     {{"out.pdf", one_page}}},
+    {"attached_output_name", {"-oout.pdf", "pic.jpg"}, 0, pic, {{"out.pdf", one_page}}},
+    {"ascii_mode", {"-a", "-o", "out.pdf", "pic.jpg"}, 0, pic, {{"out.pdf", one_page}}},
+    {"long_options", {"--ascii", "--output=out.pdf", "pic.jpg"}, 0, pic, {{"out.pdf", one_page}}},
+    {"long_option_argument_in_the_next_word",
+     {"--output", "out.pdf", "pic.jpg"},
      0,
-     skipped("notes.txt") + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
-    {"ascii_mode",
-     {"-a", "-o", "out.pdf", "notes.txt"},
-     0,
-     skipped("notes.txt") + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
+     pic,
+     {{"out.pdf", one_page}}},
     {"illegal_option_is_an_error",
-     {"-c", "-o", "out.pdf", "notes.txt"},
+     {"-c", "-o", "out.pdf", "pic.jpg"},
      1,
      "snapleaf: illegal option -- c\n" + usage_text,
-     {{"out.pdf", Effect::absent}}},
+     {{"out.pdf", absent}}},
     {"illegal_long_option_is_an_error",
-     {"--caption", "-o", "out.pdf", "notes.txt"},
+     {"--caption", "-o", "out.pdf", "pic.jpg"},
      1,
      "snapleaf: illegal option '--caption'\n" + usage_text,
-     {{"out.pdf", Effect::absent}}},
-    {"every_illegal_option_is_reported",
-     {"-o", "out.pdf", "-photo.jpg", "notes.txt"},
+     {{"out.pdf", absent}}},
+    {"long_flag_with_a_value_is_an_error",
+     {"--ascii=no", "-o", "out.pdf", "pic.jpg"},
      1,
-     "snapleaf: illegal option -- p\n" + usage_text,
-     {{"out.pdf", Effect::absent}, {"to.jpg", Effect::absent}}},
-    {"long_options",
-     {"--ascii", "--output=out.pdf", "notes.txt"},
+     "snapleaf: option '--ascii' allows no argument\n" + usage_text,
+     {{"out.pdf", absent}}},
+    {"every_illegal_option_is_reported",
+     {"-o", "out.pdf", "-photo.jpg", "-x", "pic.jpg"},
+     1,
+     "snapleaf: illegal option -- p\nsnapleaf: illegal option -- x\n" + usage_text,
+     {{"out.pdf", absent}, {"to.jpg", absent}}},
+    {"quiet_keeps_errors_and_warnings",
+     {"-q", "-o", "out.pdf", "notes.txt", "pic.jpg"},
      0,
-     skipped("notes.txt") + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
+     "Error: Couldn't analyze image notes.txt - skipped.\n",
+     {{"out.pdf", one_page}}},
+    {"no_auto_rotate_is_taken",
+     {"--no-auto-rotate", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", one_page}}},
+    {"help_after_a_bad_word_is_an_error",
+     {"-h", "-c", "-o", "out.pdf", "pic.jpg"},
+     1,
+     "snapleaf: illegal option -- c\n" + usage_text,
+     {{"out.pdf", absent}}},
     {"double_dash_ends_the_options",
      {"-o", "out.pdf", "--", "-x.jpg"},
      0,
-     skipped("-x.jpg") + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
+     "Processing image file -x.jpg...\n",
+     {{"out.pdf", one_page}}},
     {"lone_dash_is_an_image_name",
-     {"-o", "out.pdf", "-", "notes.txt"},
+     {"-o", "out.pdf", "-", "pic.jpg"},
      0,
-     skipped("-") + skipped("notes.txt") + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
-    {"quiet_keeps_errors_and_warnings",
-     {"-q", "-o", "out.pdf", "notes.txt"},
-     0,
-     "Error: Couldn't analyze image notes.txt - skipped.\n" + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
-    {"no_auto_rotate_is_taken",
-     {"--no-auto-rotate", "-o", "out.pdf", "notes.txt"},
-     0,
-     skipped("notes.txt") + empty_document,
-     {{"out.pdf", Effect::blank_pdf}}},
-    {"help_after_a_bad_word_is_an_error",
-     {"-h", "-c", "-o", "out.pdf", "notes.txt"},
-     1,
-     "snapleaf: illegal option -- c\n" + usage_text,
-     {{"out.pdf", Effect::absent}}},
+     skipped("-") + pic,
+     {{"out.pdf", one_page}}},
     {"later_output_replaces_the_earlier",
-     {"-o", "first.pdf", "-o", "second.pdf", "notes.txt"},
+     {"-o", "first.pdf", "-o", "second.pdf", "pic.jpg"},
      0,
-     skipped("notes.txt") + empty_document,
-     {{"first.pdf", Effect::absent}, {"second.pdf", Effect::blank_pdf}}},
+     pic,
+     {{"first.pdf", absent}, {"second.pdf", one_page}}},
     {"output_cannot_be_written",
-     {"-o", "/dev/full", "notes.txt"},
+     {"-o", "/dev/full", "pic.jpg"},
      99,
-     skipped("notes.txt") + empty_document +
-         "Folium fatal error: Write error on PDF output file!\n",
+     pic + "Folium fatal error: Write error on PDF output file!\n",
      {}},
 };
 
@@ -161,30 +175,28 @@ TEST_P(CommandLine, StatusMessagesAndFiles)
     const Row &row = GetParam();
     std::string dir = snapleaf_test::make_workspace();
     fill_workspace(dir);
+    std::vector<std::string> before = snapleaf_test::listing(dir);
 
     folium_test::CommandResult r = snapleaf_test::snapleaf(row.args, dir);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(r.out, "") << "nothing may reach standard output";
 
-    for (const auto &[name, effect] : row.files) {
+    std::vector<std::string> expected = before;
+    for (const auto &[name, pages] : row.files) {
         SCOPED_TRACE(name);
         std::string path = dir + "/" + name;
-        switch (effect) {
-        case Effect::absent:
+        if (pages.empty()) {
             EXPECT_FALSE(snapleaf_test::exists(path));
-            break;
-        case Effect::empty:
-            ASSERT_TRUE(snapleaf_test::exists(path));
-            EXPECT_EQ(folium_test::read_file(path), "");
-            break;
-        case Effect::blank_pdf:
-            EXPECT_EQ(folium_test::qpdf_problems(path), "");
-            EXPECT_EQ(snapleaf_test::page_sizes(path), std::vector<std::string>{"100 x 100"});
-            EXPECT_TRUE(snapleaf_test::outline(path).empty());
-            break;
+            continue;
         }
+        expected.push_back(name);
+        EXPECT_EQ(folium_test::qpdf_problems(path), "");
+        EXPECT_EQ(snapleaf_test::page_sizes(path), pages);
     }
+    // Nothing else appears: no temporary file, no other output.
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(snapleaf_test::listing(dir), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Snapleaf, CommandLine, testing::ValuesIn(rows),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// fault_test.cpp - snapleaf in-process when memory runs out at each allocation of a whole conversion.
+// fault_test.cpp - snapleaf in-process when memory runs out at each allocation of a whole
+// conversion.
 #include "convert.h"
 #include "core/core_internal.h"
 #include "snapleaf_support.h"
@@ -49,20 +50,27 @@ ChildRun run_failing_at(long n, std::vector<std::string> words, const std::strin
     return r;
 }
 
-// Every allocation of a conversion of two images (one of them refused) in
-// turn fails. Each such run ends with status 99 after the allocator's line
-// naming the routine, the file is left without its end, and nothing
+// Every allocation of a conversion of two images (one file refused) in turn
+// fails. A failure in the look at the inputs before the document (a probe
+// that the conversion does not rely on: it reads every file again) still
+// gives the whole document. Any later one ends the run with status 99 after
+// the allocator's line naming the routine, and the document that stood at
+// the output is left as it was, with no temporary file beside it. Nothing
 // crashes or leaks. Past the last allocation the run completes with 0.
 TEST(SnapleafFaults, MemoryRunsOutAtEachAllocation)
 {
     const std::regex allocator_line("FOLIUM: couldn't allocate memory in [A-Za-z0-9_]+!\n");
+    const std::string old_document = "%PDF-1.1\n% the document before the run\n";
     for (const char *mode : {"", "-a"}) {
         SCOPED_TRACE(*mode != '\0' ? "ASCII mode" : "binary mode");
         std::string dir = snapleaf_test::make_workspace();
         std::string out = dir + "/out.pdf";
         std::string notes = dir + "/notes.txt";
         folium_test::write_file(notes, "not an image\n");
-        std::vector<std::string> words{"snapleaf", "-o", out, notes,
+        std::vector<std::string> words{"snapleaf",
+                                       "-o",
+                                       out,
+                                       notes,
                                        std::string(FOLIUM_SOURCE_DIR) + "/examples/images/grey.jpg",
                                        std::string(FOLIUM_SOURCE_DIR) +
                                            "/examples/images/colour.jpg"};
@@ -70,23 +78,31 @@ TEST(SnapleafFaults, MemoryRunsOutAtEachAllocation)
             words.insert(words.begin() + 1, mode);
 
         long n = 1;
+        int probes = 0;
         for (; n < 100; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n));
-            ChildRun r = run_failing_at(n, words, dir + "/err.txt");
-            if (!std::regex_search(r.err, allocator_line)) {
-                // Nothing failed: this is the complete run.
+            folium_test::write_file(out, old_document);
+            ChildRun r = run_failing_at(n, words, folium_test::temp_path("err.txt"));
+            EXPECT_EQ(snapleaf_test::listing(dir),
+                      (std::vector<std::string>{"notes.txt", "out.pdf"}));
+            bool failed = std::regex_search(r.err, allocator_line);
+            if (!failed || r.status == 0) {
                 EXPECT_EQ(r.status, 0) << r.err;
                 EXPECT_EQ(folium_test::qpdf_problems(out), "");
                 EXPECT_EQ(snapleaf_test::page_sizes(out).size(), 2u);
-                break;
+                if (!failed)
+                    break; // nothing failed: this was the complete run
+                ++probes;
+                continue;
             }
             EXPECT_EQ(r.status, 99) << r.err;
-            EXPECT_EQ(folium_test::read_file(out).find("%%EOF"), std::string::npos);
+            EXPECT_EQ(folium_test::read_file(out), old_document);
         }
-        // The options record, the document and its font record, then per
-        // file the image record, and per image its resource entry and its
-        // read buffer.
-        EXPECT_EQ(n, 1 + 3 + 3 * 1 + 2 * 2);
+        // The probe of each file, the options record, the document and its
+        // font record, then per file the image record, and per image its
+        // resource entry and its read buffer.
+        EXPECT_EQ(probes, 3);
+        EXPECT_EQ(n, 1 + 3 + 3 + 3 * 1 + 2 * 2);
     }
 }
 

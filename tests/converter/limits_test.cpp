@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// limits_test.cpp - snapleaf at its limits: 1000 pages, the largest JPEG size, the longest file names.
+// limits_test.cpp - snapleaf at its limits: 1000 pages, the largest JPEG size, the longest file
+// names.
 #include "snapleaf_support.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,15 @@ namespace {
 // SOI, a baseline frame header and EOI: the smallest file the reader takes.
 std::string header_only_jpeg(unsigned height, unsigned width)
 {
-    std::string frame = {'\x08', static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
-                         static_cast<char>(width >> 8),  static_cast<char>(width & 0xFF),
-                         '\x01', '\x01', '\x11', '\x00'};
+    std::string frame = {'\x08',
+                         static_cast<char>(height >> 8),
+                         static_cast<char>(height & 0xFF),
+                         static_cast<char>(width >> 8),
+                         static_cast<char>(width & 0xFF),
+                         '\x01',
+                         '\x01',
+                         '\x11',
+                         '\x00'};
     return std::string("\xFF\xD8\xFF\xC0\x00\x0B", 6) + frame + "\xFF\xD9";
 }
 
@@ -28,11 +35,13 @@ std::string media_box(const std::string &pdf)
 }
 
 // 1000 images make 1000 pages; the 1001st page is refused with the
-// library's fatal report and status 99, the file left unfinished.
+// library's fatal report and status 99, and the document that stood at
+// the output is left as it was.
 TEST(SnapleafLimits, ThousandPagesAndOneMore)
 {
     std::string dir = snapleaf_test::make_workspace();
     folium_test::write_file(dir + "/a.jpg", header_only_jpeg(2, 3));
+    std::string thousand;
     for (int count : {1000, 1001}) {
         SCOPED_TRACE(count);
         std::vector<std::string> args{"-o", "out.pdf"};
@@ -45,12 +54,15 @@ TEST(SnapleafLimits, ThousandPagesAndOneMore)
             EXPECT_NE(pdf.find("/Count 1000\n"), std::string::npos);
             EXPECT_EQ(snapleaf_test::outline(dir + "/out.pdf").size(), 1000u);
             EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+            thousand = pdf;
         } else {
+            // The document of 1000 pages stays as the run before left it.
             EXPECT_EQ(r.status, 99);
             EXPECT_NE(r.err.find("Processing image file a.jpg...\n"
                                  "Folium fatal error: Too many pages in document (1001)!\n"),
                       std::string::npos);
-            EXPECT_EQ(pdf.find("%%EOF"), std::string::npos);
+            EXPECT_EQ(pdf, thousand);
+            EXPECT_EQ(snapleaf_test::listing(dir), (std::vector<std::string>{"a.jpg", "out.pdf"}));
         }
     }
 }
@@ -82,7 +94,8 @@ TEST(SnapleafLimits, LongestFileNames)
         path += "/" + std::string(200, 'd');
         snapleaf_test::sh("mkdir -p '" + path + "'");
     }
-    std::string longest = path + "/" + std::string(PATH_MAX - 1 - path.size() - 1 - 4, 'f') + ".jpg";
+    std::string longest =
+        path + "/" + std::string(PATH_MAX - 1 - path.size() - 1 - 4, 'f') + ".jpg";
     ASSERT_EQ(longest.size(), static_cast<std::size_t>(PATH_MAX - 1));
     folium_test::write_file(longest, header_only_jpeg(2, 3));
     std::string too_long = longest.substr(0, longest.size() - 4) + "g.jpg";
