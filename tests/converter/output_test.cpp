@@ -507,20 +507,17 @@ TEST_F(OutputSafety, DeviceIsWrittenInPlace)
 }
 
 // Started without standard input, output or error, the run still keeps its
-// messages out of the document.
+// messages out of the document. The shell closes them: valgrind, when it
+// runs the suite, cannot start a program without standard error, and it
+// leaves the shell and what the shell starts alone.
 TEST_F(OutputSafety, ClosedStandardDescriptors)
 {
-    const std::vector<int> rows[] = {{0}, {1}, {2}, {0, 1, 2}};
-    for (const std::vector<int> &closed : rows) {
-        std::string names;
-        for (int fd : closed)
-            names += std::to_string(fd) + " ";
-        SCOPED_TRACE("closed: " + names);
+    for (const char *closing : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
+        SCOPED_TRACE(closing);
         std::string dir = workspace();
         Launch launch;
         launch.cwd = dir;
-        launch.closed = closed;
-        launch.args = {"-o", "out.pdf", "a.jpg", "notes.txt"};
+        launch.shell = std::string("exec \"$SNAPLEAF\" -o out.pdf a.jpg notes.txt ") + closing;
         folium_test::CommandResult r = snapleaf_test::run(launch);
         EXPECT_EQ(r.status, 0) << r.err;
         std::string pdf = folium_test::read_file(dir + "/out.pdf");

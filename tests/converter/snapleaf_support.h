@@ -98,7 +98,6 @@ struct Launch {
     std::string shell; // when set, run by "sh -c" instead, with $SNAPLEAF set
     mode_t umask = 022;
     rlim_t file_size_limit = RLIM_INFINITY; // writes beyond it fail (EFBIG)
-    std::vector<int> closed;                // descriptors (0, 1, 2) the program starts without
     std::string stdout_file;                // standard output appended to this file
     bool stdout_pipe = false;               // standard output into a pipe that finish() drains
     std::vector<int> ignored;               // signals ignored from the start, as nohup does
@@ -146,8 +145,6 @@ inline Process start(const Launch &launch)
             if (fd > 2)
                 close(fd);
         }
-        for (int fd : launch.closed)
-            close(fd);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
