@@ -528,4 +528,50 @@ TEST_F(OutputSafety, ClosedStandardDescriptors)
     }
 }
 
+// "-o -" into a pipe: the document and nothing else comes through, in both
+// modes, and the messages stay on standard error.
+TEST_F(OutputSafety, StandardOutputThroughAPipe)
+{
+    for (const char *mode : {"", "-a"}) {
+        SCOPED_TRACE(*mode != '\0' ? "ASCII mode" : "binary mode");
+        std::string dir = workspace();
+        auto before = snapshot(dir);
+        Launch launch;
+        launch.cwd = dir;
+        launch.args = {"-o", "-", "a.jpg", "b.jpg"};
+        if (*mode != '\0')
+            launch.args.insert(launch.args.begin(), mode);
+        launch.stdout_pipe = true;
+        folium_test::CommandResult r = snapleaf_test::run(launch);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "Processing image file a.jpg...\nProcessing image file b.jpg...\n");
+        std::string file = folium_test::temp_path("piped.pdf");
+        folium_test::write_file(file, r.out);
+        EXPECT_EQ(folium_test::qpdf_problems(file), "");
+        EXPECT_EQ(snapleaf_test::page_sizes(file),
+                  (std::vector<std::string>{"40 x 30", "25 x 60"}));
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+// A FIFO as the output is written in place, for whoever reads it.
+TEST_F(OutputSafety, FifoOutputIsWrittenInPlace)
+{
+    std::string dir = workspace();
+    sh("mkfifo '" + dir + "/out.fifo'");
+    auto before = snapshot(dir);
+    Launch launch;
+    launch.cwd = dir;
+    launch.args = {"-q", "-o", "out.fifo", "a.jpg"};
+    snapleaf_test::Process p = snapleaf_test::start(launch);
+    std::string document = folium_test::read_file(dir + "/out.fifo");
+    folium_test::CommandResult r = snapleaf_test::finish(p);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string file = folium_test::temp_path("fifo.pdf");
+    folium_test::write_file(file, document);
+    EXPECT_EQ(folium_test::qpdf_problems(file), "");
+    EXPECT_EQ(snapleaf_test::page_sizes(file), std::vector<std::string>{"40 x 30"});
+    EXPECT_EQ(snapshot(dir), before);
+}
+
 } // namespace
