@@ -18,13 +18,6 @@ namespace snapleaf {
 
 namespace {
 
-// The document is almost all image data copied through in chunks; a large
-// stream buffer turns those into few large writes. One run has one output,
-// and the buffer is static so that it outlives the stream even when a fatal
-// report ends the process inside PDF_close.
-constexpr std::size_t output_buffer_size = 256 * 1024;
-char output_buffer[output_buffer_size];
-
 // The temporary file that a signal or exit() must remove, in the form a
 // signal handler can use: a folder descriptor and a name prepared before
 // the file exists. `armed` is set only while the file exists and is ours.
@@ -272,7 +265,6 @@ OutputCheck output_open(Output &out, const char *name, char *const inputs[], int
             return OutputCheck::is_an_input;
         out.kind = OutputKind::standard_output;
         out.fp = stdout;
-        std::setvbuf(out.fp, output_buffer, _IOFBF, output_buffer_size);
         return OutputCheck::ready;
     }
 
@@ -307,8 +299,7 @@ OutputCheck output_open(Output &out, const char *name, char *const inputs[], int
     } else {
         result = open_replacement(out, exists != 0 ? &st : nullptr);
     }
-    if (result == OutputCheck::ready)
-        std::setvbuf(out.fp, output_buffer, _IOFBF, output_buffer_size);
+    // The document's own buffer gathers its bytes into large writes.
     return result;
 }
 
