@@ -254,6 +254,21 @@ OutputCheck open_replacement(Output &out, const struct stat *old)
     return OutputCheck::ready;
 }
 
+// A device, a FIFO or a terminal cannot be replaced: it is written.
+OutputCheck open_direct(Output &out)
+{
+    int fd = open(out.target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return OutputCheck::cannot_open;
+    out.fp = fdopen(fd, "wb");
+    if (out.fp == nullptr) {
+        close(fd);
+        return OutputCheck::cannot_open;
+    }
+    out.kind = OutputKind::direct;
+    return OutputCheck::ready;
+}
+
 } // namespace
 
 OutputCheck output_open(Output &out, const char *name, char *const inputs[], int count)
@@ -273,7 +288,15 @@ OutputCheck output_open(Output &out, const char *name, char *const inputs[], int
         return OutputCheck::cannot_open;
     }
     std::strcpy(out.target, name);
+    // Whatever the name leads to, the system says first: a device, a FIFO
+    // or a pipe (such as /dev/stdout, whose link names no file) is opened
+    // by the name itself.
     struct stat st;
+    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        if (is_an_input(st, inputs, count))
+            return OutputCheck::is_an_input;
+        return open_direct(out);
+    }
     int exists = resolve_links(out.target, st);
     if (exists < 0)
         return OutputCheck::cannot_open;
@@ -284,23 +307,10 @@ OutputCheck output_open(Output &out, const char *name, char *const inputs[], int
         return OutputCheck::cannot_open;
     }
 
-    OutputCheck result = OutputCheck::ready;
-    if (exists != 0 && !S_ISREG(st.st_mode)) {
-        // A device, a FIFO or a terminal cannot be replaced: it is written.
-        int fd = open(out.target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return OutputCheck::cannot_open;
-        out.fp = fdopen(fd, "wb");
-        if (out.fp == nullptr) {
-            close(fd);
-            return OutputCheck::cannot_open;
-        }
-        out.kind = OutputKind::direct;
-    } else {
-        result = open_replacement(out, exists != 0 ? &st : nullptr);
-    }
+    if (exists != 0 && !S_ISREG(st.st_mode))
+        return open_direct(out);
     // The document's own buffer gathers its bytes into large writes.
-    return result;
+    return open_replacement(out, exists != 0 ? &st : nullptr);
 }
 
 bool output_commit(Output &out)

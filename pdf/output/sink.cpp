@@ -42,21 +42,34 @@ bool drain(pdf_sink *sink)
 }
 
 // Everything is counted as it is accepted, so the offset is known at once
-// whatever still waits in the buffer. A block larger than the buffer goes
-// straight to the stream after what is buffered.
+// whatever still waits in the buffer. The buffer goes to the stream only
+// when it is full: stdio writes a block of a multiple of its own buffer's
+// size in one call, where a part-filled one would cost a second write for
+// its tail. A block larger than the buffer goes straight to the stream
+// after what is buffered.
 void sink_write(pdf_writer *self, const unsigned char *data, std::size_t length)
 {
     auto *sink = reinterpret_cast<pdf_sink *>(self);
     if (sink->failed != 0)
         return;
     sink->offset += static_cast<long long>(length);
-    if (length <= sink->capacity - sink->used) {
+    std::size_t room = sink->capacity - sink->used;
+    if (length < room) {
         std::memcpy(sink->buffer + sink->used, data, length);
         sink->used += length;
         return;
     }
+    if (sink->used == 0 && length >= sink->capacity) {
+        if (write_block(data, length, sink->fp) != length)
+            fail(sink);
+        return;
+    }
+    std::memcpy(sink->buffer + sink->used, data, room);
+    sink->used = sink->capacity;
     if (!drain(sink))
         return;
+    data += room;
+    length -= room;
     if (length >= sink->capacity) {
         if (write_block(data, length, sink->fp) != length)
             fail(sink);

@@ -529,17 +529,19 @@ TEST_F(OutputSafety, ClosedStandardDescriptors)
 }
 
 // "-o -" into a pipe: the document and nothing else comes through, in both
-// modes, and the messages stay on standard error.
+// modes, and the messages stay on standard error. /dev/stdout, a link that
+// names no file, is the same pipe.
 TEST_F(OutputSafety, StandardOutputThroughAPipe)
 {
-    for (const char *mode : {"", "-a"}) {
-        SCOPED_TRACE(*mode != '\0' ? "ASCII mode" : "binary mode");
+    for (const char *mode : {"", "-a", "/dev/stdout"}) {
+        SCOPED_TRACE(*mode != '\0' ? mode : "binary mode");
         std::string dir = workspace();
         auto before = snapshot(dir);
         Launch launch;
         launch.cwd = dir;
-        launch.args = {"-o", "-", "a.jpg", "b.jpg"};
-        if (*mode != '\0')
+        bool named = std::string(mode) == "/dev/stdout";
+        launch.args = {"-o", named ? "/dev/stdout" : "-", "a.jpg", "b.jpg"};
+        if (*mode != '\0' && !named)
             launch.args.insert(launch.args.begin(), mode);
         launch.stdout_pipe = true;
         folium_test::CommandResult r = snapleaf_test::run(launch);
