@@ -12,6 +12,20 @@
 
 namespace {
 
+// The address sanitizer's shadow memory, not the program's, dominates the
+// resident size of a sanitized build: the bound holds for real builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 // SOI, a baseline frame header, a scan header with one byte of data and
 // EOI: the smallest file the reader takes.
 std::string header_only_jpeg(unsigned height, unsigned width)
@@ -59,7 +73,9 @@ TEST(SnapleafLimits, ThousandsOfPages)
             dir);
         ASSERT_EQ(r.status, 0) << r.err.substr(0, 300);
         long rss_kb = std::atol(folium_test::read_file(dir + "/rss").c_str());
-        EXPECT_LT(rss_kb, 16 * 1024);
+        if (!address_sanitizer) {
+            EXPECT_LT(rss_kb, 16 * 1024);
+        }
         std::string pdf = folium_test::read_file(dir + "/out.pdf");
         sizes[k] = pdf.size();
         folium_test::PdfFile file(pdf);
