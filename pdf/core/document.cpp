@@ -268,8 +268,12 @@ void pdf_finalize(PDF *pdf)
             pdf_sink_flush(&pdf->internal->sink);
         std::fclose(pdf->fp);
     }
-    if (pdf->internal != nullptr)
+    if (pdf->internal != nullptr) {
+        // A content stream left open by a failure still holds its chain's
+        // memory (zlib's, when compressing).
+        pdf_chain_release(&pdf->internal->contents.chain);
         pdf_sink_release(&pdf->internal->sink);
+    }
     PDF_free(pdf->internal);
     PDF_resource *lists[] = {pdf->fonts, pdf->xobjects};
     for (PDF_resource *list : lists) {

@@ -34,6 +34,15 @@ extern const pdf_glyph_vector pdf_winansi;
 extern const pdf_glyph_vector pdf_macroman;
 extern const pdf_glyph_vector pdf_pdfdoc;
 
+// Writes `name` as a PDF name, the slash included. Bytes a name cannot
+// hold as they are (white space, the delimiters ( ) < > [ ] { } / %, the
+// '#' itself and anything outside printable ASCII) are written as #xx, so
+// readers read back the name the caller gave. Such escapes are PDF 1.2
+// syntax.
+void pdf_put_name(PDF *pdf, const char *name);
+// True when pdf_put_name escapes a byte of `name`.
+bool pdf_name_has_escapes(const char *name);
+
 // File names of metrics and font files are at most this long; longer
 // composed names are refused as if the file could not be opened.
 constexpr std::size_t PDF_FILENAME_MAX = 255;

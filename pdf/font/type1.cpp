@@ -115,7 +115,9 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
     pdf_printf(pdf, "/Flags %ld\n", pdf_font_flags(font, name));
     pdf_printf(pdf, "/FontBBox [%d %d %d %d ]\n", font->font_bbox.llx, font->font_bbox.lly,
                font->font_bbox.urx, font->font_bbox.ury);
-    pdf_printf(pdf, "/FontName /%s\n", name);
+    pdf_puts(pdf, "/FontName ");
+    pdf_put_name(pdf, name);
+    pdf_puts(pdf, "\n");
     pdf_printf(pdf, "/ItalicAngle %d\n", truncated_angle(font->italic_angle));
     pdf_printf(pdf, "/StemV %d\n", font->std_vw);
     if (fontfile_id != 0)
@@ -129,7 +131,7 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
 // (hexadecimal digits in ASCII mode).
 void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1)
 {
-    int coding = pdf_ascii(pdf) ? PDF_CODING_ASCIIHEX : PDF_CODING_RAW;
+    int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? PDF_CODING_ASCIIHEX : PDF_CODING_RAW);
     pdf_stream file;
     if (pdf_stream_begin(pdf, &file, fontfile_id, coding, 3) == 0)
         return;
