@@ -115,7 +115,7 @@ void pdf_stream_end(PDF *pdf, pdf_stream *s);
 // The coding of content streams and font programs: Flate-compressed when
 // the options ask for it, in the 7-bit form in ASCII mode; otherwise
 // `plain`.
-int pdf_compressed_coding(const PDF *pdf, int plain);
+int pdf_compressed_coding(PDF *pdf, int plain);
 
 // A chain on its own (inline images write their data into the content
 // stream through one): begin it over `next`, write into chain->head,

@@ -46,7 +46,11 @@ number_text message_number(double x)
 // /UserUnit, and readers accept what the format's own limits exceed).
 bool bogus_page_size(double size)
 {
-    return !std::isfinite(size) || std::strcmp(pdf_float_general(size).text, "0") == 0;
+    if (!std::isfinite(size))
+        return true;
+    // "0", "-0": a text of no digit but zeros.
+    return std::strspn(pdf_float_general(size).text, "-0.") ==
+           std::strlen(pdf_float_general(size).text);
 }
 
 } // namespace

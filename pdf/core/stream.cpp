@@ -46,10 +46,13 @@ const char *pdf_coding_filter(int coding, bool abbreviated)
     return filter_names(coding, abbreviated)[0];
 }
 
-int pdf_compressed_coding(const PDF *pdf, int plain)
+// The header names PDF 1.2 when compress was set before PDF_open; set
+// later, it gets the one warning of a feature beyond the header.
+int pdf_compressed_coding(PDF *pdf, int plain)
 {
     if (pdf->info->compress == 0)
         return plain;
+    pdf_need_version(pdf, 2, "Flate-compressed streams");
     return pdf_ascii(pdf) ? PDF_CODING_FLATE_ASCII85 : PDF_CODING_FLATE;
 }
 
