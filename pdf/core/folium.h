@@ -378,6 +378,11 @@ FOLIUM_API extern const double p11x17[2];
 /* Graphics state (write into the open page's content stream)          */
 /* ------------------------------------------------------------------ */
 
+/* Each writes one operator; with no page open, nothing. A number whose
+   magnitude exceeds 2147483647 is clamped to it with the warning "Number
+   <x> out of range, clamped to <limit>", here and in every other content
+   operator (paths, text), since readers refuse larger integers. */
+
 FOLIUM_API void PDF_save(PDF *pdf);
 FOLIUM_API void PDF_restore(PDF *pdf);
 FOLIUM_API void PDF_translate(PDF *pdf, double tx, double ty);
@@ -501,8 +506,14 @@ FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
 /* Text and fonts                                                      */
 /* ------------------------------------------------------------------ */
 
-/* Selects a font (a standard font name, or one whose AFM file lies in
-   the current directory or font_path) for the text that follows. */
+/* Selects a font (a standard font name, whose metrics are built in, or
+   one whose AFM file lies in the current directory or font_path) for the
+   text that follows. Each pair of font and encoding is a font resource of
+   its own, written with that encoding. The name is written as a PDF name:
+   white space, delimiters, '#' and bytes outside printable ASCII as #xx
+   escapes (PDF 1.2 syntax: a PDF 1.1 document gets one warning for them).
+   Type 1 programs are read in their ASCII form, lines of any length;
+   lower-case hexadecimal digits are reported once per font file. */
 FOLIUM_API void PDF_set_font(PDF *pdf, const char *name, double size, int encoding);
 /* Width of `text` in the current font and size, in user-space units. */
 FOLIUM_API double PDF_stringwidth(PDF *pdf, const char *text);
