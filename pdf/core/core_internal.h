@@ -7,6 +7,7 @@
 
 #include "../output/output_internal.h"
 
+#include <cstring>
 #include <type_traits>
 
 static_assert(std::is_trivially_copyable_v<PDF> && std::is_standard_layout_v<PDF>);
@@ -132,6 +133,42 @@ long long pdf_chain_taken(const pdf_chain *chain);
 // The document's own state, behind PDF's `internal`.
 // ---------------------------------------------------------------------------
 
+// A table of the document that grows by doubling, in memory from
+// PDF_malloc: memory follows what the document holds, a few dozen bytes a
+// page, and no count is capped below what the file format can address.
+template <typename T> struct pdf_table {
+    T *items;
+    long capacity;
+};
+
+// Makes room for entries 0 to n - 1; false (after the allocator's message)
+// when memory runs out, the table then as it was.
+template <typename T> bool pdf_table_reserve(pdf_table<T> &table, long n, const char *caller)
+{
+    if (n <= table.capacity)
+        return true;
+    long capacity = table.capacity > 0 ? table.capacity : 64;
+    while (capacity < n)
+        capacity *= 2;
+    auto *items =
+        static_cast<T *>(PDF_malloc(sizeof(T) * static_cast<std::size_t>(capacity), caller));
+    if (items == nullptr)
+        return false;
+    if (table.items != nullptr)
+        std::memcpy(items, table.items, sizeof(T) * static_cast<std::size_t>(table.capacity));
+    PDF_free(table.items);
+    table.items = items;
+    table.capacity = capacity;
+    return true;
+}
+
+template <typename T> void pdf_table_release(pdf_table<T> &table)
+{
+    PDF_free(table.items);
+    table.items = nullptr;
+    table.capacity = 0;
+}
+
 // Writers the font and image parts register for close time; the core calls
 // them after the last page, in order of registration, before the page tree.
 typedef void (*pdf_close_writer)(PDF *pdf);
@@ -143,8 +180,13 @@ struct PDF_internal_s {
     pdf_stream contents; // the open content section
     pdf_close_writer close_writers[PDF_MAX_CLOSE_WRITERS];
     int close_writer_count;
+    pdf_table<long long> offsets; // by object number: where it begins, -1 before
+    pdf_table<long> pages;        // by page number - 1: the page's object number
+    pdf_table<double> heights;    // by page number - 1: the page's height
+    pdf_table<PDF_outline> outlines;
     PDF_resource *fonts_tail; // the last nodes of the two resource lists
     PDF_resource *xobjects_tail;
+    double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
     int header_minor;          // the header says PDF 1.<header_minor>
     unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
 };
@@ -169,10 +211,19 @@ inline long long pdf_offset(const PDF *pdf) { return pdf->internal->sink.offset;
 // Hands what the sink holds to the stream (tests read files mid-way).
 void pdf_flush(PDF *pdf);
 
-// Objects (object.cpp). pdf_alloc_id returns 0 once the table is full and
-// the handler returned; pdf_begin_obj then writes nothing.
+// Objects (object.cpp). pdf_alloc_id returns 0 when memory for the table
+// runs out and the handler returned; pdf_begin_obj then writes nothing.
+// An object that would begin at or past 10^10 bytes, which no entry of
+// the cross-reference table can hold, is a fatal error.
 long pdf_alloc_id(PDF *pdf);
 long pdf_begin_obj(PDF *pdf, long id);
+// Where object n begins (-1 while it has not begun).
+inline long long pdf_object_offset(const PDF *pdf, long n)
+{
+    return pdf->internal->offsets.items[n];
+}
+// The object number of page p (from 1).
+inline long pdf_page_id(const PDF *pdf, int p) { return pdf->internal->pages.items[p - 1]; }
 
 // Writes formatted text into the document; numbers must already be text
 // (pdf_float) so the caller's locale never shows. Does nothing once the

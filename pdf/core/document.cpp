@@ -64,7 +64,7 @@ void write_page_tree(PDF *pdf)
     pdf_begin_obj(pdf, pdf->pages_id);
     pdf_printf(pdf, "<</Type /Pages\n/Count %d\n/Kids [", pdf->current_page);
     for (int i = 1; i <= pdf->current_page; ++i)
-        pdf_printf(pdf, "%ld 0 R%c", pdf->page_ids[i - 1], i % 6 == 0 ? '\n' : ' ');
+        pdf_printf(pdf, "%ld 0 R%c", pdf_page_id(pdf, i), i % 6 == 0 ? '\n' : ' ');
     pdf_puts(pdf, "]\n>>\nendobj\n");
 }
 
@@ -85,7 +85,7 @@ void write_catalog(PDF *pdf)
 void write_dummies(PDF *pdf)
 {
     for (long n = 1; n <= pdf->last_id && !pdf_failed(pdf); ++n) {
-        if (pdf->xref[n] != -1)
+        if (pdf_object_offset(pdf, n) != -1)
             continue;
         pdf_error(pdf, PDF_WARNING, "Object %ld allocated but not used (dummy inserted)!", n);
         pdf_begin_obj(pdf, n);
@@ -100,7 +100,7 @@ void write_xref_and_trailer(PDF *pdf)
     long xref_offset = static_cast<long>(pdf_offset(pdf));
     pdf_printf(pdf, "xref\n0 %ld\n0000000000 65535 f \n", pdf->last_id + 1);
     for (long n = 1; n <= pdf->last_id && !pdf_failed(pdf); ++n)
-        pdf_printf(pdf, "%010ld 00000 n \n", pdf->xref[n]);
+        pdf_printf(pdf, "%010lld 00000 n \n", pdf_object_offset(pdf, n));
     pdf_printf(pdf, "trailer\n<</Size %ld\n/Info %ld 0 R\n/Root %ld 0 R\n>>\n", pdf->last_id + 1,
                pdf->info_id, pdf->root_id);
     pdf_printf(pdf, "startxref\n%ld\n", xref_offset);
@@ -202,7 +202,7 @@ void PDF_close(PDF *pdf)
 
     // The document opens on page 1, fitted to the window.
     pdf->open_action_id = pdf_begin_obj(pdf, 0);
-    pdf_printf(pdf, "[ %ld 0 R /Fit ]\nendobj\n", pdf->page_ids[0]);
+    pdf_printf(pdf, "[ %ld 0 R /Fit ]\nendobj\n", pdf_page_id(pdf, 1));
 
     // The fonts, and whatever else the other parts keep for the end.
     for (int i = 0; i < pdf->internal->close_writer_count && !pdf_failed(pdf); ++i)
@@ -273,6 +273,10 @@ void pdf_finalize(PDF *pdf)
         // memory (zlib's, when compressing).
         pdf_chain_release(&pdf->internal->contents.chain);
         pdf_sink_release(&pdf->internal->sink);
+        pdf_table_release(pdf->internal->offsets);
+        pdf_table_release(pdf->internal->pages);
+        pdf_table_release(pdf->internal->heights);
+        pdf_table_release(pdf->internal->outlines);
     }
     PDF_free(pdf->internal);
     PDF_resource *lists[] = {pdf->fonts, pdf->xobjects};

@@ -3,22 +3,31 @@
 // object.cpp - object numbers and the offsets the cross-reference table needs.
 #include "core_internal.h"
 
-// Numbers 1 to PDF_MAX_OBJECTS - 1 can be handed out; xref entry 0 belongs
-// to the head of the free list. A handler that returns from the overflow
-// report leaves the document failed, and 0 tells the caller nothing was
-// handed out; last_id never passes the table.
+namespace {
+
+// A cross-reference entry holds ten digits of offset.
+constexpr long long largest_offset = 9999999999LL;
+
+} // namespace
+
+// Numbers are handed out from 1 on, as far as memory goes; entry 0 of the
+// table belongs to the head of the free list. The record's own xref array
+// mirrors the first PDF_MAX_OBJECTS entries for callers that read it.
 long pdf_alloc_id(PDF *pdf)
 {
     if (pdf_failed(pdf))
         return 0;
     long id = pdf->last_id + 1;
-    if (id >= PDF_MAX_OBJECTS) {
-        pdf_error(pdf, PDF_FATAL_ERROR, "Too many objects (%ld)!", id);
+    if (!pdf_table_reserve(pdf->internal->offsets, id + 1, "pdf_alloc_id")) {
         pdf->failed = 1;
+        pdf_error(pdf, PDF_FATAL_ERROR,
+                  "Couldn't allocate the cross-reference table for object %ld", id);
         return 0;
     }
     pdf->last_id = id;
-    pdf->xref[id] = -1;
+    pdf->internal->offsets.items[id] = -1;
+    if (id < PDF_MAX_OBJECTS)
+        pdf->xref[id] = -1;
     return id;
 }
 
@@ -31,7 +40,15 @@ long pdf_begin_obj(PDF *pdf, long id)
         id = pdf_alloc_id(pdf);
     if (pdf_failed(pdf) || id <= 0 || id > pdf->last_id)
         return 0;
-    pdf->xref[id] = static_cast<long>(pdf_offset(pdf));
+    long long offset = pdf_offset(pdf);
+    if (offset > largest_offset) {
+        pdf->failed = 1;
+        pdf_error(pdf, PDF_FATAL_ERROR, "PDF output file too large");
+        return 0;
+    }
+    pdf->internal->offsets.items[id] = offset;
+    if (id < PDF_MAX_OBJECTS)
+        pdf->xref[id] = static_cast<long>(offset);
     pdf_printf(pdf, "%ld 0 obj\n", id);
     return id;
 }

@@ -4,6 +4,7 @@
 #include "core_internal.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,10 +84,14 @@ void PDF_begin_page(PDF *pdf, double width, double height)
     width = pdf_clamp_number(pdf, width);
     height = pdf_clamp_number(pdf, height);
 
+    // Pages are numbered as far as memory goes; the record's page_ids
+    // mirrors the first PDF_MAX_PAGES for callers that read it.
     int page = pdf->current_page + 1;
-    if (page > PDF_MAX_PAGES) {
-        pdf_error(pdf, PDF_FATAL_ERROR, "Too many pages in document (%d)!", page);
+    PDF_internal_s *state = pdf->internal;
+    if (page == INT_MAX || !pdf_table_reserve(state->pages, page, "PDF_begin_page") ||
+        !pdf_table_reserve(state->heights, page, "PDF_begin_page")) {
         pdf->failed = 1;
+        pdf_error(pdf, PDF_FATAL_ERROR, "Too many pages in document (%d)!", page);
         return;
     }
     // The page object itself is written by PDF_end_page, under this number.
@@ -94,7 +99,10 @@ void PDF_begin_page(PDF *pdf, double width, double height)
     if (id == 0)
         return;
     pdf->current_page = page;
-    pdf->page_ids[page - 1] = id;
+    state->pages.items[page - 1] = id;
+    state->heights.items[page - 1] = height;
+    if (page <= PDF_MAX_PAGES)
+        pdf->page_ids[page - 1] = id;
     pdf->width = width;
     pdf->height = height;
     pdf->contents_count = 0;
@@ -222,7 +230,7 @@ void PDF_end_page(PDF *pdf)
     pdf_end_contents_section(pdf);
     pdf->page_open = 0;
 
-    pdf_begin_obj(pdf, pdf->page_ids[pdf->current_page - 1]);
+    pdf_begin_obj(pdf, pdf_page_id(pdf, pdf->current_page));
     pdf_printf(pdf, "<</Type /Page\n/Parent %ld 0 R\n", pdf->pages_id);
     pdf->res_id = pdf_alloc_id(pdf);
     pdf_printf(pdf, "/Resources %ld 0 R\n", pdf->res_id);
@@ -233,6 +241,10 @@ void PDF_end_page(PDF *pdf)
         pdf_printf(pdf, "/Dur %s\n", pdf_float(pdf->duration).text);
     if (pdf->transition != 0)
         pdf_printf(pdf, "/Trans <</S /%s>>\n", pdf_transition_names[pdf->transition]);
+    if (pdf->internal->user_unit > 1) {
+        pdf_need_version(pdf, 6, "a user unit");
+        pdf_printf(pdf, "/UserUnit %s\n", pdf_float(pdf->internal->user_unit).text);
+    }
 
     pdf_puts(pdf, "/Contents [");
     for (int i = 0; i < pdf->contents_count; ++i)
@@ -335,6 +347,17 @@ void PDF_set_transition(PDF *pdf, int transition)
         return;
     }
     pdf->transition = transition;
+}
+
+void PDF_set_user_unit(PDF *pdf, double unit)
+{
+    if (pdf_failed(pdf))
+        return;
+    if (!(unit >= 1) || !std::isfinite(unit)) {
+        pdf_error(pdf, PDF_WARNING, "Bogus user unit");
+        return;
+    }
+    pdf->internal->user_unit = unit;
 }
 
 void PDF_set_duration(PDF *pdf, double duration)

@@ -133,7 +133,54 @@ void freeStorage(AFM_font_info *info);
 
 // The keywords in ascending byte order; a keyword's code is its position,
 // and every other token has the code AFM_NO_KEYWORD.
-constexpr std::size_t AFM_TOKEN_BUFFER_SIZE = 4096;
 constexpr int AFM_NO_KEYWORD = 42;
 extern const std::array<const char *, 43> pdf_afm_keywords;
 int pdf_afm_keyword_code(const char *token);
+
+// The word reader of one parse. It reads the stream one character at a
+// time with one character pushed back at most, and hands out every token
+// in its one buffer, so a token is valid only until the next is read.
+// The longest token is AFM_TOKEN_BUFFER_SIZE - 1 bytes; a longer one is
+// cut to that and `cut` is set. The reader takes at most AFM_INPUT_LIMIT
+// bytes from the stream: several times the largest real metrics files
+// (a few MB), but a bound for a stream that never ends (a metrics file linked to
+// /dev/zero). Past it the reader acts as if the stream had ended and sets
+// `overrun`.
+constexpr std::size_t AFM_TOKEN_BUFFER_SIZE = 4096;
+constexpr std::size_t AFM_INPUT_LIMIT = std::size_t{32} << 20;
+
+struct AFM_lexer {
+    FILE *fp;
+    char *buffer;         // AFM_TOKEN_BUFFER_SIZE bytes, owned by the parse
+    std::size_t consumed; // bytes taken from fp and not pushed back
+    bool cut;
+    bool overrun;
+    bool again; // the word in the buffer is the next word
+};
+static_assert(afm_plain_record<AFM_lexer>);
+
+// The next word, or null at the end of the input. Blanks, line ends,
+// control-Z, commas and semicolons stand between words; a word ends at a
+// blank, a line end, control-Z, a colon (consumed with the word) or a
+// semicolon. A colon standing alone is a word of its own.
+const char *pdf_afm_token(AFM_lexer *lex);
+
+// Makes the word that pdf_afm_token returned last the next word again.
+void pdf_afm_unread(AFM_lexer *lex);
+
+// The rest of the current line after its leading blanks, possibly empty;
+// the line end stays in the stream. Never null.
+const char *pdf_afm_line_token(AFM_lexer *lex);
+
+// The leading integer of a word as a decimal number, the way atoi reads
+// it but clamped to the range of int: "556.5" gives 556, a word without
+// digits 0.
+int pdf_afm_integer(const char *word);
+
+// The leading real number of a word, always with a decimal point whatever
+// the locale, the way strtod reads a decimal number in the C locale
+// ("12.5pt" gives 12.5, a word without digits 0). False when the value is
+// out of the range of double or is not finite: *value is then +-infinity
+// for one too large, 0 or the value without its full precision for one
+// too small, and infinity or NaN as the word writes it.
+bool pdf_afm_real(const char *word, double *value);

@@ -3,12 +3,14 @@
 // afm_parse.cpp - reads Adobe Font Metrics files into a tree of metrics records.
 #include "afm_internal.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 
 const std::array<const char *, 43> pdf_afm_keywords = {
@@ -105,192 +107,104 @@ enum Keyword {
 };
 static_assert(K_XHEIGHT + 1 == AFM_NO_KEYWORD);
 
-// Header keywords of the AFM format that these records have no place for.
-// Their lines are passed over in the global section, as the format asks of
-// parsers that do not use them, so that complete metrics files load.
+// Lines passed over whole, besides "Comment" lines, which are passed over
+// wherever they stand. In the global section: header keywords of the AFM
+// format that these records have no place for, as the format asks of
+// parsers that do not use them.
 constexpr std::array<std::string_view, 11> unused_header_keywords = {
     "CharacterSet", "Characters", "IsBaseFont", "MetricsSets",    "MappingScheme", "EscChar",
     "VVector",      "IsFixedV",   "CharWidth",  "StartDirection", "EndDirection",
 };
 
-// The token buffer of the running parse (one parse at a time), and whether
-// a word or line longer than the buffer had to be cut since it began.
-char *token_buffer = nullptr;
-bool token_cut = false;
+// After the character metrics: the lines that groff's metrics files add
+// there for its own typesetting ("italicCorrection integral 67").
+constexpr std::array<std::string_view, 3> typesetter_keywords = {
+    "italicCorrection",
+    "leftItalicCorrection",
+    "subscriptCorrection",
+};
 
-constexpr int EOF_MARK = 26; // control-Z, treated as white space
+// The code that next_code gives at the end of the input.
+constexpr int NO_WORD = AFM_NO_KEYWORD + 1;
 
-bool skipped_before_word(int ch)
+// Outcomes of reading a keyword's values. Every other outcome is a section
+// result that ends the section: AFM_EARLY_EOF when the input ends among the
+// values, AFM_STORAGE_PROBLEM when memory runs out, AFM_PARSE_ERROR for an
+// entry beyond the section's count.
+constexpr int GO_ON = 2;    // the section goes on
+constexpr int NOT_HERE = 3; // not a keyword of this section: a parse error, and it goes on
+
+// State of one parse besides the tree: the word reader, and problems that
+// must make the result a parse error even when the section they occur in
+// ends normally.
+struct Parse {
+    AFM_lexer lex;
+    AFM_font_info *info;
+    bool damaged;
+};
+
+// The integers of the next words, one for each slot.
+int read_ints(AFM_lexer *lex, std::initializer_list<int *> slots)
 {
-    return ch == ' ' || ch == '\r' || ch == '\n' || ch == EOF_MARK || ch == ',' || ch == '\t' ||
-           ch == ';';
-}
-
-bool ends_word(int ch)
-{
-    return ch == ' ' || ch == '\r' || ch == '\n' || ch == EOF_MARK || ch == '\t' || ch == ':' ||
-           ch == ';';
-}
-
-// Stores one character of a token, or notes that the token had to be cut:
-// the buffer keeps its last byte for the terminator.
-void collect(std::size_t &length, int ch)
-{
-    if (length + 1 < AFM_TOKEN_BUFFER_SIZE)
-        token_buffer[length++] = static_cast<char>(ch);
-    else
-        token_cut = true;
-}
-
-// The next word, or null at end of file. Separators before a word are
-// blanks, line ends, commas and semicolons; a word ends at a blank, a line
-// end, a colon (which is consumed) or a semicolon. A colon standing alone
-// is a word of its own.
-const char *next_word(FILE *fp)
-{
-    int ch;
-    do
-        ch = std::getc(fp);
-    while (skipped_before_word(ch));
-    if (ch == EOF)
-        return nullptr;
-
-    std::size_t length = 0;
-    if (ch == ':') {
-        collect(length, ch);
-    } else {
-        while (ch != EOF && !ends_word(ch)) {
-            collect(length, ch);
-            ch = std::getc(fp);
-        }
-        if (ch != EOF && ch != ':')
-            std::ungetc(ch, fp);
+    for (int *slot : slots) {
+        const char *word = pdf_afm_token(lex);
+        if (word == nullptr)
+            return AFM_EARLY_EOF;
+        *slot = pdf_afm_integer(word);
     }
-    token_buffer[length] = '\0';
-    return token_buffer;
+    return GO_ON;
 }
 
-// The rest of the current line without its leading blanks; the line end
-// stays in the stream for the next word to skip.
-const char *rest_of_line(FILE *fp)
+// The real value of the next word; one out of range makes *result a
+// parse error.
+int read_real(AFM_lexer *lex, double *out, int *result)
 {
-    int ch;
-    do
-        ch = std::getc(fp);
-    while (ch == ' ' || ch == '\t');
-
-    std::size_t length = 0;
-    while (ch != EOF && ch != '\r' && ch != '\n' && ch != EOF_MARK) {
-        collect(length, ch);
-        ch = std::getc(fp);
-    }
-    if (ch != EOF)
-        std::ungetc(ch, fp);
-    token_buffer[length] = '\0';
-    return token_buffer;
-}
-
-// What reading one value gave.
-enum Step { STEP_OK, STEP_EOF, STEP_NO_MEMORY };
-
-// The section result that a failed step ends its section with.
-int failed_step_result(Step step) { return step == STEP_EOF ? AFM_EARLY_EOF : AFM_STORAGE_PROBLEM; }
-
-// The leading integer of a word, as atoi reads it, but clamped to the
-// range of int instead of overflowing.
-int integer_of(const char *word)
-{
-    long value = std::strtol(word, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-Step read_int(FILE *fp, int *out)
-{
-    const char *word = next_word(fp);
+    const char *word = pdf_afm_token(lex);
     if (word == nullptr)
-        return STEP_EOF;
-    *out = integer_of(word);
-    return STEP_OK;
-}
-
-Step read_ints(FILE *fp, int *a, int *b)
-{
-    Step step = read_int(fp, a);
-    return step == STEP_OK ? read_int(fp, b) : step;
-}
-
-// A real value as atof reads it in the C locale, whatever locale the
-// caller set (metrics files always use a decimal point): the word is
-// copied with its point spelled as the current locale spells it, and the
-// copy ends where the locale's own decimal sign would have been taken.
-// A value out of the range of double sets *result to a parse error.
-Step read_real(FILE *fp, double *out, int *result)
-{
-    const char *word = next_word(fp);
-    if (word == nullptr)
-        return STEP_EOF;
-    const char *point = std::localeconv()->decimal_point;
-    if (point == nullptr || *point == '\0')
-        point = ".";
-    std::size_t point_length = std::strlen(point);
-    bool plain_point = std::strcmp(point, ".") == 0;
-
-    char copy[AFM_TOKEN_BUFFER_SIZE + 16];
-    std::size_t length = 0;
-    bool point_seen = false;
-    for (const char *c = word; *c != '\0' && length + point_length + 1 < sizeof copy; ++c) {
-        if (!plain_point && *c == point[0])
-            break;
-        if (*c == '.' && !point_seen) {
-            std::memcpy(copy + length, point, point_length);
-            length += point_length;
-            point_seen = true;
-        } else {
-            copy[length++] = *c;
-        }
-    }
-    copy[length] = '\0';
-
-    errno = 0;
-    *out = std::strtod(copy, nullptr);
-    if (errno == ERANGE)
+        return AFM_EARLY_EOF;
+    if (!pdf_afm_real(word, out))
         *result = AFM_PARSE_ERROR;
-    return STEP_OK;
+    return GO_ON;
 }
 
-Step drop_words(FILE *fp, int count)
+int drop_words(AFM_lexer *lex, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (next_word(fp) == nullptr)
-            return STEP_EOF;
+        if (pdf_afm_token(lex) == nullptr)
+            return AFM_EARLY_EOF;
     }
-    return STEP_OK;
+    return GO_ON;
 }
 
 // Replaces *slot with an owned copy of `text`; the old text is released.
-Step store_copy(char **slot, const char *text)
+int store_copy(char **slot, const char *text)
 {
     std::size_t length = std::strlen(text);
     char *copy = static_cast<char *>(PDF_malloc(length + 1, "pdf_parseFile"));
     if (copy == nullptr)
-        return STEP_NO_MEMORY;
+        return AFM_STORAGE_PROBLEM;
     std::memcpy(copy, text, length + 1);
     PDF_free(*slot);
     *slot = copy;
-    return STEP_OK;
+    return GO_ON;
 }
 
-Step read_copy(FILE *fp, char **slot)
+// Owned copies of the next words, one for each slot.
+int read_copies(AFM_lexer *lex, std::initializer_list<char **> slots)
 {
-    const char *word = next_word(fp);
-    return word == nullptr ? STEP_EOF : store_copy(slot, word);
+    for (char **slot : slots) {
+        const char *word = pdf_afm_token(lex);
+        int outcome = word == nullptr ? AFM_EARLY_EOF : store_copy(slot, word);
+        if (outcome != GO_ON)
+            return outcome;
+    }
+    return GO_ON;
 }
 
-Step read_line_copy(FILE *fp, char **slot) { return store_copy(slot, rest_of_line(fp)); }
+int read_line_copy(AFM_lexer *lex, char **slot)
+{
+    return store_copy(slot, pdf_afm_line_token(lex));
+}
 
 // A zero-filled array for `count` entries (at least one, so that a legal
 // empty section is still read in save mode); null when memory runs out.
@@ -320,6 +234,8 @@ void free_char_metrics(AFM_char_metrics *metrics, int count)
     PDF_free(metrics);
 }
 
+void free_track_kerns(AFM_track_kern *kerns, int) { PDF_free(kerns); }
+
 void free_kern_pairs(AFM_kern_pair *pairs, int count)
 {
     if (pairs == nullptr)
@@ -346,26 +262,21 @@ void free_composites(AFM_composite *composites, int count)
     PDF_free(composites);
 }
 
-// State of one parse besides the tree: problems that must make the result
-// a parse error even when the section they occur in ends normally.
-struct Parse {
-    FILE *fp;
-    AFM_font_info *info;
-    bool damaged;
-};
-
-// Bytes after the current position of a stream that can tell (a file),
-// or -1 for one that cannot (a pipe). The position is restored, and with
-// it any character pushed back, which the file still holds there.
-long bytes_left(FILE *fp)
+// The most bytes the parse can still read: what a regular file holds
+// beyond what has been read (a parse reads its file from the start), and
+// never more than the input bound, which is all a pipe or a stream over
+// memory can tell.
+long bytes_left(const AFM_lexer &lex)
 {
-    long here = std::ftell(fp);
-    if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0)
-        return -1;
-    long end = std::ftell(fp);
-    if (std::fseek(fp, here, SEEK_SET) != 0 || end < here)
-        return -1;
-    return end - here;
+    std::size_t left = AFM_INPUT_LIMIT - lex.consumed;
+    struct stat st;
+    int fd = fileno(lex.fp);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        auto size = static_cast<std::size_t>(st.st_size);
+        std::size_t in_file = size > lex.consumed ? size - lex.consumed : 0;
+        left = std::min(left, in_file);
+    }
+    return static_cast<long>(left);
 }
 
 // A count after a Start... keyword; a negative one is a parse error and
@@ -380,440 +291,494 @@ int checked_count(Parse &p, int count)
         p.damaged = true;
         return 0;
     }
-    long left = bytes_left(p.fp);
-    if (left >= 0 && count > left) {
+    long left = bytes_left(p.lex);
+    if (count > left) {
         p.damaged = true;
         return static_cast<int>(left);
     }
     return count;
 }
 
-// Reads words up to one of the end keywords without keeping anything;
-// "EndFontMetrics" always ends a section, with result 1.
-int skip_section(Parse &p, int end1, int end2)
+bool listed(std::span<const std::string_view> keywords, const char *word)
 {
-    for (;;) {
-        const char *word = next_word(p.fp);
-        if (word == nullptr)
-            return AFM_EARLY_EOF;
-        int code = pdf_afm_keyword_code(word);
-        if (code == K_ENDFONTMETRICS)
-            return AFM_NORMAL_EOF;
-        if (code == end1 || code == end2)
-            return AFM_OK;
-    }
-}
-
-bool is_unused_header_keyword(const char *word)
-{
-    for (std::string_view keyword : unused_header_keywords) {
+    for (std::string_view keyword : keywords) {
         if (keyword == word)
             return true;
     }
     return false;
 }
 
-// The global section, up to "StartCharMetrics" (result unchanged) or
-// "EndFontMetrics" (result 1).
-int global_section(Parse &p)
+// The code of the next word, or NO_WORD at the end of the input. Lines of
+// "Comment" and of the keywords in `passed_over` are read and dropped.
+int next_code(Parse &p, std::span<const std::string_view> passed_over)
 {
-    AFM_global_info *g = p.info->global_info;
-    if (g == nullptr)
-        return skip_section(p, K_STARTCHARMETRICS, K_STARTCHARMETRICS);
-    int result = AFM_OK;
     for (;;) {
-        const char *word = next_word(p.fp);
+        const char *word = pdf_afm_token(&p.lex);
         if (word == nullptr)
+            return NO_WORD;
+        int code = pdf_afm_keyword_code(word);
+        if (code != K_COMMENT && (code != AFM_NO_KEYWORD || !listed(passed_over, word)))
+            return code;
+        pdf_afm_line_token(&p.lex);
+    }
+}
+
+// What sets a section apart from the others besides its keywords: the
+// keywords that end it normally ("EndFontMetrics" ends every section,
+// with result 1), and the lines it passes over.
+struct SectionKind {
+    int end1;
+    int end2;
+    std::span<const std::string_view> passed_over;
+};
+
+constexpr SectionKind global_kind{K_STARTCHARMETRICS, K_STARTCHARMETRICS, unused_header_keywords};
+constexpr SectionKind char_kind{K_ENDCHARMETRICS, K_ENDCHARMETRICS, {}};
+
+// What every section keeps: its result so far and, for a counted section,
+// the entries it was counted for and those it has used (both 0 for a
+// section without a count).
+struct Tally {
+    int result = AFM_OK;
+    int count = 0;
+    int used = 0;
+};
+
+template <typename T> struct Entries : Tally {
+    T *entries = nullptr;
+
+    // The next counted entry, or null when all are used.
+    T *next() { return used < count ? &entries[used++] : nullptr; }
+};
+
+// A section whose records were not asked for: its words are read, and
+// only its end keywords act.
+struct Skipped : Tally {};
+
+int arm(Parse &, Skipped &, int) { return GO_ON; }
+
+// The section loop. Each word is looked up and handed to the section's
+// arm for its keyword (the overloads of `arm` below), which reads the
+// values after it. A section ends at the end of the input (result -2), at
+// one of its end keywords (its result, or -1 when it used fewer entries
+// than it was counted for) or when an arm ends it (one entry too many).
+template <typename State> int read_section(Parse &p, const SectionKind &kind, State &s)
+{
+    for (;;) {
+        int code = next_code(p, kind.passed_over);
+        if (code == NO_WORD)
             return AFM_EARLY_EOF;
-        Step step = STEP_OK;
-        switch (pdf_afm_keyword_code(word)) {
-        case K_STARTFONTMETRICS:
-            step = read_copy(p.fp, &g->afm_version);
-            break;
-        case K_COMMENT:
-            rest_of_line(p.fp);
-            break;
-        case K_FONTNAME:
-            step = read_copy(p.fp, &g->font_name);
-            break;
-        case K_FULLNAME:
-            step = read_line_copy(p.fp, &g->full_name);
-            break;
-        case K_FAMILYNAME:
-            step = read_line_copy(p.fp, &g->family_name);
-            break;
-        case K_WEIGHT:
-            step = read_copy(p.fp, &g->weight);
-            break;
-        case K_ITALICANGLE:
-            step = read_real(p.fp, &g->italic_angle, &result);
-            break;
-        case K_ISFIXEDPITCH: {
-            const char *value = next_word(p.fp);
-            if (value == nullptr)
-                step = STEP_EOF;
-            else
-                g->is_fixed_pitch = std::strcmp(value, "false") == 0 ? 0 : 1;
-            break;
-        }
-        case K_FONTBBOX:
-            step = read_ints(p.fp, &g->font_bbox.llx, &g->font_bbox.lly);
-            if (step == STEP_OK)
-                step = read_ints(p.fp, &g->font_bbox.urx, &g->font_bbox.ury);
-            break;
-        case K_UNDERLINEPOSITION:
-            step = read_int(p.fp, &g->underline_position);
-            break;
-        case K_UNDERLINETHICKNESS:
-            step = read_int(p.fp, &g->underline_thickness);
-            break;
-        case K_VERSION:
-            step = read_copy(p.fp, &g->version);
-            break;
-        case K_NOTICE:
-            step = read_line_copy(p.fp, &g->notice);
-            break;
-        case K_ENCODINGSCHEME:
-            step = read_copy(p.fp, &g->encoding_scheme);
-            break;
-        case K_CAPHEIGHT:
-            step = read_int(p.fp, &g->cap_height);
-            break;
-        case K_XHEIGHT:
-            step = read_int(p.fp, &g->x_height);
-            break;
-        case K_ASCENDER:
-            step = read_int(p.fp, &g->ascender);
-            break;
-        case K_DESCENDER:
-            step = read_int(p.fp, &g->descender);
-            break;
-        case K_STDHW:
-            step = read_int(p.fp, &g->std_hw);
-            break;
-        case K_STDVW:
-            step = read_int(p.fp, &g->std_vw);
-            break;
-        case K_STARTCHARMETRICS:
-            return result;
-        case K_ENDFONTMETRICS:
+        if (code == K_ENDFONTMETRICS)
             return AFM_NORMAL_EOF;
-        case AFM_NO_KEYWORD:
-            if (is_unused_header_keyword(word))
-                rest_of_line(p.fp);
-            else
-                result = AFM_PARSE_ERROR;
-            break;
-        default:
-            result = AFM_PARSE_ERROR;
-            break;
-        }
-        if (step != STEP_OK)
-            return failed_step_result(step);
+        if (code == kind.end1 || code == kind.end2)
+            return s.result == AFM_OK && s.used != s.count ? AFM_PARSE_ERROR : s.result;
+        int outcome = arm(p, s, code);
+        if (outcome == NOT_HERE)
+            s.result = AFM_PARSE_ERROR;
+        else if (outcome != GO_ON)
+            return outcome;
+    }
+}
+
+// Global font information.
+struct Globals : Tally {
+    AFM_global_info *g = nullptr;
+};
+
+struct TextField {
+    int keyword;
+    char *AFM_global_info::*field;
+    bool whole_line; // names, weights, versions and notices may hold blanks
+};
+
+constexpr std::array<TextField, 8> text_fields = {{
+    {K_STARTFONTMETRICS, &AFM_global_info::afm_version, false},
+    {K_FONTNAME, &AFM_global_info::font_name, false},
+    {K_ENCODINGSCHEME, &AFM_global_info::encoding_scheme, false},
+    {K_FULLNAME, &AFM_global_info::full_name, true},
+    {K_FAMILYNAME, &AFM_global_info::family_name, true},
+    {K_WEIGHT, &AFM_global_info::weight, true},
+    {K_VERSION, &AFM_global_info::version, true},
+    {K_NOTICE, &AFM_global_info::notice, true},
+}};
+
+struct IntegerField {
+    int keyword;
+    int AFM_global_info::*field;
+};
+
+constexpr std::array<IntegerField, 8> integer_fields = {{
+    {K_UNDERLINEPOSITION, &AFM_global_info::underline_position},
+    {K_UNDERLINETHICKNESS, &AFM_global_info::underline_thickness},
+    {K_CAPHEIGHT, &AFM_global_info::cap_height},
+    {K_XHEIGHT, &AFM_global_info::x_height},
+    {K_ASCENDER, &AFM_global_info::ascender},
+    {K_DESCENDER, &AFM_global_info::descender},
+    {K_STDHW, &AFM_global_info::std_hw},
+    {K_STDVW, &AFM_global_info::std_vw},
+}};
+
+int arm(Parse &p, Globals &s, int code)
+{
+    AFM_lexer *lex = &p.lex;
+    AFM_global_info *g = s.g;
+    for (const TextField &f : text_fields) {
+        if (f.keyword == code)
+            return f.whole_line ? read_line_copy(lex, &(g->*f.field))
+                                : read_copies(lex, {&(g->*f.field)});
+    }
+    for (const IntegerField &f : integer_fields) {
+        if (f.keyword == code)
+            return read_ints(lex, {&(g->*f.field)});
+    }
+    switch (code) {
+    case K_ITALICANGLE:
+        return read_real(lex, &g->italic_angle, &s.result);
+    case K_ISFIXEDPITCH: {
+        const char *value = pdf_afm_token(lex);
+        if (value == nullptr)
+            return AFM_EARLY_EOF;
+        g->is_fixed_pitch = std::strcmp(value, "false") == 0 ? 0 : 1;
+        return GO_ON;
+    }
+    case K_FONTBBOX: {
+        AFM_bbox &box = g->font_bbox;
+        return read_ints(lex, {&box.llx, &box.lly, &box.urx, &box.ury});
+    }
+    default:
+        return NOT_HERE;
+    }
+}
+
+// How many value words follow a keyword of a character's entry.
+int values_after(int code)
+{
+    switch (code) {
+    case K_C:
+    case K_WX:
+    case K_N:
+        return 1;
+    case K_W:
+    case K_L:
+        return 2;
+    case K_B:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 // Character metrics, all of them kept ("C", "WX", "W", "N", "B", "L").
-int char_section_full(Parse &p)
-{
-    int count = p.info->char_count;
-    AFM_char_metrics *entries = new_array<AFM_char_metrics>(count);
-    if (entries == nullptr)
-        return AFM_STORAGE_PROBLEM;
-    p.info->char_metrics = entries;
+// Keywords before the first "C" go to the first entry. The entry's last
+// ligature is kept at hand, so that each new one is appended in constant
+// time and the list stays in file order. A section without a count (old
+// files have none) takes every entry that a "C" begins, in an array that
+// is moved to one twice as large when it is full.
+struct CharMetrics : Entries<AFM_char_metrics> {
+    AFM_char_metrics *entry = nullptr;
+    AFM_ligature **ligature_tail = nullptr;
+    bool uncounted = false;
+    int capacity = 0; // entries allocated
+};
 
-    // Keywords before the first "C" go to the first entry; a section
-    // counted 0 has none, and any entry line in it is a parse error.
-    AFM_char_metrics *current = count > 0 ? entries : nullptr;
-    int used = 0;
-    int result = AFM_OK;
-    for (;;) {
-        const char *word = next_word(p.fp);
-        if (word == nullptr)
-            return AFM_EARLY_EOF;
-        int code = pdf_afm_keyword_code(word);
-        Step step = STEP_OK;
-        if (current == nullptr &&
-            (code == K_WX || code == K_W || code == K_N || code == K_B || code == K_L)) {
-            int values = code == K_WX || code == K_N ? 1 : code == K_B ? 4 : 2;
-            step = drop_words(p.fp, values);
-            result = AFM_PARSE_ERROR;
-            if (step != STEP_OK)
-                return failed_step_result(step);
-            continue;
-        }
-        switch (code) {
-        case K_C:
-            if (used >= count)
-                return AFM_PARSE_ERROR; // ends the section; the main loop reads on
-            current = &entries[used++];
-            step = read_int(p.fp, &current->code);
-            break;
-        case K_WX:
-            step = read_int(p.fp, &current->wx);
-            break;
-        case K_W:
-            step = read_ints(p.fp, &current->wx, &current->wy);
-            break;
-        case K_N:
-            step = read_copy(p.fp, &current->name);
-            break;
-        case K_B:
-            step = drop_words(p.fp, 4);
-            break;
-        case K_L: {
-            // Linked in before its texts are read, so that the tree holds
-            // (and freeStorage releases) whatever a failure leaves behind.
-            auto *node =
-                static_cast<AFM_ligature *>(PDF_malloc(sizeof(AFM_ligature), "pdf_parseFile"));
-            if (node == nullptr)
+bool grow(Parse &p, CharMetrics &s)
+{
+    if (s.capacity > INT_MAX / 2)
+        return false;
+    int capacity = 2 * s.capacity;
+    auto *bigger = new_array<AFM_char_metrics>(capacity);
+    if (bigger == nullptr)
+        return false;
+    std::memcpy(bigger, s.entries, static_cast<std::size_t>(s.capacity) * sizeof *bigger);
+    AFM_char_metrics *entry = bigger + (s.entry - s.entries);
+    if (s.ligature_tail == &s.entry->ligatures)
+        s.ligature_tail = &entry->ligatures;
+    s.entry = entry;
+    PDF_free(s.entries);
+    s.entries = bigger;
+    s.capacity = capacity;
+    p.info->char_metrics = bigger;
+    return true;
+}
+
+int arm(Parse &p, CharMetrics &s, int code)
+{
+    AFM_lexer *lex = &p.lex;
+    if (s.entry == nullptr && code != K_C && values_after(code) > 0) {
+        // Before the first "C" of a section counted 0, or of one without a
+        // count, no entry takes these values.
+        s.result = AFM_PARSE_ERROR;
+        return drop_words(lex, values_after(code));
+    }
+    switch (code) {
+    case K_C: {
+        if (s.uncounted) {
+            if (s.used == s.capacity && !grow(p, s))
                 return AFM_STORAGE_PROBLEM;
-            AFM_ligature **tail = &current->ligatures;
-            while (*tail != nullptr)
-                tail = &(*tail)->next;
-            *tail = node;
-            step = read_copy(p.fp, &node->successor);
-            if (step == STEP_OK)
-                step = read_copy(p.fp, &node->ligature);
-            break;
+            s.count = s.used + 1;
+            p.info->char_count = s.count;
         }
-        case K_COMMENT:
-            rest_of_line(p.fp);
-            break;
-        case K_ENDCHARMETRICS:
-            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS:
-            return AFM_NORMAL_EOF;
-        default:
-            result = AFM_PARSE_ERROR;
-            break;
+        AFM_char_metrics *next = s.next();
+        if (next == nullptr)
+            return AFM_PARSE_ERROR; // ends the section; the main loop reads on
+        if (next != s.entry) {
+            s.entry = next;
+            s.ligature_tail = &next->ligatures;
         }
-        if (step != STEP_OK)
-            return failed_step_result(step);
+        return read_ints(lex, {&next->code});
+    }
+    case K_WX:
+        return read_ints(lex, {&s.entry->wx});
+    case K_W:
+        return read_ints(lex, {&s.entry->wx, &s.entry->wy});
+    case K_N:
+        return read_copies(lex, {&s.entry->name});
+    case K_B:
+        return drop_words(lex, values_after(code));
+    case K_L: {
+        // Linked in before its texts are read, so that the tree holds (and
+        // freeStorage releases) whatever a failure leaves behind.
+        auto *node = static_cast<AFM_ligature *>(PDF_malloc(sizeof(AFM_ligature), "pdf_parseFile"));
+        if (node == nullptr)
+            return AFM_STORAGE_PROBLEM;
+        *s.ligature_tail = node;
+        s.ligature_tail = &node->next;
+        return read_copies(lex, {&node->successor, &node->ligature});
+    }
+    default:
+        return NOT_HERE;
     }
 }
 
-// Character metrics reduced to a width per code 0 to 255.
-int char_section_widths(Parse &p)
-{
-    int *widths = static_cast<int *>(PDF_malloc(256 * sizeof(int), "pdf_parseFile"));
-    if (widths == nullptr)
-        return AFM_STORAGE_PROBLEM;
-    p.info->char_widths = widths;
+// Character metrics reduced to a width per code 0 to 255; a code outside
+// that range (-1 for a character without one) keeps no width.
+struct Widths : Tally {
+    int *widths = nullptr;
+    int code = 0;
+};
 
-    int current_code = 0;
-    int result = AFM_OK;
-    for (;;) {
-        const char *word = next_word(p.fp);
-        if (word == nullptr)
-            return AFM_EARLY_EOF;
-        Step step = STEP_OK;
-        switch (pdf_afm_keyword_code(word)) {
-        case K_C:
-            step = read_int(p.fp, &current_code);
-            break;
-        case K_WX: {
-            int width = 0;
-            step = read_int(p.fp, &width);
-            if (step == STEP_OK && current_code >= 0 && current_code <= 255)
-                widths[current_code] = width;
-            break;
-        }
-        case K_W:
-            step = drop_words(p.fp, 2);
-            result = AFM_PARSE_ERROR;
-            break;
-        case K_N:
-            step = drop_words(p.fp, 1);
-            break;
-        case K_L:
-            step = drop_words(p.fp, 2);
-            break;
-        case K_B:
-            step = drop_words(p.fp, 4);
-            break;
-        case K_COMMENT:
-            rest_of_line(p.fp);
-            break;
-        case K_ENDCHARMETRICS:
-            return result;
-        case K_ENDFONTMETRICS:
-            return AFM_NORMAL_EOF;
-        default:
-            result = AFM_PARSE_ERROR;
-            break;
-        }
-        if (step != STEP_OK)
-            return failed_step_result(step);
+int arm(Parse &p, Widths &s, int code)
+{
+    AFM_lexer *lex = &p.lex;
+    switch (code) {
+    case K_C:
+        return read_ints(lex, {&s.code});
+    case K_WX: {
+        int width = 0;
+        int outcome = read_ints(lex, {&width});
+        if (outcome == GO_ON && s.code >= 0 && s.code <= 255)
+            s.widths[s.code] = width;
+        return outcome;
+    }
+    case K_W:
+        s.result = AFM_PARSE_ERROR; // a vertical width has no place here
+        return drop_words(lex, values_after(code));
+    case K_N:
+    case K_L:
+    case K_B:
+        return drop_words(lex, values_after(code));
+    default:
+        return NOT_HERE;
     }
 }
 
-int track_kern_section(Parse &p, int count)
+int arm(Parse &p, Entries<AFM_track_kern> &s, int code)
 {
-    AFM_track_kern *entries = new_array<AFM_track_kern>(count);
-    if (entries == nullptr)
-        return AFM_STORAGE_PROBLEM;
-    PDF_free(p.info->track_kerns); // a repeated section replaces the earlier one
-    p.info->track_kerns = entries;
-    p.info->track_kern_count = count;
-
-    int used = 0;
-    int result = AFM_OK;
-    for (;;) {
-        const char *word = next_word(p.fp);
-        if (word == nullptr)
-            return AFM_EARLY_EOF;
-        Step step = STEP_OK;
-        switch (pdf_afm_keyword_code(word)) {
-        case K_TRACKKERN: {
-            if (used >= count)
-                return AFM_PARSE_ERROR;
-            AFM_track_kern *entry = &entries[used++];
-            step = read_int(p.fp, &entry->degree);
-            double *values[] = {&entry->min_point_size, &entry->min_kern_amount,
-                                &entry->max_point_size, &entry->max_kern_amount};
-            for (double *value : values) {
-                if (step == STEP_OK)
-                    step = read_real(p.fp, value, &result);
-            }
-            break;
-        }
-        case K_COMMENT:
-            rest_of_line(p.fp);
-            break;
-        case K_ENDTRACKKERN:
-        case K_ENDKERNDATA:
-            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS:
-            return AFM_NORMAL_EOF;
-        default:
-            result = AFM_PARSE_ERROR;
-            break;
-        }
-        if (step != STEP_OK)
-            return failed_step_result(step);
+    if (code != K_TRACKKERN)
+        return NOT_HERE;
+    AFM_track_kern *entry = s.next();
+    if (entry == nullptr)
+        return AFM_PARSE_ERROR;
+    int outcome = read_ints(&p.lex, {&entry->degree});
+    for (double *value : {&entry->min_point_size, &entry->min_kern_amount, &entry->max_point_size,
+                          &entry->max_kern_amount}) {
+        if (outcome == GO_ON)
+            outcome = read_real(&p.lex, value, &s.result);
     }
+    return outcome;
 }
 
-int kern_pair_section(Parse &p, int count)
+int arm(Parse &p, Entries<AFM_kern_pair> &s, int code)
 {
-    AFM_kern_pair *entries = new_array<AFM_kern_pair>(count);
-    if (entries == nullptr)
-        return AFM_STORAGE_PROBLEM;
-    free_kern_pairs(p.info->kern_pairs, p.info->kern_pair_count);
-    p.info->kern_pairs = entries;
-    p.info->kern_pair_count = count;
-
-    int used = 0;
-    int result = AFM_OK;
-    for (;;) {
-        const char *word = next_word(p.fp);
-        if (word == nullptr)
-            return AFM_EARLY_EOF;
-        int code = pdf_afm_keyword_code(word);
-        Step step = STEP_OK;
-        switch (code) {
-        case K_KP:
-        case K_KPX: {
-            if (used >= count)
-                return AFM_PARSE_ERROR;
-            AFM_kern_pair *entry = &entries[used++];
-            step = read_copy(p.fp, &entry->name1);
-            if (step == STEP_OK)
-                step = read_copy(p.fp, &entry->name2);
-            if (step == STEP_OK)
-                step = code == K_KP ? read_ints(p.fp, &entry->x_amount, &entry->y_amount)
-                                    : read_int(p.fp, &entry->x_amount);
-            break;
-        }
-        case K_COMMENT:
-            rest_of_line(p.fp);
-            break;
-        case K_ENDKERNPAIRS:
-        case K_ENDKERNDATA:
-            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS:
-            return AFM_NORMAL_EOF;
-        default:
-            result = AFM_PARSE_ERROR;
-            break;
-        }
-        if (step != STEP_OK)
-            return failed_step_result(step);
-    }
+    if (code != K_KP && code != K_KPX)
+        return NOT_HERE;
+    AFM_kern_pair *entry = s.next();
+    if (entry == nullptr)
+        return AFM_PARSE_ERROR;
+    int outcome = read_copies(&p.lex, {&entry->name1, &entry->name2});
+    if (outcome != GO_ON)
+        return outcome;
+    return code == K_KP ? read_ints(&p.lex, {&entry->x_amount, &entry->y_amount})
+                        : read_ints(&p.lex, {&entry->x_amount});
 }
 
-int composite_section(Parse &p, int count)
-{
-    AFM_composite *entries = new_array<AFM_composite>(count);
-    if (entries == nullptr)
-        return AFM_STORAGE_PROBLEM;
-    free_composites(p.info->composites, p.info->composite_count);
-    p.info->composites = entries;
-    p.info->composite_count = count;
-
-    // The parts of a composite are counted against its part_count when the
-    // next "CC" begins; the first "CC" compares against the empty first
-    // entry, and the last composite is never compared.
-    AFM_composite *current = count > 0 ? entries : nullptr;
-    int used = 0;
+// Composite characters. The parts of a composite are counted against its
+// part_count when the next "CC" begins; the first "CC" compares against
+// nothing (0 parts read, 0 expected), and the last composite is never
+// compared.
+struct Composites : Entries<AFM_composite> {
+    AFM_composite *current = nullptr;
     int parts_read = 0;
-    int result = AFM_OK;
-    for (;;) {
-        const char *word = next_word(p.fp);
-        if (word == nullptr)
-            return AFM_EARLY_EOF;
-        Step step = STEP_OK;
-        switch (pdf_afm_keyword_code(word)) {
-        case K_CC: {
-            if (used >= count)
-                return AFM_PARSE_ERROR;
-            const char *name = next_word(p.fp);
-            if (name == nullptr)
-                return AFM_EARLY_EOF;
-            if (parts_read != current->part_count)
-                result = AFM_PARSE_ERROR;
-            parts_read = 0;
-            current = &entries[used++];
-            step = store_copy(&current->name, name);
-            int part_count = 0;
-            if (step == STEP_OK)
-                step = read_int(p.fp, &part_count);
-            if (step == STEP_OK) {
-                current->part_count = checked_count(p, part_count);
-                if (current->part_count > 0) {
-                    current->parts = new_array<AFM_composite_part>(current->part_count);
-                    if (current->parts == nullptr) {
-                        current->part_count = 0;
-                        return AFM_STORAGE_PROBLEM;
-                    }
-                }
+};
+
+int arm(Parse &p, Composites &s, int code)
+{
+    AFM_lexer *lex = &p.lex;
+    switch (code) {
+    case K_CC: {
+        AFM_composite *next = s.next();
+        if (next == nullptr)
+            return AFM_PARSE_ERROR;
+        if (s.parts_read != (s.current != nullptr ? s.current->part_count : 0))
+            s.result = AFM_PARSE_ERROR;
+        s.parts_read = 0;
+        s.current = next;
+        int part_count = 0;
+        int outcome = read_copies(lex, {&next->name});
+        if (outcome == GO_ON)
+            outcome = read_ints(lex, {&part_count});
+        if (outcome != GO_ON)
+            return outcome;
+        next->part_count = checked_count(p, part_count);
+        if (next->part_count > 0) {
+            next->parts = new_array<AFM_composite_part>(next->part_count);
+            if (next->parts == nullptr) {
+                next->part_count = 0;
+                return AFM_STORAGE_PROBLEM;
             }
-            break;
         }
-        case K_PCC:
-            if (current != nullptr && parts_read < current->part_count) {
-                AFM_composite_part *part = &current->parts[parts_read++];
-                step = read_copy(p.fp, &part->name);
-                if (step == STEP_OK)
-                    step = read_ints(p.fp, &part->delta_x, &part->delta_y);
-            } else {
-                result = AFM_PARSE_ERROR; // its words are read as keywords next
-            }
-            break;
-        case K_COMMENT:
-            rest_of_line(p.fp);
-            break;
-        case K_ENDCOMPOSITES:
-            return result == AFM_OK && used != count ? AFM_PARSE_ERROR : result;
-        case K_ENDFONTMETRICS:
-            return AFM_NORMAL_EOF;
-        default:
-            result = AFM_PARSE_ERROR;
-            break;
+        return GO_ON;
+    }
+    case K_PCC: {
+        if (s.current == nullptr || s.parts_read >= s.current->part_count) {
+            s.result = AFM_PARSE_ERROR; // its words are read as keywords next
+            return GO_ON;
         }
-        if (step != STEP_OK)
-            return failed_step_result(step);
+        AFM_composite_part *part = &s.current->parts[s.parts_read++];
+        int outcome = read_copies(lex, {&part->name});
+        return outcome == GO_ON ? read_ints(lex, {&part->delta_x, &part->delta_y}) : outcome;
+    }
+    default:
+        return NOT_HERE;
+    }
+}
+
+// The global section, up to "StartCharMetrics" (result unchanged) or
+// "EndFontMetrics" (result 1).
+int global_section(Parse &p)
+{
+    if (p.info->global_info == nullptr) {
+        Skipped s;
+        return read_section(p, global_kind, s);
+    }
+    Globals s;
+    s.g = p.info->global_info;
+    return read_section(p, global_kind, s);
+}
+
+// Whether a word is a number, not a keyword.
+bool is_number(const char *word)
+{
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return digit(word[0]) || ((word[0] == '-' || word[0] == '+') && digit(word[1]));
+}
+
+// The character metrics from their count on, in the mode the flags ask
+// for: every entry (counted), widths by code only (not counted), or
+// nothing kept. Where the count is missing, its place holds the first
+// word of the section, which is read again there.
+int char_section(Parse &p, int flags)
+{
+    AFM_font_info *info = p.info;
+    const char *word = pdf_afm_token(&p.lex);
+    if (word == nullptr)
+        return AFM_EARLY_EOF;
+    bool uncounted = !is_number(word);
+    if (uncounted)
+        pdf_afm_unread(&p.lex);
+    else
+        info->char_count = checked_count(p, pdf_afm_integer(word));
+
+    if (flags & AFM_METRICS) {
+        CharMetrics s;
+        s.entries = new_array<AFM_char_metrics>(info->char_count);
+        if (s.entries == nullptr)
+            return AFM_STORAGE_PROBLEM;
+        info->char_metrics = s.entries;
+        s.count = info->char_count;
+        s.uncounted = uncounted;
+        s.capacity = std::max(s.count, 1);
+        if (s.count > 0) {
+            s.entry = s.entries;
+            s.ligature_tail = &s.entry->ligatures;
+        }
+        return read_section(p, char_kind, s);
+    }
+    if (flags & AFM_WIDTHS) {
+        Widths s;
+        s.widths = static_cast<int *>(PDF_malloc(256 * sizeof(int), "pdf_parseFile"));
+        if (s.widths == nullptr)
+            return AFM_STORAGE_PROBLEM;
+        info->char_widths = s.widths;
+        return read_section(p, char_kind, s);
+    }
+    Skipped s;
+    return read_section(p, char_kind, s);
+}
+
+// A counted section of `count` entries kept in `array`; a repeated
+// section replaces the earlier one, which is released.
+template <typename State, typename T>
+int kept_section(Parse &p, const SectionKind &kind, int count, T *&array, int &array_count,
+                 void (*release)(T *, int))
+{
+    State s;
+    s.count = count;
+    s.entries = new_array<T>(count);
+    if (s.entries == nullptr)
+        return AFM_STORAGE_PROBLEM;
+    release(array, array_count);
+    array = s.entries;
+    array_count = count;
+    return read_section(p, kind, s);
+}
+
+// The sections after the character metrics: the keyword that starts each,
+// the flag that keeps it.
+struct LaterSection {
+    int start;
+    int flag;
+    SectionKind kind;
+};
+
+constexpr std::array<LaterSection, 3> later_sections = {{
+    {K_STARTTRACKKERN, AFM_TRACK_KERNING, {K_ENDTRACKKERN, K_ENDKERNDATA, {}}},
+    {K_STARTKERNPAIRS, AFM_PAIR_KERNING, {K_ENDKERNPAIRS, K_ENDKERNDATA, {}}},
+    {K_STARTCOMPOSITES, AFM_COMPOSITES, {K_ENDCOMPOSITES, K_ENDCOMPOSITES, {}}},
+}};
+
+// A section after the character metrics, from its count on.
+int later_section(Parse &p, const LaterSection &later, int flags)
+{
+    int count = 0;
+    if (read_ints(&p.lex, {&count}) != GO_ON)
+        return AFM_EARLY_EOF;
+    count = checked_count(p, count);
+    if ((flags & later.flag) == 0) {
+        Skipped s;
+        return read_section(p, later.kind, s);
+    }
+    AFM_font_info *info = p.info;
+    switch (later.start) {
+    case K_STARTTRACKKERN:
+        return kept_section<Entries<AFM_track_kern>>(p, later.kind, count, info->track_kerns,
+                                                     info->track_kern_count, free_track_kerns);
+    case K_STARTKERNPAIRS:
+        return kept_section<Entries<AFM_kern_pair>>(p, later.kind, count, info->kern_pairs,
+                                                    info->kern_pair_count, free_kern_pairs);
+    default:
+        return kept_section<Composites>(p, later.kind, count, info->composites,
+                                        info->composite_count, free_composites);
     }
 }
 
@@ -827,7 +792,6 @@ void combine(int &parse_result, int section_result)
 
 int parse(Parse &p, int flags)
 {
-    AFM_font_info *info = p.info;
     int parse_result = AFM_OK;
 
     int last = global_section(p);
@@ -836,17 +800,7 @@ int parse(Parse &p, int flags)
     combine(parse_result, last);
 
     if (last != AFM_NORMAL_EOF && last != AFM_EARLY_EOF) {
-        if (read_int(p.fp, &info->char_count) != STEP_OK) {
-            last = AFM_EARLY_EOF;
-        } else {
-            info->char_count = checked_count(p, info->char_count);
-            if (flags & AFM_METRICS)
-                last = char_section_full(p);
-            else if (flags & AFM_WIDTHS)
-                last = char_section_widths(p);
-            else
-                last = skip_section(p, K_ENDCHARMETRICS, K_ENDCHARMETRICS);
-        }
+        last = char_section(p, flags);
         if (last == AFM_STORAGE_PROBLEM)
             return last;
         combine(parse_result, last);
@@ -855,52 +809,35 @@ int parse(Parse &p, int flags)
     // After the character metrics: kerning data and composites, in any
     // order, up to "EndFontMetrics".
     while (last != AFM_NORMAL_EOF && last != AFM_EARLY_EOF) {
-        const char *word = next_word(p.fp);
-        if (word == nullptr) {
+        int code = next_code(p, typesetter_keywords);
+        switch (code) {
+        case NO_WORD:
             last = AFM_EARLY_EOF;
-        } else {
-            int code = pdf_afm_keyword_code(word);
-            switch (code) {
-            case K_STARTKERNDATA:
-            case K_ENDKERNDATA:
-                break;
-            case K_STARTTRACKKERN:
-            case K_STARTKERNPAIRS:
-            case K_STARTCOMPOSITES: {
-                int count = 0;
-                if (read_int(p.fp, &count) != STEP_OK) {
-                    last = AFM_EARLY_EOF;
-                    break;
-                }
-                count = checked_count(p, count);
-                if (code == K_STARTTRACKKERN)
-                    last = flags & AFM_TRACK_KERNING
-                               ? track_kern_section(p, count)
-                               : skip_section(p, K_ENDTRACKKERN, K_ENDKERNDATA);
-                else if (code == K_STARTKERNPAIRS)
-                    last = flags & AFM_PAIR_KERNING
-                               ? kern_pair_section(p, count)
-                               : skip_section(p, K_ENDKERNPAIRS, K_ENDKERNDATA);
-                else
-                    last = flags & AFM_COMPOSITES
-                               ? composite_section(p, count)
-                               : skip_section(p, K_ENDCOMPOSITES, K_ENDCOMPOSITES);
-                break;
+            break;
+        case K_STARTKERNDATA:
+        case K_ENDKERNDATA:
+            break;
+        case K_ENDFONTMETRICS:
+            last = AFM_NORMAL_EOF;
+            break;
+        default:
+            last = AFM_PARSE_ERROR;
+            for (const LaterSection &later : later_sections) {
+                if (later.start == code)
+                    last = later_section(p, later, flags);
             }
-            case K_ENDFONTMETRICS:
-                last = AFM_NORMAL_EOF;
-                break;
-            default:
-                last = AFM_PARSE_ERROR;
-                break;
-            }
+            break;
         }
         if (last == AFM_STORAGE_PROBLEM)
             return last;
         combine(parse_result, last);
     }
 
-    if ((p.damaged || token_cut) && parse_result == AFM_OK)
+    // Input beyond the bound is a parse error, not an early end: the
+    // metrics did not end where a metrics file must.
+    if (p.lex.overrun)
+        return AFM_PARSE_ERROR;
+    if ((p.damaged || p.lex.cut) && parse_result == AFM_OK)
         parse_result = AFM_PARSE_ERROR;
     return parse_result;
 }
@@ -929,10 +866,9 @@ int pdf_afm_keyword_code(const char *token)
 
 int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
 {
-    token_buffer = static_cast<char *>(PDF_malloc(AFM_TOKEN_BUFFER_SIZE, "pdf_parseFile"));
-    if (token_buffer == nullptr)
+    auto *buffer = static_cast<char *>(PDF_malloc(AFM_TOKEN_BUFFER_SIZE, "pdf_parseFile"));
+    if (buffer == nullptr)
         return AFM_STORAGE_PROBLEM;
-    token_cut = false;
 
     int parse_result = AFM_STORAGE_PROBLEM;
     auto *info = static_cast<AFM_font_info *>(PDF_malloc(sizeof(AFM_font_info), "pdf_parseFile"));
@@ -957,13 +893,12 @@ int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
             }
         }
         if (ready) {
-            Parse p{fp, info, false};
+            Parse p{{fp, buffer, 0, false, false, false}, info, false};
             parse_result = parse(p, flags);
         }
     }
 
-    PDF_free(token_buffer);
-    token_buffer = nullptr;
+    PDF_free(buffer);
     return parse_result;
 }
 

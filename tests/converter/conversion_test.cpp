@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -68,47 +66,6 @@ class Conversion : public testing::Test {
 
 std::string *Conversion::dir_ = nullptr;
 
-// A binary PPM (P6) read back: width, height and the RGB bytes.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::string rgb;
-};
-
-Picture read_ppm(const std::string &file)
-{
-    std::string bytes = folium_test::read_file(file);
-    Picture p;
-    int maxval = 0;
-    std::size_t at = 2;
-    int *fields[] = {&p.width, &p.height, &maxval};
-    for (int *field : fields) {
-        while (at < bytes.size() &&
-               (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
-            if (bytes[at] == '#')
-                at = bytes.find('\n', at);
-            ++at;
-        }
-        *field = std::atoi(bytes.c_str() + at);
-        while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
-            ++at;
-    }
-    if (bytes.compare(0, 2, "P6") != 0 || maxval != 255)
-        return {};
-    p.rgb = bytes.substr(at + 1);
-    return p;
-}
-
-// Mean difference per channel value between two pictures of one size.
-double mean_difference(const Picture &a, const Picture &b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i)
-        sum +=
-            std::abs(static_cast<unsigned char>(a.rgb[i]) - static_cast<unsigned char>(b.rgb[i]));
-    return sum / static_cast<double>(a.rgb.size());
-}
-
 TEST_F(Conversion, OnePagePerImageInBothModes)
 {
     for (bool ascii : {false, true}) {
@@ -162,6 +119,32 @@ TEST_F(Conversion, OnePagePerImageInBothModes)
     }
 }
 
+TEST_F(Conversion, QuietAndOrientationOptionsKeepTheDocument)
+{
+    // -q drops the progress lines only; --no-auto-rotate asks to keep the
+    // stored orientation, which is what every image gets today. Either way
+    // the document is the one a plain run writes.
+    std::vector<std::string> images{samples[0].name, samples[1].name, samples[2].name};
+    auto run = [&](std::vector<std::string> options, const std::string &out) {
+        options.insert(options.end(), {"-o", out});
+        options.insert(options.end(), images.begin(), images.end());
+        folium_test::CommandResult r = convert(options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        return std::make_pair(r.err,
+                              folium_test::mask_creation_date(folium_test::read_file(path(out))));
+    };
+    auto [plain_err, plain] = run({}, "plain.pdf");
+    auto [quiet_err, quiet] = run({"-q"}, "quiet.pdf");
+    auto [kept_err, kept] = run({"--no-auto-rotate", "--quiet"}, "kept.pdf");
+    EXPECT_NE(plain_err, "");
+    EXPECT_EQ(quiet_err, "");
+    EXPECT_EQ(kept_err, "");
+    EXPECT_EQ(folium_test::qpdf_problems(path("plain.pdf")), "");
+    EXPECT_EQ(quiet, plain);
+    EXPECT_EQ(kept, plain);
+}
+
 TEST_F(Conversion, PagesRenderAsTheImagesInPopplerAndMupdf)
 {
     ASSERT_EQ(
@@ -176,14 +159,14 @@ TEST_F(Conversion, PagesRenderAsTheImagesInPopplerAndMupdf)
            "' '" + base + "-poppler'");
         sh("mutool draw -q -r 72 -o '" + base + "-mupdf.ppm' '" + path("render.pdf") + "' " + page);
 
-        Picture expected = read_ppm(base + "-expected.ppm");
+        folium_test::Pixmap expected = folium_test::read_pnm(base + "-expected.ppm");
         ASSERT_GT(expected.width, 0);
         for (const char *reader : {"poppler", "mupdf"}) {
             SCOPED_TRACE(reader);
-            Picture got = read_ppm(base + "-" + reader + ".ppm");
+            folium_test::Pixmap got = folium_test::read_pnm(base + "-" + reader + ".ppm");
             ASSERT_EQ(got.width, expected.width);
             ASSERT_EQ(got.height, expected.height);
-            EXPECT_LT(mean_difference(got, expected), samples[i].tolerance);
+            EXPECT_LT(folium_test::mean_difference(got, expected), samples[i].tolerance);
         }
     }
 }

@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // document_test.cpp - opening and closing documents: header, information, page tree, xref.
 #include "core/core_internal.h"
-#include "pdf_bytes.h"
+#include "test_support.h"
 
 #include <cstdio>
 #include <ctime>
@@ -121,7 +121,7 @@ TEST(Close, EmptyDocumentGetsABlankPage)
     EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 100 100]\n"), std::string::npos);
     EXPECT_EQ(object_text(bytes, 5), "5 0 obj\n<</Length 6 0 R\n>>\nstream\nendstream\nendobj\n");
     EXPECT_EQ(object_text(bytes, 6), "6 0 obj\n0\nendobj\n");
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 
@@ -154,7 +154,7 @@ TEST(Close, ClosingStructures)
                                       "trailer\n<</Size 9\n/Info 1 0 R\n/Root 3 0 R\n>>\n"
                                       "startxref\n" +
                                       std::to_string(xref) + "\n%%EOF\n");
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 
@@ -170,7 +170,7 @@ TEST(Close, KidsLineBreaks)
     EXPECT_NE(bytes.find("/Count 13\n/Kids [4 0 R 8 0 R 12 0 R 16 0 R 20 0 R 24 0 R\n"
                          "28 0 R 32 0 R 36 0 R 40 0 R 44 0 R 48 0 R\n52 0 R ]\n>>\n"),
               std::string::npos);
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
     CommandResult info = run({"pdfinfo", doc.path()});
     EXPECT_NE(info.out.find("Pages:           13\n"), std::string::npos) << info.out;
@@ -210,7 +210,7 @@ TEST(Close, UnusedNumbersBecomeEmptyObjects)
     EXPECT_EQ(object_text(bytes, 8), "8 0 obj\nendobj\n");
     EXPECT_EQ(object_text(bytes, 9), "9 0 obj\nendobj\n");
     EXPECT_EQ(object_text(bytes, 10), "10 0 obj\n[ 4 0 R /Fit ]\nendobj\n");
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
 }
 
 TEST(Objects, NumbersAndOffsets)
@@ -241,46 +241,59 @@ TEST(Objects, NumbersAndOffsets)
 // Number 9999 is the last; the request for 10000 is refused. A handler
 // that returns leaves the document failed: nothing more is written and
 // close only gives the stream and memory back, leaving the file unfinished.
-TEST(Objects, CapacityWithReturningHandler)
+// Object numbers go as far as memory goes; the record's xref array mirrors
+// the first PDF_MAX_OBJECTS entries.
+TEST(Objects, NoCapOnNumbers)
 {
     TempDoc doc;
     PDF *pdf = doc.pdf();
     PDF_begin_page(pdf, 100, 100);
-    while (pdf->last_id < 9998)
-        pdf_alloc_id(pdf);
-    EXPECT_EQ(pdf_alloc_id(pdf), 9999);
-    EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(pdf->failed, 0);
-
-    EXPECT_EQ(pdf_alloc_id(pdf), 0);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Too many objects (10000)!");
-    EXPECT_NE(pdf->failed, 0);
-    EXPECT_EQ(pdf->last_id, 9999);
-
-    std::string before = doc.bytes_so_far();
-    EXPECT_EQ(pdf_begin_obj(pdf, 0), 0);
-    PDF_save(pdf);
+    while (pdf->last_id < 30000)
+        ASSERT_NE(pdf_alloc_id(pdf), 0);
+    EXPECT_EQ(pdf_begin_obj(pdf, 29999), 29999);
+    pdf_puts(pdf, "endobj\n");
+    EXPECT_EQ(pdf->xref[9999], -1);
     PDF_end_page(pdf);
-    PDF_begin_page(pdf, 10, 10);
-    PDF_add_outline(pdf, "x");
-    EXPECT_EQ(doc.bytes_so_far(), before);
+    clear_reports();
     std::string bytes = doc.close();
-    EXPECT_EQ(bytes, before);
-    EXPECT_EQ(bytes.find("xref"), std::string::npos);
-    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
+    EXPECT_NE(bytes.find("/Size 3000"), std::string::npos); // 30001 and the closing objects
 }
 
-TEST(ObjectsDeathTest, CapacityUnderDefaultHandler)
+// Running out of memory for the table is the one limit, and fatal.
+TEST(ObjectsDeathTest, NoMemoryForTheTableUnderDefaultHandler)
 {
     PDF_info *info = PDF_get_info();
     PDF *pdf = PDF_open(std::tmpfile(), info);
-    pdf->last_id = 9999;
-    EXPECT_EXIT(pdf_alloc_id(pdf), testing::ExitedWithCode(99),
-                "^Folium fatal error: Too many objects \\(10000\\)!\n$");
+    while (pdf->last_id < 63)
+        pdf_alloc_id(pdf);
+    EXPECT_EXIT(
+        {
+            pdf_malloc_fail_after(1);
+            pdf_alloc_id(pdf);
+        },
+        testing::ExitedWithCode(99),
+        "^FOLIUM: couldn't allocate memory in pdf_alloc_id!\n"
+        "Folium fatal error: Couldn't allocate the cross-reference table for object 64\n$");
     pdf->last_id = 3;
     PDF_close(pdf);
+}
+
+// A cross-reference entry holds ten digits of offset: an object that would
+// begin at 10^10 bytes or later is a fatal error, not a broken table.
+TEST(Objects, OffsetsPastTenDigits)
+{
+    TempDoc doc;
+    PDF *pdf = doc.pdf();
+    pdf->internal->sink.offset = 9999999999LL;
+    EXPECT_NE(pdf_begin_obj(pdf, 0), 0);
+    pdf_puts(pdf, "endobj\n");
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(pdf_begin_obj(pdf, 0), 0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(reports()[0].message, "PDF output file too large");
+    EXPECT_NE(pdf->failed, 0);
 }
 
 // A full disk surfaces when buffered bytes are flushed: close reports it
@@ -357,7 +370,7 @@ TEST(Open, WritesIntoAPipe)
         EXPECT_TRUE(reports().empty());
 
         std::string bytes = read_file(path);
-        EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+        EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
         EXPECT_EQ(qpdf_problems(path), "");
         CommandResult text = run({"pdftotext", path, "-"});
         EXPECT_NE(text.out.find("Through a pipe"), std::string::npos) << text.err;
@@ -437,6 +450,69 @@ TEST(Open, GivenCreationTimeInUtc)
             first = bytes;
         else
             EXPECT_EQ(bytes, first);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A full disk in every kind of stream (a content stream, an image raw and
+// in ASCII85, an embedded font program), whatever the stream's own buffer
+// size: exactly one "Write error on PDF output file!", and status 99 under
+// the default handler.
+TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
+{
+    std::string fonts = temp_folder("fonts");
+    write_file(fonts + "/Plain.afm", "StartFontMetrics 4.1\nFontName Plain\nEncodingScheme "
+                                     "FontSpecific\nStartCharMetrics 1\nC 65 ; WX 600 ; N A ;\n"
+                                     "EndCharMetrics\nEndFontMetrics\n");
+    // A font program in its ASCII form, long enough to fill any buffer.
+    std::string program = "%!FontType1\ncurrentfile eexec\n";
+    for (int i = 0; i < 20000; ++i)
+        program += std::string(64, 'A') + "\n";
+    write_file(fonts + "/Plain", program + std::string(64, '0') + "\ncleartomark\n");
+    std::vector<unsigned char> samples(600000, 0x5A);
+
+    enum Kind { content, image_raw, image_ascii85, font_program };
+    for (Kind kind : {content, image_raw, image_ascii85, font_program}) {
+        for (int buffer : {-1, 0, 1, 4096}) { // -1: the stream's default buffer
+            SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(buffer));
+            EXPECT_EXIT(
+                {
+                    PDF_info *info = PDF_get_info();
+                    info->binary_mode = kind == image_ascii85 ? 0 : 1;
+                    info->font_path = fonts.c_str();
+                    FILE *full = std::fopen("/dev/full", "wb");
+                    if (buffer >= 0)
+                        std::setvbuf(full, nullptr, buffer == 0 ? _IONBF : _IOFBF,
+                                     static_cast<std::size_t>(buffer));
+                    PDF *pdf = PDF_open(full, info);
+                    PDF_begin_page(pdf, 100, 100);
+                    if (kind == content) {
+                        for (int i = 0; i < 40000; ++i)
+                            PDF_setlinewidth(pdf, i);
+                    } else if (kind == font_program) {
+                        PDF_set_font(pdf, "Plain", 10, BUILTIN);
+                        PDF_show(pdf, "A");
+                    } else {
+                        PDF_image image{};
+                        image.width = 1000;
+                        image.height = 600;
+                        image.bpc = 8;
+                        image.components = 1;
+                        image.colorspace = DEVICE_GRAY;
+                        PDF_data_source_from_buf(pdf, &image.src, samples.data(),
+                                                 static_cast<long>(samples.size()));
+                        PDF_place_image(pdf, &image, 0, 0, 0.1);
+                    }
+                    PDF_end_page(pdf);
+                    PDF_close(pdf);
+                    std::exit(0);
+                },
+                testing::ExitedWithCode(99),
+                "^Folium fatal error: Write error on PDF output file!\n$");
+        }
     }
 }
 

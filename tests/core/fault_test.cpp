@@ -2,14 +2,13 @@
 // Copyright 2026 the Folium authors
 // fault_test.cpp - a whole document with text, fonts and an image, with memory running out at each
 // allocation.
+#include "allocation_sweep.h"
 #include "core/core_internal.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -61,8 +60,7 @@ const Fixtures &fixtures()
 {
     static const Fixtures f = [] {
         Fixtures made;
-        made.fonts = folium_test::temp_path("fonts");
-        mkdir(made.fonts.c_str(), 0700);
+        made.fonts = folium_test::temp_folder("fonts");
         folium_test::write_file(made.fonts + "/Helvetica.afm", metrics("Helvetica"));
         folium_test::write_file(made.fonts + "/FoliumTest.afm", metrics("FoliumTest"));
         folium_test::write_file(made.fonts + "/FoliumTest", font_program());
@@ -82,14 +80,12 @@ struct Outcome {
 
 // Writes the whole document: two pages, outlines, a standard font and an
 // embedded one, text of every kind, an image as XObject and inline.
-Outcome write_document(long fail_at, bool binary)
+Outcome write_document(bool binary)
 {
     Outcome outcome;
     std::string path = folium_test::temp_path("whole.pdf");
     outcome.path = path;
     folium_test::clear_reports();
-    testing::internal::CaptureStderr();
-    pdf_malloc_fail_after(fail_at);
 
     PDF_info *info = PDF_get_info();
     FILE *fp = std::fopen(path.c_str(), "wb");
@@ -127,48 +123,27 @@ Outcome write_document(long fail_at, bool binary)
         PDF_show(pdf, "page two");
         PDF_close(pdf);
     }
-    pdf_malloc_fail_after(0);
-    outcome.err = testing::internal::GetCapturedStderr();
     outcome.file = folium_test::read_file(path);
     return outcome;
 }
 
-// The structure a reader walks: startxref points at the table, every
-// entry at its own "N 0 obj" line, and each stream's /Length object holds
-// the number of bytes up to its "endstream". Returns what is wrong.
+// The document written with its n-th allocation failing (0: none fails).
+Outcome write_document(long fail_at, bool binary)
+{
+    Outcome outcome;
+    folium_test::AllocationRun run =
+        folium_test::run_failing_allocation(fail_at, [&] { outcome = write_document(binary); });
+    outcome.err = run.err;
+    return outcome;
+}
+
+// What a reader finds wrong with the file; empty when nothing.
 std::string structure_faults(const std::string &pdf)
 {
-    std::size_t sx = pdf.rfind("startxref\n");
-    if (sx == std::string::npos)
-        return "no startxref";
-    std::size_t xref = std::strtoul(pdf.c_str() + sx + 10, nullptr, 10);
-    if (pdf.compare(xref, 7, "xref\n0 ") != 0)
-        return "startxref does not point at the table";
-    long count = std::strtol(pdf.c_str() + xref + 7, nullptr, 10);
-    std::size_t entries = pdf.find('\n', xref + 7) + 1;
-    std::vector<std::size_t> offsets(static_cast<std::size_t>(count), 0);
-    for (long n = 1; n < count; ++n) {
-        std::size_t at = entries + 20 * static_cast<std::size_t>(n);
-        offsets[static_cast<std::size_t>(n)] = std::strtoul(pdf.c_str() + at, nullptr, 10);
-        std::string header = std::to_string(n) + " 0 obj\n";
-        if (pdf.compare(offsets[static_cast<std::size_t>(n)], header.size(), header) != 0)
-            return "entry " + std::to_string(n) + " points elsewhere";
-    }
-    for (long n = 1; n < count; ++n) {
-        std::size_t start = offsets[static_cast<std::size_t>(n)];
-        std::size_t dict_end = pdf.find(">>\nstream\n", start);
-        if (dict_end == std::string::npos || dict_end > pdf.find("endobj\n", start))
-            continue;
-        std::size_t key = pdf.find("/Length ", start);
-        long length_id = std::strtol(pdf.c_str() + key + 8, nullptr, 10);
-        if (length_id <= 0 || length_id >= count)
-            return "object " + std::to_string(n) + " has no length object";
-        std::size_t value_at = pdf.find('\n', offsets[static_cast<std::size_t>(length_id)]) + 1;
-        std::size_t length = std::strtoul(pdf.c_str() + value_at, nullptr, 10);
-        if (pdf.compare(dict_end + 10 + length, 10, "endstream\n") != 0)
-            return "the /Length of object " + std::to_string(n) + " is not what was written";
-    }
-    return "";
+    std::string faults;
+    for (const std::string &problem : folium_test::pdf_problems(pdf))
+        faults += problem + "\n";
+    return faults;
 }
 
 bool has_error_report()
@@ -189,7 +164,6 @@ bool has_error_report()
 // fatal report too, so no caller takes it for a good one.
 TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
 {
-    const std::regex allocator_line("^FOLIUM: couldn't allocate memory in [A-Za-z0-9_]+!\n");
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ASCII");
         // The run without failures: complete, sound, only the expected
@@ -203,31 +177,32 @@ TEST(MemoryFaults, WholeDocumentWithTextFontsAndImage)
         ASSERT_NE(complete.find("%%EOF"), std::string::npos);
         EXPECT_EQ(folium_test::qpdf_problems(full.path), "");
 
-        long n = 1;
-        for (; n < 400; ++n) {
-            SCOPED_TRACE("allocation " + std::to_string(n));
-            Outcome o = write_document(n, binary);
-            if (!std::regex_search(o.err, allocator_line)) {
-                // Past the last allocation: the same document again.
-                EXPECT_EQ(folium_test::mask_creation_date(o.file),
-                          folium_test::mask_creation_date(complete));
-                break;
-            }
-            if (!o.opened) {
-                EXPECT_EQ(o.file, "");
-                continue;
-            }
-            bool finished =
-                o.file.size() >= 6 && o.file.compare(o.file.size() - 6, 6, "%%EOF\n") == 0;
-            if (!finished) {
-                EXPECT_TRUE(has_error_report()) << o.err;
-                continue;
-            }
-            EXPECT_EQ(structure_faults(o.file), "") << o.err;
-            EXPECT_TRUE(has_error_report() || folium_test::mask_creation_date(o.file) ==
-                                                  folium_test::mask_creation_date(complete))
-                << o.err;
-        }
+        Outcome o;
+        long n = folium_test::sweep_allocations(
+            [&] { o = write_document(binary); },
+            [&](const folium_test::AllocationRun &run) {
+                if (!run.met) {
+                    // Past the last allocation: the same document again.
+                    EXPECT_EQ(folium_test::mask_creation_date(o.file),
+                              folium_test::mask_creation_date(complete));
+                    return;
+                }
+                if (!o.opened) {
+                    EXPECT_EQ(o.file, "");
+                    return;
+                }
+                bool finished =
+                    o.file.size() >= 6 && o.file.compare(o.file.size() - 6, 6, "%%EOF\n") == 0;
+                if (!finished) {
+                    EXPECT_TRUE(has_error_report()) << run.err;
+                    return;
+                }
+                EXPECT_EQ(structure_faults(o.file), "") << run.err;
+                EXPECT_TRUE(has_error_report() || folium_test::mask_creation_date(o.file) ==
+                                                      folium_test::mask_creation_date(complete))
+                    << run.err;
+            },
+            399);
         EXPECT_LT(n, 400);
     }
 }
@@ -308,19 +283,31 @@ std::vector<FatalCase> fatal_cases()
         };
     };
     return {
-        {"object table full", Output::file, true,
+        {"no memory for the object table", Output::file, true,
          [](PDF *pdf) {
-             while (pdf->last_id < PDF_MAX_OBJECTS - 1)
-                 pdf_alloc_id(pdf);
+             // The table grows by doubling from 64 entries: number 64 needs more.
              PDF_begin_page(pdf, 10, 10);
+             while (pdf->last_id < 63)
+                 pdf_alloc_id(pdf);
+             pdf_malloc_fail_after(1);
+             pdf_alloc_id(pdf);
+             pdf_malloc_fail_after(0);
          },
-         PDF_FATAL_ERROR, "Too many objects (10000)!", true},
-        {"page table full", Output::file, true,
+         PDF_FATAL_ERROR, "Couldn't allocate the cross-reference table for object 64", true},
+        {"no memory for the page table", Output::file, true,
          [](PDF *pdf) {
-             for (int i = 0; i <= PDF_MAX_PAGES; ++i)
-                 PDF_begin_page(pdf, 10, 10);
+             pdf_malloc_fail_after(1);
+             PDF_begin_page(pdf, 10, 10);
+             pdf_malloc_fail_after(0);
          },
-         PDF_FATAL_ERROR, "Too many pages in document (1001)!", true},
+         PDF_FATAL_ERROR, "Too many pages in document (1)!", true},
+        {"an offset past ten digits", Output::file, true,
+         [](PDF *pdf) {
+             PDF_begin_page(pdf, 10, 10);
+             pdf->internal->sink.offset = 10000000000LL;
+             PDF_end_page(pdf);
+         },
+         PDF_FATAL_ERROR, "PDF output file too large", true},
         {"content table full", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 10, 10);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace {
 
 using folium_test::reports;
@@ -19,8 +17,7 @@ using folium_test::reports;
 TEST(Limits, ThousandFontsAndImagesAndOneMore)
 {
     const int count = 1001;
-    std::string fonts = folium_test::temp_path("fonts");
-    ASSERT_EQ(mkdir(fonts.c_str(), 0700), 0);
+    std::string fonts = folium_test::temp_folder("fonts");
     for (int i = 0; i < count; ++i) {
         std::string name = "Font" + std::to_string(i);
         folium_test::write_file(fonts + "/" + name + ".afm",

@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // outline_test.cpp - bookmarks: the root, the entries and their links, titles.
 #include "core/core_internal.h"
-#include "pdf_bytes.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -27,11 +27,11 @@ TEST(Outlines, OneEntry)
     EXPECT_NE(object_text(bytes, 3).find("/PageMode /UseOutlines\n/Pages 2 0 R\n/Outlines 7 0 R\n"),
               std::string::npos);
     EXPECT_EQ(object_text(bytes, 7), "7 0 obj\n<</Count 1\n/First 8 0 R /Last 8 0 R\n>>\nendobj\n");
-    EXPECT_EQ(object_text(bytes, 8), "8 0 obj\n<</Parent 7 0 R\n/Dest [4 0 R /XYZ 0 0 0]\n"
+    EXPECT_EQ(object_text(bytes, 8), "8 0 obj\n<</Parent 7 0 R\n/Dest [4 0 R /XYZ 0 100 0]\n"
                                      "/Title (photo.jpg)\n>>\nendobj\n");
     EXPECT_LT(object_offset(bytes, 3), object_offset(bytes, 7));
     EXPECT_LT(object_offset(bytes, 7), object_offset(bytes, 8));
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 
@@ -52,11 +52,11 @@ TEST(Outlines, ThreeEntriesLinked)
     // Page 1 is 4, root 7, entry 8; page 2 is 10, its entries 13 and 15.
     EXPECT_EQ(object_text(bytes, 7),
               "7 0 obj\n<</Count 3\n/First 8 0 R /Last 15 0 R\n>>\nendobj\n");
-    EXPECT_EQ(object_text(bytes, 8), "8 0 obj\n<</Parent 7 0 R\n/Dest [4 0 R /XYZ 0 0 0]\n"
+    EXPECT_EQ(object_text(bytes, 8), "8 0 obj\n<</Parent 7 0 R\n/Dest [4 0 R /XYZ 0 100 0]\n"
                                      "/Title (first)\n/Next 13 0 R\n>>\nendobj\n");
-    EXPECT_EQ(object_text(bytes, 13), "13 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 0 0]\n"
+    EXPECT_EQ(object_text(bytes, 13), "13 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 100 0]\n"
                                       "/Title (second)\n/Prev 8 0 R\n/Next 15 0 R\n>>\nendobj\n");
-    EXPECT_EQ(object_text(bytes, 15), "15 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 0 0]\n"
+    EXPECT_EQ(object_text(bytes, 15), "15 0 obj\n<</Parent 7 0 R\n/Dest [10 0 R /XYZ 0 100 0]\n"
                                       "/Title (third)\n/Prev 13 0 R\n>>\nendobj\n");
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 
@@ -124,23 +124,19 @@ TEST(Outlines, EntryBeforeAnyPageIsRefused)
 
 // The table holds 1000 entries; the 1001st is refused with a warning and
 // the document stays sound.
-TEST(Outlines, CapacityOfTheTable)
+// Entries go as far as memory goes; the record's outlines table mirrors
+// the first PDF_MAX_OUTLINES.
+TEST(Outlines, NoCapOnEntries)
 {
     TempDoc doc;
     PDF_begin_page(doc.pdf(), 100, 100);
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1500; ++i)
         PDF_add_outline(doc.pdf(), "entry");
     EXPECT_TRUE(reports().empty());
-    long last_id = doc.pdf()->last_id;
-    PDF_add_outline(doc.pdf(), "one too many");
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_WARNING);
-    EXPECT_EQ(reports()[0].message, "Too many outline entries (1001)!");
-    EXPECT_EQ(doc.pdf()->outline_count, 1000);
-    EXPECT_EQ(doc.pdf()->last_id, last_id);
+    EXPECT_EQ(doc.pdf()->outline_count, 1500);
+    EXPECT_EQ(doc.pdf()->outlines[999].next_id, doc.pdf()->outlines[999].obj_id + 1);
     std::string bytes = doc.close();
-    EXPECT_NE(object_text(bytes, 7).find("/Count 1000\n"), std::string::npos);
-    EXPECT_EQ(bytes.find("one too many"), std::string::npos);
+    EXPECT_NE(object_text(bytes, 7).find("/Count 1500\n"), std::string::npos);
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 

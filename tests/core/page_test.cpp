@@ -2,7 +2,7 @@
 // Copyright 2026 the Folium authors
 // page_test.cpp - pages, content sections, the text-object state, resources and transitions.
 #include "core/core_internal.h"
-#include "pdf_bytes.h"
+#include "test_support.h"
 
 #include <cmath>
 #include <cstdio>
@@ -405,26 +405,22 @@ TEST(PageSizes, Constants)
 
 // Page 1000 is the last one; page 1001 is refused and, with a handler that
 // returns, the document is failed: nothing more is written.
+// Pages go as far as memory goes, in flat memory; the record's page_ids
+// mirrors the first PDF_MAX_PAGES.
 TEST(Capacity, Pages)
 {
     TempDoc doc;
-    for (int i = 0; i < 1000; ++i)
-        PDF_begin_page(doc.pdf(), 10, 10);
+    for (int i = 0; i < 5000; ++i)
+        PDF_begin_page(doc.pdf(), 10, 10 + i % 7);
+    PDF_end_page(doc.pdf());
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(doc.pdf()->current_page, 1000);
-    PDF_end_page(doc.pdf());
-    std::string before = doc.bytes_so_far();
-
-    PDF_begin_page(doc.pdf(), 10, 10);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Too many pages in document (1001)!");
-    EXPECT_EQ(doc.pdf()->current_page, 1000);
-    EXPECT_NE(doc.pdf()->failed, 0);
-    PDF_save(doc.pdf());
-    PDF_end_page(doc.pdf());
-    EXPECT_EQ(doc.close(), before);
-    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(doc.pdf()->current_page, 5000);
+    EXPECT_EQ(doc.pdf()->page_ids[999], pdf_page_id(doc.pdf(), 1000));
+    std::string bytes = doc.close();
+    EXPECT_NE(bytes.find("/Type /Pages\n/Count 5000\n"), std::string::npos);
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(qpdf_problems(doc.path()), "");
+    EXPECT_EQ(page_sizes(doc.path()).size(), 5000u);
 }
 
 // 512 content sections fit on one page; the 513th is refused.
@@ -461,8 +457,38 @@ TEST(Capacity, FullPageIsComplete)
     }
     std::string bytes = doc.close();
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(xref_problems(bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdf_problems(bytes), std::vector<std::string>{});
     EXPECT_EQ(qpdf_problems(doc.path()), "");
+}
+
+} // namespace
+
+namespace {
+
+// The user unit applies to the pages ended from then on; 1 writes nothing
+// and a value below 1 is refused.
+TEST(UserUnit, PagesEndedFromNowOn)
+{
+    folium_test::TempDoc doc(true, true, "doc.pdf", 6);
+    PDF_begin_page(doc.pdf(), 10000, 5000);
+    PDF_set_user_unit(doc.pdf(), 2);
+    PDF_end_page(doc.pdf());
+    PDF_set_user_unit(doc.pdf(), 1);
+    PDF_begin_page(doc.pdf(), 10, 10);
+    PDF_end_page(doc.pdf());
+    for (double bogus : {0.5, 0.0, -3.0}) {
+        folium_test::clear_reports();
+        PDF_set_user_unit(doc.pdf(), bogus);
+        ASSERT_EQ(folium_test::reports().size(), 1u);
+        EXPECT_EQ(folium_test::reports()[0].message, "Bogus user unit");
+    }
+    folium_test::clear_reports();
+    std::string bytes = doc.close();
+    EXPECT_TRUE(folium_test::reports().empty());
+    EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 10000 5000]\n/UserUnit 2\n"),
+              std::string::npos);
+    EXPECT_EQ(object_text(bytes, 8).find("/UserUnit"), std::string::npos);
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // Copyright 2026 the Folium authors
 // compress_test.cpp - the Flate stage and compressed documents: what inflates back, what readers
 // see, and memory that runs out.
-#include "../core/pdf_bytes.h"
-#include "ascii85_decode.h"
+#include "encoded_text.h"
 #include "core/core_internal.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -19,46 +19,33 @@ using Rgb = std::array<int, 3>;
 
 // A rendered page at 72 dots per inch: one pixel per PDF unit.
 struct Raster {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
+    Pixmap pixmap;
     std::string problems; // what the renderer said, when it failed
 
+    int width() const { return pixmap.width; }
+    int height() const { return pixmap.height; }
     // The pixel that covers the point (x, y) of the page, y counted up
     // from the bottom edge as PDF counts it.
     Rgb at(double x, double y) const
     {
         int column = static_cast<int>(x);
-        int row = height - 1 - static_cast<int>(y);
-        if (column < 0 || column >= width || row < 0 || row >= height)
+        int row = pixmap.height - 1 - static_cast<int>(y);
+        if (pixmap.channels != 3 || column < 0 || column >= pixmap.width || row < 0 ||
+            row >= pixmap.height)
             return {-1, -1, -1};
-        std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+        std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(pixmap.width) +
                          static_cast<std::size_t>(column)) *
                         3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+        return {pixmap.data[i], pixmap.data[i + 1], pixmap.data[i + 2]};
     }
 };
 
-// A binary PPM (P6, maxval 255) as both renderers write it.
-inline Raster read_ppm(const std::string &path)
+inline Raster read_raster(const std::string &path)
 {
     Raster r;
-    std::string bytes = read_file(path);
-    int maxval = 0;
-    int consumed = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxval, &consumed) != 3 ||
-        maxval != 255) {
+    r.pixmap = read_pnm(path);
+    if (r.pixmap.channels != 3)
         r.problems = "not a PPM file: " + path;
-        return r;
-    }
-    std::size_t start = static_cast<std::size_t>(consumed) + 1; // one white-space byte
-    std::size_t size = static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 3;
-    if (bytes.size() < start + size) {
-        r.problems = "short PPM file: " + path;
-        return r;
-    }
-    r.rgb.assign(bytes.begin() + static_cast<long>(start),
-                 bytes.begin() + static_cast<long>(start + size));
     return r;
 }
 
@@ -72,7 +59,7 @@ inline Raster render_mupdf(const std::string &pdf)
     const std::string icc = "warning: ICC support is not available\n";
     if (said.compare(0, icc.size(), icc) == 0)
         said.erase(0, icc.size());
-    Raster raster = read_ppm(out);
+    Raster raster = read_raster(out);
     if (r.status != 0 || !said.empty())
         raster.problems += "mutool: " + r.err;
     return raster;
@@ -84,7 +71,7 @@ inline Raster render_poppler(const std::string &pdf)
     std::string prefix = temp_path("poppler");
     CommandResult r =
         run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, prefix});
-    Raster raster = read_ppm(prefix + ".ppm");
+    Raster raster = read_raster(prefix + ".ppm");
     if (r.status != 0 || !r.err.empty())
         raster.problems += "pdftoppm: " + r.err;
     return raster;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // draw_test.cpp - path, painting, clipping and colour operators: their bytes and content states.
-#include "../core/pdf_bytes.h"
 #include "draw/draw_internal.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cmath>

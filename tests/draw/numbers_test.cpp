@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // numbers_test.cpp - numbers that readers refuse: clamped operands, page sizes and durations.
-#include "../core/pdf_bytes.h"
 #include "core/core_internal.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,8 +2,8 @@
 // Copyright 2026 the Folium authors
 // render_test.cpp - pages drawn with paths and colours, rendered by mupdf and poppler, checked
 // pixel by pixel, in every stream mode, compressed or not.
-#include "../core/pdf_bytes.h"
 #include "draw_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -107,8 +107,8 @@ void check_probes(const Raster &r, const char *renderer)
 {
     SCOPED_TRACE(renderer);
     ASSERT_EQ(r.problems, "");
-    ASSERT_EQ(r.width, 200);
-    ASSERT_EQ(r.height, 200);
+    ASSERT_EQ(r.width(), 200);
+    ASSERT_EQ(r.height(), 200);
     for (const Probe &p : probes) {
         SCOPED_TRACE(p.what);
         EXPECT_TRUE(near(r.at(p.x, p.y), p.colour, p.tolerance));
@@ -189,11 +189,12 @@ TEST(RenderedDrawing, EveryModeShowsTheSamePixels)
         check_probes(mupdf, "mupdf");
         check_probes(poppler, "poppler");
         if (first_mupdf.empty()) {
-            first_mupdf = mupdf.rgb;
-            first_poppler = poppler.rgb;
+            first_mupdf = mupdf.pixmap.data;
+            first_poppler = poppler.pixmap.data;
         } else {
-            EXPECT_TRUE(mupdf.rgb == first_mupdf) << "mupdf draws this mode differently";
-            EXPECT_TRUE(poppler.rgb == first_poppler) << "poppler draws this mode differently";
+            EXPECT_TRUE(mupdf.pixmap.data == first_mupdf) << "mupdf draws this mode differently";
+            EXPECT_TRUE(poppler.pixmap.data == first_poppler)
+                << "poppler draws this mode differently";
         }
         EXPECT_EQ(run({"pdftotext", path, "-"}).out.substr(0, 16), "Paths and colour");
     }

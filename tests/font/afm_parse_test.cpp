@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // afm_parse_test.cpp - the AFM parser: keywords, words and lines, sections, results, storage.
+#include "allocation_sweep.h"
 #include "font_test_util.h"
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -133,36 +136,106 @@ TEST(AfmParse, WordsAndLines)
     EXPECT_STREQ(p.g().full_name, "Two Words  ");
     EXPECT_STREQ(p.g().notice, "");
     EXPECT_STREQ(p.g().encoding_scheme, "Tabbed");
+
+    // Names, the weight, the version and the notice are free text to the
+    // end of their line, separators and all.
+    const std::string line = "Altsys Fontographer 3.5 ; 5/26/92: x,y  ";
+    Parsed lines;
+    parse_text(lines,
+               afm("Version \t" + line + "\nWeight " + line + "\r\nFullName " + line +
+                       "\nFamilyName " + line + "\nNotice " + line + "\n",
+                   {"C 32 ; WX 250 ; N space ;"}),
+               LOADER_FLAGS);
+    EXPECT_EQ(lines.result, AFM_OK);
+    for (const char *text : {lines.g().version, lines.g().weight, lines.g().full_name,
+                             lines.g().family_name, lines.g().notice})
+        EXPECT_EQ(std::string(text), line);
 }
 
-TEST(AfmParse, NumbersAreReadLikeAtoiAndAtofInTheCLocale)
-{
-    // A caller with a comma decimal point must still get -12.5.
-    const char *old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old != nullptr ? old : "C";
-    bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    Parsed p;
-    parse_text(p,
-               "StartFontMetrics 4.1\nItalicAngle -12.5\nCapHeight 556.5\nXHeight abc\n"
-               "Ascender 99999999999\nEndFontMetrics\n",
-               AFM_GLOBALS);
-    Parsed comma; // a comma is no decimal sign in a metrics file
-    parse_text(comma, afm("", {}, "StartTrackKern 1\nTrackKern 1 2,5 3.25 4 5\nEndTrackKern\n"),
-               AFM_TRACK_KERNING);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(comma.result, AFM_OK);
-    EXPECT_EQ(comma.info->track_kerns[0].min_point_size, 2.0);
-    EXPECT_EQ(comma.info->track_kerns[0].min_kern_amount, 3.25);
-    EXPECT_TRUE(german) << "the de_DE.UTF-8 locale is missing";
-    EXPECT_EQ(p.result, AFM_OK);
-    EXPECT_EQ(p.g().italic_angle, -12.5);
-    EXPECT_EQ(p.g().cap_height, 556);
-    EXPECT_EQ(p.g().x_height, 0);
-    EXPECT_EQ(p.g().ascender, 2147483647);
+// Sets a locale for the life of the guard; `set` tells whether it exists.
+class LocaleGuard {
+  public:
+    explicit LocaleGuard(const char *name)
+    {
+        const char *old = std::setlocale(LC_ALL, nullptr);
+        saved_ = old != nullptr ? old : "C";
+        set = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
+    LocaleGuard(const LocaleGuard &) = delete;
+    LocaleGuard &operator=(const LocaleGuard &) = delete;
+    bool set = false;
 
-    Parsed range;
-    parse_text(range, afm("ItalicAngle 1e999\n", {}), AFM_GLOBALS);
-    EXPECT_EQ(range.result, AFM_PARSE_ERROR);
+  private:
+    std::string saved_;
+};
+
+// A number is the leading number of its word, always with a decimal point,
+// also for a caller whose locale writes a decimal comma. Integers clamp to
+// the range of int; a real that double cannot hold (too large, or too small
+// to keep its precision) or that is no number at all makes the file a
+// parse error.
+TEST(AfmParse, NumbersInEveryLocale)
+{
+    const double inf = HUGE_VAL;
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const std::string huge = "1" + std::string(400, '0');
+    const struct {
+        std::string word;
+        double real;
+        int integer;
+        int result;
+    } cases[] = {
+        {"-12.5", -12.5, -12, AFM_OK},
+        {"556.5", 556.5, 556, AFM_OK},
+        {"12abc", 12, 12, AFM_OK},
+        {"12,5", 12, 12, AFM_OK}, // a comma is no decimal sign in a metrics file
+        {"abc", 0, 0, AFM_OK},
+        {"-", 0, 0, AFM_OK},
+        {":", 0, 0, AFM_OK},
+        {".5", 0.5, 0, AFM_OK},
+        {"5.", 5, 5, AFM_OK},
+        {"-.5", -0.5, 0, AFM_OK},
+        {"+5", 5, 5, AFM_OK},
+        {"+.5", 0.5, 0, AFM_OK},
+        {"+-5", 0, 0, AFM_OK},
+        {"--5", 0, 0, AFM_OK},
+        {"1e", 1, 1, AFM_OK},
+        {"1e+", 1, 1, AFM_OK},
+        {"1E-2", 0.01, 1, AFM_OK},
+        {"2.5e+3", 2500, 2, AFM_OK},
+        {"0x10", 0, 0, AFM_OK}, // decimal only
+        {"99999999999", 99999999999.0, INT_MAX, AFM_OK},
+        {"-99999999999", -99999999999.0, INT_MIN, AFM_OK},
+        {"1e999", inf, 1, AFM_PARSE_ERROR},
+        {"-1e999", -inf, -1, AFM_PARSE_ERROR},
+        {"1e99999999999999999999", inf, 1, AFM_PARSE_ERROR},
+        {huge, inf, INT_MAX, AFM_PARSE_ERROR},
+        {"0.001e-999", 0, 0, AFM_PARSE_ERROR},
+        {"-1e-99999999999999999999", 0, -1, AFM_PARSE_ERROR},
+        {tiny, 0, 0, AFM_PARSE_ERROR},
+        {"1e-310", 1e-310, 1, AFM_PARSE_ERROR},
+        {"inf", inf, 0, AFM_PARSE_ERROR},
+        {"-Infinity", -inf, 0, AFM_PARSE_ERROR},
+        {"nan", NAN, 0, AFM_PARSE_ERROR},
+    };
+    for (const char *locale : {"C", "de_DE.UTF-8"}) {
+        LocaleGuard guard(locale);
+        ASSERT_TRUE(guard.set) << "the " << locale << " locale is missing";
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << locale << ": " << c.word.substr(0, 30));
+            Parsed p;
+            parse_text(p, afm("ItalicAngle " + c.word + "\nCapHeight " + c.word + "\n", {}),
+                       AFM_GLOBALS);
+            EXPECT_EQ(p.result, c.result);
+            if (std::isnan(c.real)) {
+                EXPECT_TRUE(std::isnan(p.g().italic_angle));
+            } else {
+                EXPECT_EQ(p.g().italic_angle, c.real);
+            }
+            EXPECT_EQ(p.g().cap_height, c.integer);
+        }
+    }
 }
 
 // Header keywords of the format that the record has no place for are
@@ -221,6 +294,106 @@ TEST(AfmParse, CharacterEntryWithAllItsKeywords)
     EXPECT_EQ(vert.wx, 500);
     EXPECT_EQ(vert.wy, -20);
     EXPECT_EQ(p.info->char_widths, nullptr);
+}
+
+// Old files give no count after "StartCharMetrics": every entry is taken,
+// and its first word is read as a keyword of the section.
+TEST(AfmParse, CharacterMetricsWithoutACount)
+{
+    std::string lines;
+    for (int code = 0; code < 300; ++code)
+        lines += "C " + std::to_string(code) + " ; WX " + std::to_string(code + 1000) + " ; N g" +
+                 std::to_string(code) + (code % 2 == 0 ? " ; L a b" : "") + " ;\n";
+    const std::string text = "StartFontMetrics 1.0\nFontName Old\nStartCharMetrics\n" + lines +
+                             "EndCharMetrics\nStartKernPairs 1\nKPX g1 g2 -5\nEndKernPairs\n"
+                             "EndFontMetrics\n";
+    Parsed full;
+    parse_text(full, text, ALL_SECTIONS);
+    ASSERT_EQ(full.result, AFM_OK);
+    ASSERT_EQ(full.info->char_count, 300);
+    for (int code = 0; code < 300; ++code) {
+        SCOPED_TRACE(code);
+        const AFM_char_metrics &entry = full.info->char_metrics[code];
+        EXPECT_EQ(entry.code, code);
+        EXPECT_EQ(entry.wx, code + 1000);
+        EXPECT_EQ(std::string(entry.name), "g" + std::to_string(code));
+        if (code % 2 == 0) {
+            ASSERT_NE(entry.ligatures, nullptr);
+            EXPECT_STREQ(entry.ligatures->ligature, "b");
+            EXPECT_EQ(entry.ligatures->next, nullptr);
+        } else {
+            EXPECT_EQ(entry.ligatures, nullptr);
+        }
+    }
+    EXPECT_EQ(full.info->kern_pairs[0].x_amount, -5);
+
+    Parsed widths;
+    parse_text(widths, text, LOADER_FLAGS & ~AFM_METRICS);
+    EXPECT_EQ(widths.result, AFM_OK);
+    EXPECT_EQ(widths.info->char_widths[255], 1255);
+    Parsed skipped;
+    parse_text(skipped, text, AFM_GLOBALS);
+    EXPECT_EQ(skipped.result, AFM_OK);
+    EXPECT_STREQ(skipped.g().font_name, "Old");
+
+    Parsed empty;
+    parse_text(empty, "StartFontMetrics 1.0\nStartCharMetrics\nEndCharMetrics\nEndFontMetrics\n",
+               ALL_SECTIONS);
+    EXPECT_EQ(empty.result, AFM_OK);
+    EXPECT_EQ(empty.info->char_count, 0);
+    // Values before the first "C" have no entry to go to.
+    for (const char *line : {"WX 7 ;", "N a ;", "L a b ;"}) {
+        SCOPED_TRACE(line);
+        Parsed before;
+        parse_text(before,
+                   std::string("StartFontMetrics 1.0\nStartCharMetrics\n") + line +
+                       "\nC 1 ; N b ;\nEndCharMetrics\nEndFontMetrics\n",
+                   ALL_SECTIONS);
+        EXPECT_EQ(before.result, AFM_PARSE_ERROR);
+        ASSERT_EQ(before.info->char_count, 1);
+        EXPECT_EQ(before.info->char_metrics[0].wx, 0);
+        EXPECT_STREQ(before.info->char_metrics[0].name, "b");
+        EXPECT_EQ(before.info->char_metrics[0].ligatures, nullptr);
+        Parsed alone;
+        parse_text(alone,
+                   std::string("StartFontMetrics 1.0\nStartCharMetrics\n") + line +
+                       "\nEndCharMetrics\nEndFontMetrics\n",
+                   ALL_SECTIONS);
+        EXPECT_EQ(alone.result, AFM_PARSE_ERROR);
+        EXPECT_EQ(alone.info->char_count, 0);
+    }
+    Parsed not_a_keyword;
+    parse_text(not_a_keyword,
+               "StartFontMetrics 1.0\nStartCharMetrics many\nC 1 ;\nEndCharMetrics\n"
+               "EndFontMetrics\n",
+               ALL_SECTIONS);
+    EXPECT_EQ(not_a_keyword.result, AFM_PARSE_ERROR);
+}
+
+// Ligatures stay in file order, however many a character has and wherever
+// they stand: before the first "C" they belong to the first entry.
+TEST(AfmParse, LigaturesInFileOrder)
+{
+    std::string many = "C 102 ; N f ;";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string n = std::to_string(i);
+        many += " L s" + n + " l" + n + " ;";
+        expected.push_back("s" + n + " l" + n);
+    }
+    Parsed p;
+    parse_text(p, afm("", {"L i fi ; C 101 ; L x ex ; N e ;", many, "C 103 ; L a ga ;"}),
+               ALL_SECTIONS);
+    ASSERT_EQ(p.result, AFM_OK);
+    auto list = [](const AFM_char_metrics &entry) {
+        std::vector<std::string> out;
+        for (const AFM_ligature *l = entry.ligatures; l != nullptr; l = l->next)
+            out.push_back(std::string(l->successor) + " " + l->ligature);
+        return out;
+    };
+    EXPECT_EQ(list(p.info->char_metrics[0]), (std::vector<std::string>{"i fi", "x ex"}));
+    EXPECT_EQ(list(p.info->char_metrics[1]), expected);
+    EXPECT_EQ(list(p.info->char_metrics[2]), std::vector<std::string>{"a ga"});
 }
 
 TEST(AfmParse, CharacterCountMustMatch)
@@ -331,21 +504,62 @@ TEST(AfmParse, CompositePartsAreCountedAtTheNextComposite)
     EXPECT_STREQ(extra.info->composites[0].parts[0].name, "x");
 }
 
-// A "Comment" between the sections is not part of any section: an error,
-// yet the kerning and composites after it are still read.
-TEST(AfmParse, CommentBetweenSections)
+// "Comment" lines are passed over wherever they stand, whatever words they
+// hold and whichever sections are kept; so are groff's own lines after the
+// character metrics.
+TEST(AfmParse, CommentsWhereverTheyStand)
 {
-    Parsed p;
-    parse_text(p,
-               afm("", {"C 65 ; WX 600 ; N A ;"},
-                   "Comment here\nStartKernPairs 1\nKPX A y -40\nEndKernPairs\n"
-                   "StartComposites 1\nCC Aacute 1 ; PCC A 0 0 ;\nEndComposites\n"),
+    const std::string c = "Comment EndFontMetrics EndCharMetrics EndKernPairs EndKernData "
+                          "EndTrackKern EndComposites StartCharMetrics C 1 ; KPX a b 1 Bogus\n";
+    const std::string text =
+        "StartFontMetrics 4.1\n" + c + "FontName X\n" + c + "StartCharMetrics 1\n" + c +
+        "C 65 ; WX 600 ; N A ;\n" + c + "EndCharMetrics\n" + c +
+        "italicCorrection integral 67\nleftItalicCorrection integral 52\n"
+        "subscriptCorrection integral -10\nStartKernData\n" +
+        c + "StartTrackKern 1\n" + c + "TrackKern -1 6 -0.1 72 -2.5\n" + c + "EndTrackKern\n" + c +
+        "StartKernPairs 1\n" + c + "KPX A y -40\n" + c + "EndKernPairs\n" + c + "EndKernData\n" +
+        c + "StartComposites 1\n" + c + "CC Aacute 1 ;\n" + c + "PCC A 0 0 ;\n" + c +
+        "EndComposites\n" + c + "EndFontMetrics\n";
+    for (int flags : {ALL_SECTIONS, LOADER_FLAGS, static_cast<int>(AFM_WIDTHS), 0}) {
+        SCOPED_TRACE(flags);
+        Parsed p;
+        parse_text(p, text, flags);
+        EXPECT_EQ(p.result, AFM_OK);
+        EXPECT_EQ(p.info->char_count, 1);
+        if (flags == ALL_SECTIONS) {
+            EXPECT_STREQ(p.g().font_name, "X");
+            EXPECT_EQ(p.info->char_metrics[0].wx, 600);
+            EXPECT_EQ(p.info->track_kerns[0].degree, -1);
+            EXPECT_EQ(p.info->kern_pairs[0].x_amount, -40);
+            EXPECT_STREQ(p.info->composites[0].parts[0].name, "A");
+        }
+    }
+}
+
+// Any other word between the sections is an error, yet the kerning and
+// composites after it are still read; groff's lines are passed over only
+// where groff puts them.
+TEST(AfmParse, WordsOutOfPlaceBetweenSections)
+{
+    for (const char *line : {"Bogus here\n", "KPX A B 3\n", "italiccorrection integral 67\n"}) {
+        SCOPED_TRACE(line);
+        Parsed p;
+        parse_text(p,
+                   afm("", {"C 65 ; WX 600 ; N A ;"},
+                       std::string(line) +
+                           "StartKernPairs 1\nKPX A y -40\nEndKernPairs\n"
+                           "StartComposites 1\nCC Aacute 1 ; PCC A 0 0 ;\nEndComposites\n"),
+                   ALL_SECTIONS);
+        EXPECT_EQ(p.result, AFM_PARSE_ERROR);
+        ASSERT_EQ(p.info->kern_pair_count, 1);
+        EXPECT_EQ(p.info->kern_pairs[0].x_amount, -40);
+        ASSERT_EQ(p.info->composite_count, 1);
+        EXPECT_STREQ(p.info->composites[0].parts[0].name, "A");
+    }
+    Parsed header;
+    parse_text(header, afm("italicCorrection integral 67\n", {"C 65 ; WX 600 ; N A ;"}),
                ALL_SECTIONS);
-    EXPECT_EQ(p.result, AFM_PARSE_ERROR);
-    ASSERT_EQ(p.info->kern_pair_count, 1);
-    EXPECT_EQ(p.info->kern_pairs[0].x_amount, -40);
-    ASSERT_EQ(p.info->composite_count, 1);
-    EXPECT_STREQ(p.info->composites[0].parts[0].name, "A");
+    EXPECT_EQ(header.result, AFM_PARSE_ERROR);
 }
 
 TEST(AfmParse, EarlyEndOfFile)
@@ -501,35 +715,46 @@ TEST(AfmParse, StopsRightAfterEndFontMetrics)
 // (and the tree as far as it got is released), until the parse succeeds.
 TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
 {
-    const std::string text = afm(
+    const std::string counted = afm(
         "FontName X\nWeight Bold\nEncodingScheme S\n",
         {"C 102 ; WX 300 ; N f ; L i fi ; L l fl ;", "C 105 ; WX 200 ; N i ;"},
         "StartTrackKern 1\nTrackKern 1 2 3 4 5\nEndTrackKern\nStartKernPairs 1\nKPX f i -5\n"
         "EndKernPairs\nStartComposites 1\nCC fi 2 ; PCC f 0 0 ; PCC i 300 0 ;\nEndComposites\n");
-    for (int flags : {ALL_SECTIONS, AFM_GLOBALS | AFM_WIDTHS}) {
+    // Without a count, the character array is moved as it grows.
+    const std::string uncounted = "StartFontMetrics 1.0\nStartCharMetrics\nC 1 ; L a b ;\n"
+                                  "C 2 ; L c d ;\nC 3 ;\nC 4 ;\nEndCharMetrics\nEndFontMetrics\n";
+    for (const auto &[input, flags] :
+         {std::pair{counted, ALL_SECTIONS}, std::pair{counted, AFM_GLOBALS | AFM_WIDTHS},
+          std::pair{uncounted, ALL_SECTIONS}}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
         bool succeeded = false;
-        for (long n = 1; n < 100 && !succeeded; ++n) {
-            SCOPED_TRACE(testing::Message() << "flags " << flags << ", allocation " << n);
-            FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-            ASSERT_NE(fp, nullptr);
-            auto *untouched = reinterpret_cast<AFM_font_info *>(&flags);
-            AFM_font_info *info = untouched;
-            pdf_malloc_fail_after(n);
-            int result = pdf_parseFile(fp, &info, flags);
-            pdf_malloc_fail_after(0);
-            std::fclose(fp);
-            if (n == 1) {
-                EXPECT_EQ(info, untouched); // the token buffer: the pointer is left alone
-                info = nullptr;
-            } else if (n == 2) {
-                EXPECT_EQ(info, nullptr); // the root itself
-            }
-            succeeded = result == AFM_OK;
-            if (!succeeded) {
-                EXPECT_EQ(result, AFM_STORAGE_PROBLEM);
-            }
-            freeStorage(info);
-        }
+        FILE *fp = nullptr;
+        auto *untouched = reinterpret_cast<AFM_font_info *>(&succeeded);
+        AFM_font_info *info = untouched;
+        int result = -1;
+        folium_test::sweep_allocations(
+            [&] {
+                fp = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
+                info = untouched;
+                if (fp != nullptr)
+                    result = pdf_parseFile(fp, &info, flags);
+            },
+            [&](const folium_test::AllocationRun &run) {
+                ASSERT_NE(fp, nullptr);
+                std::fclose(fp);
+                if (run.n == 1) {
+                    EXPECT_EQ(info, untouched); // the token buffer: the pointer is left alone
+                    info = nullptr;
+                } else if (run.n == 2) {
+                    EXPECT_EQ(info, nullptr); // the root itself
+                }
+                if (run.met)
+                    EXPECT_EQ(result, AFM_STORAGE_PROBLEM);
+                else
+                    succeeded = result == AFM_OK;
+                freeStorage(info);
+            },
+            99);
         EXPECT_TRUE(succeeded);
     }
 }

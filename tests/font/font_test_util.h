@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// font_test_util.h - helpers of the font tests: parsing AFM text, captures, objects, folders.
+// font_test_util.h - helpers of the font tests: parsing AFM text, reports, folders.
 #pragma once
 
 #include "font/afm_internal.h"
@@ -28,12 +28,14 @@ struct Parsed {
     const AFM_global_info &g() const { return *info->global_info; }
 };
 
+// The text is parsed from a file, as the loader parses metrics files: the
+// parser bounds its counts by what the file holds.
 inline void parse_text(Parsed &out, const std::string &text, int flags)
 {
-    FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-    if (text.empty())
-        fp = std::fopen("/dev/null", "r");
+    FILE *fp = std::tmpfile();
     ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
+    std::rewind(fp);
     out.result = pdf_parseFile(fp, &out.info, flags);
     std::fclose(fp);
 }
@@ -55,33 +57,6 @@ inline std::string afm(const std::string &globals, const std::vector<std::string
     return text;
 }
 
-// What `action` wrote to the document.
-template <typename Action> std::string written_by(const TempDoc &doc, Action action)
-{
-    std::string before = doc.bytes_so_far();
-    action();
-    std::string after = doc.bytes_so_far();
-    return after.substr(before.size());
-}
-
-// Object n from "n 0 obj\n" through "endobj\n"; empty when absent.
-inline std::string object_text(const std::string &pdf, long n)
-{
-    std::string header = std::to_string(n) + " 0 obj\n";
-    std::size_t at = pdf.rfind("\n" + header);
-    if (at == std::string::npos)
-        return "";
-    std::size_t end = pdf.find("endobj\n", at + 1);
-    return pdf.substr(at + 1, end == std::string::npos ? std::string::npos : end + 7 - at - 1);
-}
-
-// The number after `key` in `text` (e.g. "/Length1 "), or -1.
-inline long number_after(const std::string &text, const std::string &key)
-{
-    std::size_t at = text.find(key);
-    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size(), nullptr, 10);
-}
-
 // Messages of the recorded reports at one level.
 inline std::vector<std::string> messages(int level)
 {
@@ -95,9 +70,8 @@ inline std::vector<std::string> messages(int level)
 // A fresh folder that is the current directory while the guard lives.
 class InFreshDir {
   public:
-    explicit InFreshDir(const std::string &name) : dir_(temp_path(name))
+    explicit InFreshDir(const std::string &name) : dir_(temp_folder(name))
     {
-        std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // real_fonts_test.cpp - Debian's URW Type 1 fonts embedded, the genuine standard-font metrics
-// loaded.
+// and every AFM file of the installed packages loaded.
 #include "../draw/draw_support.h"
 #include "font_test_util.h"
 
@@ -60,12 +60,12 @@ std::string upper_cased(const std::string &program)
 // The stream data of the font-file object of a document with one font.
 std::string font_file_data(const std::string &pdf)
 {
-    std::size_t key = pdf.find("/Length1 ");
-    std::size_t obj = pdf.rfind(" 0 obj\n", key);
-    std::size_t start = pdf.find(">>\nstream\n", key) + 10;
-    long length_id = number_after(pdf.substr(obj, key - obj), "/Length ");
-    long length = number_after(object_text(pdf, length_id), " 0 obj\n");
-    return pdf.substr(start, static_cast<std::size_t>(length));
+    PdfFile file(pdf);
+    for (const PdfObject &o : file.objects()) {
+        if (o.value.is(PdfValue::stream) && o.value.get("Length1") != nullptr)
+            return o.value.data;
+    }
+    return "";
 }
 
 // Problems a reader finds when rendering the file; empty when none.
@@ -110,8 +110,7 @@ struct Embedded {
 Embedded write_with_font(const std::string &font, const std::string &program, bool binary,
                          const char *text, const std::string &afm_file = "", int encoding = WINANSI)
 {
-    std::string dir = temp_path("fonts-" + font);
-    fs::create_directories(dir);
+    std::string dir = temp_folder("fonts-" + font);
     fs::copy_file(afm_file.empty() ? std::string(URW_DIR) + "/" + font + ".afm" : afm_file,
                   dir + "/" + font + ".afm");
     write_file(dir + "/" + font, program);
@@ -232,8 +231,8 @@ TEST(RealFonts, BlankLineInTheClearText)
     draw_test::Raster page = draw_test::render_mupdf(e.path);
     ASSERT_EQ(page.problems, "");
     int dark = 0;
-    for (std::size_t i = 0; i < page.rgb.size(); i += 3)
-        dark += page.rgb[i] < 128 ? 1 : 0;
+    for (std::size_t i = 0; i < page.pixmap.data.size(); i += 3)
+        dark += page.pixmap.data[i] < 128 ? 1 : 0;
     EXPECT_GT(dark, 100);
 }
 
@@ -264,8 +263,7 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
 {
     std::string source = core_metrics_dir();
     ASSERT_NE(source, "") << "the standard fonts' metrics files are missing";
-    std::string dir = temp_path("core");
-    fs::create_directories(dir);
+    std::string dir = temp_folder("core");
     TempDoc doc;
     doc.info()->font_path = dir.c_str();
     PDF_begin_page(doc.pdf(), 600, 800);
@@ -328,13 +326,90 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
     EXPECT_NE(text.find("Standard fonts"), std::string::npos) << text;
 }
 
+// The folders where Debian packages put AFM files. The packages that
+// tools/install-deps installs must have given files to each folder marked
+// `installed`; the others (texlive's, where a machine has it) are read
+// when they are there.
+const struct {
+    const char *dir;
+    bool installed;
+} afm_folders[] = {
+    {"/usr/share/fonts", true},                                  // fonts-urw-base35
+    {"/usr/share/matplotlib", true},                             // python-matplotlib-data
+    {"/usr/share/groff", true},                                  // groff-base, groff
+    {"/usr/share/gocode/src/github.com/jung-kurt/gofpdf", true}, // its -dev package
+    {"/usr/share/ghostscript", false},
+    {"/usr/share/texlive", false},
+    {"/usr/share/texmf", false},
+};
+
+// The word after `key` at the start of a line of `text`; empty when none.
+std::string header_word(const std::string &text, const std::string &key)
+{
+    std::istringstream in(text);
+    std::string line, word;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + " ", 0) == 0) {
+            std::istringstream(line.substr(key.size())) >> word;
+            return word;
+        }
+    }
+    return "";
+}
+
+// Every installed metrics file loads through the library's loader as a
+// user gets it, from the font path: no fatal report (a warning about the
+// encoding is fine), the font's name and the widths of its codes.
+TEST(RealFonts, EveryInstalledAfmFileLoads)
+{
+    InFreshDir cwd("installed-afm");
+    std::size_t total = 0;
+    for (const auto &folder : afm_folders) {
+        SCOPED_TRACE(folder.dir);
+        if (!fs::exists(folder.dir)) {
+            EXPECT_FALSE(folder.installed) << "missing: run tools/install-deps";
+            continue;
+        }
+        CommandResult found = run({"find", folder.dir, "-name", "*.afm"});
+        ASSERT_EQ(found.status, 0) << found.err;
+        std::istringstream list(found.out);
+        std::size_t files = 0;
+        for (std::string path; std::getline(list, path); ++files) {
+            SCOPED_TRACE(path);
+            fs::path file(path);
+            std::string text = read_file(path);
+            std::string dir = file.parent_path().string();
+            TempDoc doc;
+            doc.info()->font_path = dir.c_str();
+            clear_reports();
+            int loaded = pdf_read_afm(doc.pdf(), file.stem().c_str(), BUILTIN);
+            for (const Report &r : reports())
+                EXPECT_EQ(r.level, PDF_WARNING) << r.message;
+            if (loaded != 1) {
+                ADD_FAILURE() << "not loaded";
+                continue;
+            }
+            EXPECT_EQ(doc.pdf()->font->font_name, header_word(text, "FontName").substr(0, 63));
+            std::map<int, int> widths = widths_by_code(text);
+            EXPECT_FALSE(widths.empty());
+            for (auto [code, wx] : widths) {
+                if (code <= 255) {
+                    EXPECT_EQ(doc.pdf()->font->widths[code], wx) << code;
+                }
+            }
+        }
+        EXPECT_TRUE(files > 0 || !folder.installed) << "no AFM files: run tools/install-deps";
+        total += files;
+    }
+    EXPECT_GT(total, 100u);
+}
+
 // Damaged copies of real files: a fatal parse error or a sound file, never
 // a crash, a hang or a leak.
 TEST(RealFonts, TruncatedRealFiles)
 {
     std::string afm_text = read_file(core_metrics_dir() + "/Helvetica.afm");
-    std::string dir = temp_path("cut");
-    fs::create_directories(dir);
+    std::string dir = temp_folder("cut");
     for (std::size_t length :
          {std::size_t{0}, std::size_t{500}, afm_text.size() / 3, afm_text.size() - 20}) {
         SCOPED_TRACE(length);

@@ -84,24 +84,12 @@ std::string decoded_example()
     return p + "cleartomark\n";
 }
 
+// The digits through the ASCIIHex filter, as readers decode them; empty
+// when they do not decode.
 std::string unhex(const std::string &digits)
 {
-    std::string out;
-    int high = -1;
-    for (char c : digits) {
-        if (c == '>')
-            break;
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            continue;
-        int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
-        if (high < 0) {
-            high = v;
-        } else {
-            out += static_cast<char>(high * 16 + v);
-            high = -1;
-        }
-    }
-    return out;
+    std::string problem;
+    return decode_ascii_hex(digits, problem).value_or("");
 }
 
 // What a document with one non-standard font wrote for it.

@@ -3,6 +3,9 @@
 // afm_fuzz.cpp - fuzz target: the AFM parser on any bytes, with every combination of its flags.
 #include "fuzz_support.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "font/afm_internal.h"
 
 namespace {
@@ -67,15 +70,15 @@ void walk_tree(const AFM_font_info *info, int flags, int result)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // fmemopen cannot make a stream over nothing; an empty input is the
-    // empty file.
-    static char empty[1];
+    // The input is parsed from a file in memory, as the loader parses a
+    // metrics file: the parser bounds its counts by what the file holds.
+    int fd = memfd_create("afm", 0);
+    FUZZ_CHECK(fd >= 0);
+    FUZZ_CHECK(size == 0 || write(fd, data, size) == static_cast<ssize_t>(size));
     for (int flags = 0; flags < 64; ++flags) {
-        FILE *fp = size > 0 ? fmemopen(const_cast<uint8_t *>(data), size, "r")
-                            : fmemopen(empty, 1, "r");
+        FILE *fp = fdopen(dup(fd), "r");
         FUZZ_CHECK(fp != nullptr);
-        if (size == 0)
-            std::fgetc(fp);
+        std::rewind(fp);
         AFM_font_info *info = nullptr;
         int result = pdf_parseFile(fp, &info, flags);
         std::fclose(fp);
@@ -86,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             walk_tree(info, flags, result);
         freeStorage(info);
     }
+    close(fd);
     return 0;
 }

@@ -130,7 +130,7 @@ void check_round_trip(Encoder encoder, const std::string &out, std::string_view 
         FUZZ_CHECK(fuzz::lines_fit(out, 64, 65));
         FUZZ_CHECK(!expected.empty() || out == "~>\n");
     } else if (encoder == Encoder::hex) {
-        std::optional<std::string> decoded = fuzz::decode_hex(out);
+        std::optional<std::string> decoded = folium_test::decode_hex(out);
         FUZZ_CHECK(decoded.has_value() && *decoded == expected);
         FUZZ_CHECK(fuzz::lines_fit(out, 64, 64));
     } else if (encoder == Encoder::flate) {

@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PDF_end_page(doc.pdf());
     std::string_view pdf = doc.close();
     pdf_malloc_fail_after(0);
-    fuzz::check_font_files(pdf, fuzz::check_closed(pdf), options.binary);
+    fuzz::check_font_files(fuzz::check_closed(pdf), options.binary);
     return 0;
 }

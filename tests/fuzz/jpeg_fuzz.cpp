@@ -9,21 +9,26 @@ namespace {
 
 // The image's own bytes as the document carries them: from the start of
 // image to the end of the file, raw in binary mode, ASCII85 otherwise.
-void check_image_stream(const std::vector<fuzz::Stream> &streams, std::string_view expected,
+void check_image_stream(const std::optional<folium_test::PdfFile> &file, std::string_view expected,
                         bool binary)
 {
+    FUZZ_CHECK(file.has_value());
     int images = 0;
-    for (const fuzz::Stream &s : streams) {
-        if (s.dict.find("/Subtype /Image\n") == std::string_view::npos)
+    for (const folium_test::PdfObject &o : file->objects()) {
+        const folium_test::PdfValue *subtype = file->get(o.value, "Subtype");
+        if (!o.value.is(folium_test::PdfValue::stream) || subtype == nullptr ||
+            !subtype->is_name("Image"))
             continue;
         ++images;
         if (binary) {
-            FUZZ_CHECK(s.data == expected);
+            FUZZ_CHECK(o.value.data == expected);
         } else {
-            std::optional<std::string> decoded = folium_test::decode_ascii85(s.data);
+            std::optional<std::string> decoded = folium_test::decode_ascii85(o.value.data);
             FUZZ_CHECK(decoded.has_value() && *decoded == expected);
-            FUZZ_CHECK(fuzz::lines_fit(s.data, 64, 65));
+            FUZZ_CHECK(fuzz::lines_fit(o.value.data, 64, 65));
         }
+        // Through its filters the stream is the JPEG file from its start of image.
+        FUZZ_CHECK(o.decoded.has_value() && *o.decoded == expected);
     }
     FUZZ_CHECK(images == 1);
 }
@@ -60,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             PDF_close_image(doc.pdf(), image);
             PDF_end_page(doc.pdf());
         }
-        std::vector<fuzz::Stream> streams = fuzz::check_closed(doc.close());
+        std::optional<folium_test::PdfFile> written = fuzz::check_closed(doc.close());
         FUZZ_CHECK(fuzz::reports.errors == 0);
         if (offset >= 0)
-            check_image_stream(streams, file.substr(static_cast<size_t>(offset)), binary);
+            check_image_stream(written, file.substr(static_cast<size_t>(offset)), binary);
     }
     return 0;
 }

@@ -13,7 +13,8 @@ foreach(target jpeg afm font type1 encode getopt)
     target_include_directories(fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR}/pdf
                                ${PROJECT_SOURCE_DIR}/converter ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_options(fuzz_replay_${target} PRIVATE ${folium_cxx_warnings})
-    target_link_libraries(fuzz_replay_${target} PRIVATE snapleaf_obj folium_obj folium_memory_hooked m)
+    target_link_libraries(fuzz_replay_${target} PRIVATE folium_test_reader snapleaf_obj folium_obj
+        folium_memory_hooked m)
 
     # Seeds made by tests/fuzz/make-seeds, and inputs that once failed
     # (kept in the same folder, named regress-*).

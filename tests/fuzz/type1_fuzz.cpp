@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::fclose(fontfile);
         std::string_view pdf = doc.close();
         FUZZ_CHECK(fuzz::reports.errors == 0);
-        fuzz::check_font_files(pdf, fuzz::check_closed(pdf), binary);
+        fuzz::check_font_files(fuzz::check_closed(pdf), binary);
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // gstate_test.cpp - graphics-state operators: what each writes, refuses and does to text.
-#include "../core/pdf_bytes.h"
 #include "gstate/gstate_internal.h"
+#include "test_support.h"
 
 #include <cstdio>
 #include <functional>
@@ -158,19 +158,15 @@ TEST_F(GstateTest, NeedsAnOpenPage)
     EXPECT_EQ(qpdf_problems(doc_.path()), "");
 }
 
-// Pixels darker than mid-grey in a binary PGM (P5, 8 bits).
+// Pixels darker than mid-grey in a binary PGM (P5, 8 bits); -1 when it is none.
 int dark_pixels(const std::string &pgm)
 {
-    int width = 0;
-    int height = 0;
-    int maxval = 0;
-    int consumed = 0;
-    if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maxval, &consumed) != 3)
+    Pixmap picture = parse_pnm(pgm);
+    if (picture.channels != 1)
         return -1;
-    std::size_t start = static_cast<std::size_t>(consumed) + 1;
     int dark = 0;
-    for (std::size_t i = start; i < pgm.size(); ++i)
-        dark += static_cast<unsigned char>(pgm[i]) < 128 ? 1 : 0;
+    for (unsigned char sample : picture.data)
+        dark += sample < 128 ? 1 : 0;
     return dark;
 }
 

@@ -6,7 +6,6 @@
 #include "image_test_util.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -143,8 +142,7 @@ TEST(JpegDocument, BadInputIsSkippedByTheConverter)
     std::string good = make_jpeg(Sample::grey);
     std::string jpeg = folium_test::read_file(good);
     std::string file = temp_file("plain", "x");
-    std::string dir = folium_test::temp_path("folder.jpg");
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string dir = folium_test::temp_folder("folder.jpg");
     unsigned seed = 9;
     std::string noise(5000, '\0');
     for (char &c : noise) {

@@ -44,7 +44,8 @@ std::string structure_problems(const std::string &path)
             continue;
         problems += line + "\n";
     }
-    return r.status == 0 || r.status == 3 ? problems : "status " + std::to_string(r.status) + "\n" + text;
+    return r.status == 0 || r.status == 3 ? problems
+                                          : "status " + std::to_string(r.status) + "\n" + text;
 }
 
 TEST(ImageMemory, RecordAllocationIsAFatalError)
@@ -123,8 +124,8 @@ TEST(ImageFileChanges, LaterPagesAreUnharmed)
 {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ASCII");
-        std::string changing = temp_file("changing.jpg", tiny_jpeg(20, 30, 3) +
-                                                             std::string(3000, '\x55'));
+        std::string changing =
+            temp_file("changing.jpg", tiny_jpeg(20, 30, 3) + std::string(3000, '\x55'));
         std::string steady = temp_file("steady.jpg", tiny_jpeg(2, 3, 1));
         TempDoc doc(binary);
         PDF_image *first = PDF_open_JPEG(doc.pdf(), changing.c_str());
@@ -146,24 +147,7 @@ TEST(ImageFileChanges, LaterPagesAreUnharmed)
         std::string pdf = doc.close();
         EXPECT_TRUE(reports().empty());
 
-        std::vector<long> offsets = xref_offsets(pdf);
-        ASSERT_FALSE(offsets.empty());
-        for (long id = 1; id < static_cast<long>(offsets.size()); ++id) {
-            std::string object = object_text(pdf, id);
-            std::size_t start = object.find(">>\nstream\n");
-            if (start == std::string::npos)
-                continue;
-            SCOPED_TRACE(object.substr(0, object.find('\n', object.find("/Length"))));
-            std::size_t at = static_cast<std::size_t>(offsets[static_cast<std::size_t>(id)]) +
-                             start + 10;
-            long length = number_after(object_text(pdf, number_after(object, "/Length ")),
-                                       " 0 obj\n");
-            ASSERT_GE(length, 0);
-            EXPECT_EQ(pdf.compare(static_cast<std::size_t>(offsets[static_cast<std::size_t>(id)]),
-                                  std::to_string(id).size() + 7, std::to_string(id) + " 0 obj\n"),
-                      0);
-            EXPECT_EQ(pdf.compare(at + static_cast<std::size_t>(length), 10, "endstream\n"), 0);
-        }
+        EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
         EXPECT_EQ(structure_problems(doc.path()), "");
     }
 }

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// image_test_util.h - tiny JPEG byte strings, PDF object lookup and pixel comparison for the image
-// tests.
+// image_test_util.h - tiny JPEG byte strings, rendering and sample images for the image tests.
 #pragma once
 
 #include "test_support.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -79,119 +77,25 @@ inline std::string tiny_jpeg(unsigned height = 2, unsigned width = 3, int compon
     return soi() + sof(0xC0, 8, height, width, components) + sos("\x12\x34") + eoi();
 }
 
-// ---- PDF file lookup ----------------------------------------------------
+// ---- PDF file lookup and pixels: the shared reader's and picture helpers
 
-// Text of object `id` from its header line to its "endobj\n" (inclusive),
-// or empty when it is not in the file.
-inline std::string object_text(const std::string &pdf, long id)
-{
-    std::string header = std::to_string(id) + " 0 obj\n";
-    std::size_t at = 0;
-    for (;;) {
-        at = pdf.find(header, at);
-        if (at == std::string::npos)
-            return "";
-        if (at == 0 || pdf[at - 1] == '\n')
-            break;
-        at += header.size();
-    }
-    std::size_t end = pdf.find("endobj\n", at);
-    return end == std::string::npos ? "" : pdf.substr(at, end + 7 - at);
-}
-
-// The integer after `key` in `text` (e.g. "/Length "), or -1.
-inline long number_after(const std::string &text, const std::string &key)
-{
-    std::size_t at = text.find(key);
-    if (at == std::string::npos)
-        return -1;
-    return std::strtol(text.c_str() + at + key.size(), nullptr, 10);
-}
-
-// Offsets from the cross-reference table, indexed by object number.
-inline std::vector<long> xref_offsets(const std::string &pdf)
-{
-    std::vector<long> offsets;
-    std::size_t at = pdf.rfind("\nxref\n");
-    if (at == std::string::npos)
-        return offsets;
-    at += 6;
-    long count = std::strtol(pdf.c_str() + at + 2, nullptr, 10);
-    at = pdf.find('\n', at) + 1;
-    for (long i = 0; i < count && at + 20 <= pdf.size(); ++i, at += 20)
-        offsets.push_back(std::strtol(pdf.substr(at, 10).c_str(), nullptr, 10));
-    return offsets;
-}
+using folium_test::mean_difference;
+using folium_test::number_after;
+using folium_test::object_text;
+using folium_test::Pixmap;
+using folium_test::read_pnm;
+using folium_test::xref_offsets;
 
 // Object numbers in the order their headers appear in the file.
 inline std::vector<long> file_order(const std::string &pdf)
 {
     std::vector<long> order;
-    std::size_t at = 0;
-    while ((at = pdf.find(" 0 obj\n", at)) != std::string::npos) {
-        std::size_t start = pdf.rfind('\n', at);
-        start = start == std::string::npos ? 0 : start + 1;
-        order.push_back(std::strtol(pdf.c_str() + start, nullptr, 10));
-        at += 7;
-    }
+    for (const auto &header : folium_test::scan_object_headers(pdf))
+        order.push_back(header.first);
     return order;
 }
 
-// ---- Pixels -------------------------------------------------------------
-
-struct Pixmap {
-    int width = 0;
-    int height = 0;
-    int channels = 0; // 1 (PGM) or 3 (PPM); 0 when unreadable
-    std::vector<unsigned char> data;
-};
-
-// Reads a binary PGM (P5) or PPM (P6) file with maximum value 255.
-inline Pixmap read_pnm(const std::string &path)
-{
-    Pixmap p;
-    std::string bytes = folium_test::read_file(path);
-    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
-        return p;
-    int channels = bytes[1] == '5' ? 1 : 3;
-    std::size_t at = 2;
-    long fields[3] = {0, 0, 0};
-    for (long &field : fields) {
-        while (at < bytes.size() &&
-               (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
-            if (bytes[at] == '#')
-                at = bytes.find('\n', at);
-            else
-                ++at;
-        }
-        char *end = nullptr;
-        field = std::strtol(bytes.c_str() + at, &end, 10);
-        at = static_cast<std::size_t>(end - bytes.c_str());
-    }
-    ++at; // the single whitespace byte before the samples
-    std::size_t size = static_cast<std::size_t>(fields[0] * fields[1] * channels);
-    if (fields[2] != 255 || at + size > bytes.size())
-        return p;
-    p.width = static_cast<int>(fields[0]);
-    p.height = static_cast<int>(fields[1]);
-    p.channels = channels;
-    p.data.assign(bytes.begin() + static_cast<long>(at),
-                  bytes.begin() + static_cast<long>(at + size));
-    return p;
-}
-
-// Mean absolute difference per sample of two pixmaps of the same size and
-// channel count; 255 when they cannot be compared.
-inline double mean_difference(const Pixmap &a, const Pixmap &b)
-{
-    if (a.channels == 0 || a.width != b.width || a.height != b.height || a.channels != b.channels ||
-        a.data.empty())
-        return 255.0;
-    double sum = 0;
-    for (std::size_t i = 0; i < a.data.size(); ++i)
-        sum += std::abs(static_cast<int>(a.data[i]) - static_cast<int>(b.data[i]));
-    return sum / static_cast<double>(a.data.size());
-}
+// ---- Rendering ------------------------------------------------------------
 
 // Renders page `page` (from 1) of a PDF at 72 dpi as RGB.
 inline Pixmap render_poppler(const std::string &pdf_path, int page)

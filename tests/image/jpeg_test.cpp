@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -187,8 +186,7 @@ TEST(JpegReader, FilesThatCannotBeRead)
 {
     TempDoc doc;
     // A directory opens but fails every read: refused, without a hang.
-    std::string dir = folium_test::temp_path("folder.jpg");
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string dir = folium_test::temp_folder("folder.jpg");
     EXPECT_EQ(PDF_open_JPEG(doc.pdf(), dir.c_str()), nullptr);
     EXPECT_TRUE(reports().empty());
 

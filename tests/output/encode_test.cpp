@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // encode_test.cpp - the memory source, the pump, the ASCII85 and hexadecimal stages and the sink.
-#include "ascii85_decode.h"
+#include "encoded_text.h"
 #include "core/core_internal.h"
 #include "test_support.h"
 

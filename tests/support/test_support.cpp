@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,21 +33,7 @@ void recording_handler(int level, const char *format, va_list args)
 
 } // namespace
 
-std::string temp_dir()
-{
-    static std::string dir;
-    if (dir.empty()) {
-        const char *base = std::getenv("TMPDIR");
-        std::string tmpl =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/folium-test-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) == nullptr)
-            std::abort();
-        dir = buf.data();
-    }
-    return dir;
-}
+std::string temp_dir() { return private_temp_dir("folium-test"); }
 
 std::string temp_path(const std::string &name)
 {
@@ -56,18 +41,18 @@ std::string temp_path(const std::string &name)
     return temp_dir() + "/" + std::to_string(++counter) + "-" + name;
 }
 
-std::string read_file(const std::string &path)
+std::string temp_folder(const std::string &name)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string dir = temp_path(name);
+    if (mkdir(dir.c_str(), 0700) != 0)
+        ADD_FAILURE() << "cannot create " << dir;
+    return dir;
 }
 
-void write_file(const std::string &path, const std::string &bytes)
+long number_after(const std::string &text, const std::string &key)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size(), nullptr, 10);
 }
 
 void record_reports(PDF_info *info) { info->error_handler = recording_handler; }
@@ -119,6 +104,54 @@ std::string qpdf_problems(const std::string &path)
     if (clean && r.err.empty() && r.out.find("WARNING") == std::string::npos)
         return "";
     return "status " + std::to_string(r.status) + "\n" + r.out + r.err;
+}
+
+std::vector<std::string> page_sizes(const std::string &path)
+{
+    CommandResult r = run({"pdfinfo", "-f", "1", "-l", "100000", path});
+    std::vector<std::string> sizes;
+    if (r.status != 0)
+        return sizes;
+    // Lines such as "Page    1 size: 100 x 100 pts".
+    std::size_t line = 0;
+    while (line < r.out.size()) {
+        std::size_t end = r.out.find('\n', line);
+        if (end == std::string::npos)
+            end = r.out.size();
+        std::string text = r.out.substr(line, end - line);
+        std::size_t size = text.find(" size: ");
+        std::size_t pts = text.rfind(" pts");
+        if (text.rfind("Page ", 0) == 0 && size != std::string::npos && pts != std::string::npos) {
+            std::size_t first = text.find_first_not_of(' ', size + 7);
+            sizes.push_back(text.substr(first, pts - first));
+        }
+        line = end + 1;
+    }
+    return sizes;
+}
+
+std::vector<std::pair<int, std::string>> qpdf_outline(const std::string &path)
+{
+    CommandResult r = run({"qpdf", "--json", "--json-key=outlines", path});
+    std::vector<std::pair<int, std::string>> entries;
+    const std::string page_key = "\"destpageposfrom1\": ";
+    const std::string title_key = "\"title\": \"";
+    std::size_t at = 0;
+    while ((at = r.out.find(page_key, at)) != std::string::npos) {
+        at += page_key.size();
+        int page = std::atoi(r.out.c_str() + at);
+        at = r.out.find(title_key, at);
+        if (at == std::string::npos)
+            break;
+        std::string title;
+        for (at += title_key.size(); at < r.out.size() && r.out[at] != '"'; ++at) {
+            if (r.out[at] == '\\')
+                ++at; // qpdf escapes '"' and '\\' only, for the names used here
+            title += r.out[at];
+        }
+        entries.emplace_back(page, title);
+    }
+    return entries;
 }
 
 std::string mask_creation_date(const std::string &pdf)

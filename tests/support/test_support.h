@@ -3,9 +3,14 @@
 // test_support.h - shared helpers for the Folium tests: files, reports, tools.
 #pragma once
 
+#include "files.h"
 #include "folium.h"
+#include "pdf_reader.h"
+#include "pnm.h"
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace folium_test {
@@ -13,11 +18,16 @@ namespace folium_test {
 // A fresh path inside this test process's own temporary folder.
 std::string temp_path(const std::string &name);
 
-// The folder that temp_path uses (created on first use).
+// The folder that temp_path uses (created on first use, removed when the
+// test program ends).
 std::string temp_dir();
 
-std::string read_file(const std::string &path);
-void write_file(const std::string &path, const std::string &bytes);
+// A fresh, empty folder inside temp_dir(); fails the test when it cannot
+// be made.
+std::string temp_folder(const std::string &name);
+
+// The integer after `key` in `text` (for "/Length 6 0 R" and "/Length ": 6), or -1.
+long number_after(const std::string &text, const std::string &key);
 
 // One report that reached the recording handler.
 struct Report {
@@ -49,6 +59,13 @@ std::string snapleaf_path();
 // not report a clean file, and the empty text when it does.
 std::string qpdf_problems(const std::string &path);
 
+// Each page's size as poppler's pdfinfo prints it ("100 x 100"); empty
+// when pdfinfo cannot read the file.
+std::vector<std::string> page_sizes(const std::string &path);
+
+// The outline as qpdf reads it: (page number, title) per entry, in order.
+std::vector<std::pair<int, std::string>> qpdf_outline(const std::string &path);
+
 // Replaces the 14 digits of /CreationDate (D:...) with zeros, so files can
 // be compared byte for byte; lengths and offsets stay as they are.
 std::string mask_creation_date(const std::string &pdf);
@@ -78,5 +95,13 @@ class TempDoc {
     PDF *pdf_ = nullptr;
     std::string path_;
 };
+
+// The bytes that `action` writes to the document.
+template <typename Action> std::string written_by(const TempDoc &doc, Action action)
+{
+    std::size_t before = doc.bytes_so_far().size();
+    action();
+    return doc.bytes_so_far().substr(before);
+}
 
 } // namespace folium_test
