@@ -2,15 +2,15 @@
 // Copyright 2026 the Folium authors
 // compress_test.cpp - the Flate stage and compressed documents: what inflates back, what readers
 // see, and memory that runs out.
-#include "encoded_text.h"
+#include "allocation_sweep.h"
 #include "core/core_internal.h"
+#include "encoded_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <optional>
-#include <regex>
 #include <string>
-#include <sys/stat.h>
+#include <string_view>
 #include <zlib.h>
 
 namespace {
@@ -168,45 +168,43 @@ TEST(FlateStage, MemoryRunsOut)
 
 namespace {
 
-// The data of stream object `id`, as its /Length counts them.
-std::string stream_data(const std::string &pdf, long id)
-{
-    std::string object = object_text(pdf, id);
-    std::size_t key = object.find("/Length ");
-    std::size_t start = object.find(">>\nstream\n");
-    if (key == std::string::npos || start == std::string::npos)
-        return "";
-    long length_id = std::strtol(object.c_str() + key + 8, nullptr, 10);
-    std::string length_object = object_text(pdf, length_id);
-    long length = std::strtol(length_object.c_str() + length_object.find('\n'), nullptr, 10);
-    return object.substr(start + 10, static_cast<std::size_t>(length));
-}
-
-// The object numbers that the pages' /Contents arrays name.
-std::vector<long> content_streams(const std::string &pdf)
+// The object numbers of the streams that each page's /Contents names, in
+// page order.
+std::vector<long> content_streams(const PdfFile &file)
 {
     std::vector<long> ids;
-    std::regex contents("/Contents \\[([0-9 R]*)\\]");
-    for (auto m = std::sregex_iterator(pdf.begin(), pdf.end(), contents);
-         m != std::sregex_iterator(); ++m) {
-        std::string list = (*m)[1];
-        std::regex ref("([0-9]+) 0 R");
-        for (auto r = std::sregex_iterator(list.begin(), list.end(), ref);
-             r != std::sregex_iterator(); ++r)
-            ids.push_back(std::stol((*r)[1]));
+    for (const PdfPage &page : file.pages()) {
+        const PdfValue *dictionary = file.object(page.number);
+        const PdfValue *contents = dictionary != nullptr ? dictionary->get("Contents") : nullptr;
+        if (contents != nullptr && contents->is(PdfValue::array)) {
+            for (const PdfValue &item : contents->items)
+                ids.push_back(static_cast<long>(item.number));
+        }
     }
     return ids;
 }
 
-// The number of the object whose dictionary holds `key`; 0 when none does.
-long object_with(const std::string &pdf, const std::string &key)
+// The number of the first stream whose dictionary holds `key`; 0 if none.
+long stream_with(const PdfFile &file, std::string_view key)
 {
-    std::size_t at = pdf.find(key);
-    if (at == std::string::npos)
-        return 0;
-    std::size_t line = pdf.rfind(" 0 obj\n", at);
-    std::size_t start = pdf.rfind('\n', line) + 1;
-    return std::strtol(pdf.c_str() + start, nullptr, 10);
+    for (const PdfObject &o : file.objects()) {
+        if (o.value.is(PdfValue::stream) && o.value.get(key) != nullptr)
+            return o.number;
+    }
+    return 0;
+}
+
+// The names of a stream's /Filter, outermost first.
+std::vector<std::string> filters(const PdfFile &file, long id)
+{
+    std::vector<std::string> names;
+    const PdfValue *filter = file.get(*file.object(id), "Filter");
+    if (filter != nullptr && filter->is(PdfValue::name))
+        names.push_back(filter->text);
+    else if (filter != nullptr && filter->is(PdfValue::array))
+        for (const PdfValue &f : filter->items)
+            names.push_back(f.text);
+    return names;
 }
 
 // A real Type 1 font in the ASCII form the library reads, with its
@@ -214,8 +212,7 @@ long object_with(const std::string &pdf, const std::string &key)
 const std::string &font_folder()
 {
     static const std::string folder = [] {
-        std::string dir = temp_path("urw");
-        mkdir(dir.c_str(), 0700);
+        std::string dir = temp_folder("urw");
         const std::string urw = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular";
         // Upper-case digits, which the library takes without a warning.
         CommandResult r =
@@ -233,8 +230,7 @@ const std::string &font_folder()
 const std::string &small_font_folder()
 {
     static const std::string folder = [] {
-        std::string dir = temp_path("small-font");
-        mkdir(dir.c_str(), 0700);
+        std::string dir = temp_folder("small-font");
         write_file(dir + "/NimbusSans-Regular.afm",
                    "StartFontMetrics 4.1\nFontName NimbusSans-Regular\n"
                    "EncodingScheme AdobeStandardEncoding\nStartCharMetrics 3\n"
@@ -319,73 +315,71 @@ Written write_document(bool binary, bool compress, int minor_version = 0,
 }
 
 // With compression every content stream and the font program hold zlib
-// data that inflate to exactly the bytes of the same document written
-// without it; the image's own data are left alone. In ASCII mode the
-// deflated data are ASCII85 on top, and the file stays 7-bit.
-TEST(CompressedDocument, InflatesToThePlainDocument)
+// data that decode to exactly the bytes of the same document written
+// without it, the program's part lengths unchanged; the image's own data
+// are left alone. In ASCII mode the deflated data are ASCII85 on top, and
+// the file stays 7-bit.
+TEST(CompressedDocument, DecodesToThePlainDocument)
 {
-    Written plain = write_document(true, false);
-    ASSERT_TRUE(plain.reports.empty());
-    std::vector<long> ids = content_streams(plain.file);
+    Written plain_written = write_document(true, false);
+    ASSERT_TRUE(plain_written.reports.empty());
+    PdfFile plain(plain_written.file);
+    ASSERT_EQ(plain.problems(), std::vector<std::string>{});
+    std::vector<long> ids = content_streams(plain);
     ASSERT_EQ(ids.size(), 3u);
-    long font_file = object_with(plain.file, "/Length1 ");
+    long font_file = stream_with(plain, "Length1");
+    long image = stream_with(plain, "Subtype");
     ASSERT_GT(font_file, 0);
-    long image = object_with(plain.file, "/Subtype /Image");
     ASSERT_GT(image, 0);
 
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ASCII");
-        Written packed = write_document(binary, true);
-        EXPECT_TRUE(packed.reports.empty());
-        EXPECT_EQ(packed.file.substr(0, 9), "%PDF-1.2\n");
-        EXPECT_EQ(content_streams(packed.file), ids);
-        EXPECT_EQ(object_with(packed.file, "/Length1 "), font_file);
-        const std::string filter =
-            binary ? "/Filter /FlateDecode\n" : "/Filter [/ASCII85Decode /FlateDecode]\n";
+        Written written = write_document(binary, true);
+        EXPECT_TRUE(written.reports.empty());
+        PdfFile packed(written.file);
+        EXPECT_EQ(packed.problems(), std::vector<std::string>{});
+        EXPECT_EQ(packed.version(), "1.2");
+        EXPECT_EQ(content_streams(packed), ids);
+        EXPECT_EQ(stream_with(packed, "Length1"), font_file);
+        std::vector<std::string> expected_filters = {"FlateDecode"};
+        if (!binary)
+            expected_filters.insert(expected_filters.begin(), "ASCII85Decode");
         std::vector<long> deflated = ids;
         deflated.push_back(font_file);
         for (long id : deflated) {
             SCOPED_TRACE(id);
-            EXPECT_NE(object_text(packed.file, id).find("<<" + filter), std::string::npos)
-                << object_text(packed.file, id).substr(0, 200);
-            std::string data = stream_data(packed.file, id);
-            if (!binary) {
-                std::optional<std::string> decoded = decode_ascii85(data);
-                ASSERT_TRUE(decoded.has_value());
-                data = *decoded;
-            }
-            std::optional<std::string> back = inflated(data);
-            ASSERT_TRUE(back.has_value());
-            EXPECT_TRUE(*back == stream_data(plain.file, id));
+            EXPECT_EQ(filters(packed, id), expected_filters);
+            const PdfObject *o = packed.find(id);
+            ASSERT_TRUE(o != nullptr && o->decoded.has_value());
+            EXPECT_TRUE(*o->decoded == *plain.find(id)->decoded);
         }
-        // The program's three parts are counted as before compression.
-        for (const char *key : {"/Length1 ", "/Length2 ", "/Length3 "}) {
-            std::string p = object_text(plain.file, font_file);
-            std::string q = object_text(packed.file, font_file);
-            long plain_id = std::strtol(p.c_str() + p.find(key) + 9, nullptr, 10);
-            long packed_id = std::strtol(q.c_str() + q.find(key) + 9, nullptr, 10);
-            std::string a = object_text(plain.file, plain_id);
-            std::string b = object_text(packed.file, packed_id);
-            EXPECT_EQ(a.substr(a.find('\n')), b.substr(b.find('\n'))) << key;
+        for (const char *key : {"Length1", "Length2", "Length3"}) {
+            EXPECT_EQ(packed.number(packed.get(*packed.object(font_file), key)),
+                      plain.number(plain.get(*plain.object(font_file), key)))
+                << key;
         }
-        EXPECT_EQ(object_text(packed.file, image).find("Flate"), std::string::npos);
+        EXPECT_EQ(filters(packed, image),
+                  binary ? std::vector<std::string>{} : std::vector<std::string>{"ASCII85Decode"});
+        ASSERT_EQ(packed.pages().size(), 2u);
+        for (std::size_t page = 0; page < 2; ++page)
+            EXPECT_EQ(packed.pages()[page].contents, plain.pages()[page].contents);
         if (!binary) {
-            std::size_t body = packed.file.find("1 0 obj\n");
-            for (std::size_t i = body; i < packed.file.size(); ++i)
-                ASSERT_LT(static_cast<unsigned char>(packed.file[i]), 128u) << "at " << i;
+            std::size_t body = written.file.find("1 0 obj\n");
+            for (std::size_t i = body; i < written.file.size(); ++i)
+                ASSERT_LT(static_cast<unsigned char>(written.file[i]), 128u) << "at " << i;
         }
 
-        EXPECT_EQ(qpdf_problems(packed.path), "");
-        CommandResult fonts = run({"pdffonts", packed.path});
+        EXPECT_EQ(qpdf_problems(written.path), "");
+        CommandResult fonts = run({"pdffonts", written.path});
         EXPECT_NE(fonts.out.find("NimbusSans-Regular"), std::string::npos) << fonts.out;
         EXPECT_NE(fonts.out.find("Type 1            WinAnsi          yes"), std::string::npos)
             << fonts.out;
-        std::string text = run({"pdftotext", packed.path, "-"}).out;
+        std::string text = run({"pdftotext", written.path, "-"}).out;
         EXPECT_NE(text.find("Standard font"), std::string::npos) << text;
         EXPECT_NE(text.find("Embedded font"), std::string::npos) << text;
         EXPECT_NE(text.find("Page two"), std::string::npos) << text;
         CommandResult mu =
-            run({"mutool", "draw", "-q", "-r", "36", "-o", temp_path("c%d.png"), packed.path});
+            run({"mutool", "draw", "-q", "-r", "36", "-o", temp_path("c%d.png"), written.path});
         EXPECT_EQ(mu.status, 0) << mu.err;
         EXPECT_EQ(mu.err.find("error"), std::string::npos) << mu.err;
     }
@@ -429,12 +423,12 @@ TEST(CompressedDocument, TextHeavyPage)
         PDF_set_text_pos(doc.pdf(), 50, 800);
         for (const std::string &line : lines)
             PDF_continue_text(doc.pdf(), line.c_str());
-        std::string file = doc.close();
+        PdfFile file(doc.close());
         EXPECT_TRUE(reports().empty());
         EXPECT_EQ(qpdf_problems(doc.path()), "");
         std::vector<long> ids = content_streams(file);
         ASSERT_EQ(ids.size(), 1u);
-        sizes[compress] = stream_data(file, ids[0]).size();
+        sizes[compress] = file.find(ids[0])->value.data.size();
     }
     RecordProperty("plain_bytes", static_cast<int>(sizes[0]));
     RecordProperty("compressed_bytes", static_cast<int>(sizes[1]));
@@ -451,35 +445,30 @@ TEST(CompressedDocument, MemoryRunsOutAnywhere)
         SCOPED_TRACE(binary ? "binary" : "ASCII");
         Written full = write_document(binary, true, 0, false, true);
         EXPECT_TRUE(full.reports.empty());
-        std::string complete = full.file;
-        ASSERT_NE(complete.find("%%EOF"), std::string::npos);
+        ASSERT_NE(full.file.find("%%EOF"), std::string::npos);
         EXPECT_EQ(qpdf_problems(full.path), "");
-        const std::regex allocator_line("FOLIUM: couldn't allocate memory in [A-Za-z0-9_]+!\n");
-        long n = 1;
-        for (; n < 600; ++n) {
-            SCOPED_TRACE(n);
-            testing::internal::CaptureStderr();
-            pdf_malloc_fail_after(n);
-            Written w = write_document(binary, true, 0, false, true);
-            pdf_malloc_fail_after(0);
-            std::string err = testing::internal::GetCapturedStderr();
-            if (!std::regex_search(err, allocator_line)) {
-                EXPECT_EQ(w.file, complete);
-                break;
-            }
-            bool fatal = false;
-            for (const Report &r : w.reports)
-                fatal = fatal || r.level == PDF_FATAL_ERROR;
-            // Without the records (PDF_get_info, PDF_open) nothing is written.
-            if (w.reports.empty() && w.file.empty())
-                continue;
-            if (w.file != complete) {
-                EXPECT_TRUE(fatal) << err;
-            }
-        }
-        EXPECT_GT(n, 20); // the zlib allocations of four streams among them
-        EXPECT_LT(n, 600);
-        RecordProperty(binary ? "allocations_binary" : "allocations_ascii", static_cast<int>(n));
+        Written w;
+        long end = sweep_allocations([&] { w = write_document(binary, true, 0, false, true); },
+                                     [&](const AllocationRun &run) {
+                                         SCOPED_TRACE(run.n);
+                                         if (!run.met) {
+                                             EXPECT_EQ(w.file, full.file);
+                                             return;
+                                         }
+                                         bool fatal = false;
+                                         for (const Report &r : w.reports)
+                                             fatal = fatal || r.level == PDF_FATAL_ERROR;
+                                         // Without the records (PDF_get_info, PDF_open) nothing is
+                                         // written, and nothing can be reported.
+                                         if (w.reports.empty() && w.file.empty())
+                                             return;
+                                         if (w.file != full.file) {
+                                             EXPECT_TRUE(fatal) << run.err;
+                                         }
+                                     },
+                                     600);
+        EXPECT_GT(end, 20); // the zlib allocations of four streams among them
+        EXPECT_LE(end, 600);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 
 namespace {
@@ -121,20 +120,25 @@ struct Mode {
     const char *name;
 };
 
-// The object numbers that the pages' /Contents arrays name.
-std::vector<long> content_streams(const std::string &pdf)
+// The /Filter of each stream that a page's /Contents names, as written:
+// nothing, one name, or an array.
+std::vector<std::string> content_filters(const PdfFile &file)
 {
-    std::vector<long> ids;
-    std::regex contents("/Contents \\[([0-9 R]*)\\]");
-    for (auto m = std::sregex_iterator(pdf.begin(), pdf.end(), contents);
-         m != std::sregex_iterator(); ++m) {
-        std::string list = (*m)[1];
-        std::regex ref("([0-9]+) 0 R");
-        for (auto r = std::sregex_iterator(list.begin(), list.end(), ref);
-             r != std::sregex_iterator(); ++r)
-            ids.push_back(std::stol((*r)[1]));
+    std::vector<std::string> out;
+    for (const PdfPage &page : file.pages()) {
+        const PdfValue *contents = file.object(page.number)->get("Contents");
+        for (const PdfValue &item : contents->items) {
+            const PdfValue *filter = file.resolve(item).get("Filter");
+            std::string names;
+            if (filter != nullptr && filter->is(PdfValue::name))
+                names = "/" + filter->text;
+            else if (filter != nullptr)
+                for (const PdfValue &f : filter->items)
+                    names += (names.empty() ? "[/" : " /") + f.text;
+            out.push_back(filter != nullptr && filter->is(PdfValue::array) ? names + "]" : names);
+        }
     }
-    return ids;
+    return out;
 }
 
 TEST(RenderedDrawing, EveryModeShowsTheSamePixels)
@@ -146,6 +150,7 @@ TEST(RenderedDrawing, EveryModeShowsTheSamePixels)
         {false, true, "ASCII, compressed"},
     };
     std::vector<unsigned char> first_mupdf, first_poppler;
+    std::string first_contents;
     for (const Mode &m : modes) {
         SCOPED_TRACE(m.name);
         std::string path = temp_path("scene.pdf");
@@ -164,25 +169,22 @@ TEST(RenderedDrawing, EveryModeShowsTheSamePixels)
 
         // Compressed: the header names PDF 1.2 and every content stream is
         // deflated; otherwise PDF 1.1 and none is.
-        EXPECT_EQ(file.substr(0, 9), m.compress ? "%PDF-1.2\n" : "%PDF-1.1\n");
-        std::vector<long> ids = content_streams(file);
-        ASSERT_FALSE(ids.empty());
-        for (long id : ids) {
-            std::string object = object_text(file, id);
-            std::string dictionary = object.substr(0, object.find(">>\nstream\n"));
-            if (!m.compress)
-                EXPECT_EQ(dictionary.find("/Filter"), std::string::npos) << dictionary;
-            else if (m.binary)
-                EXPECT_NE(dictionary.find("<</Filter /FlateDecode\n/Length "), std::string::npos)
-                    << dictionary;
-            else
-                EXPECT_NE(dictionary.find("<</Filter [/ASCII85Decode /FlateDecode]\n/Length "),
-                          std::string::npos)
-                    << dictionary;
-        }
+        PdfFile reader(file);
+        EXPECT_EQ(reader.problems(), std::vector<std::string>{});
+        EXPECT_EQ(reader.version(), m.compress ? "1.2" : "1.1");
+        std::vector<std::string> seen = content_filters(reader);
+        ASSERT_FALSE(seen.empty());
+        const char *expected = !m.compress ? ""
+                               : m.binary  ? "/FlateDecode"
+                                           : "[/ASCII85Decode /FlateDecode]";
+        EXPECT_EQ(seen, std::vector<std::string>(seen.size(), expected));
         if (m.compress) {
             EXPECT_EQ(file.find("re\nf\n"), std::string::npos); // no operator in the clear
         }
+        ASSERT_EQ(reader.pages().size(), 1u);
+        if (first_contents.empty())
+            first_contents = reader.pages()[0].contents;
+        EXPECT_EQ(reader.pages()[0].contents, first_contents);
 
         Raster mupdf = render_mupdf(path);
         Raster poppler = render_poppler(path);
