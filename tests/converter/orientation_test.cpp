@@ -13,22 +13,6 @@ namespace {
 
 using snapleaf_test::sh;
 
-// The JPEG file with an EXIF segment stating `orientation` after its start
-// of image: a big-endian TIFF header and one IFD entry, Orientation (0x0112),
-// a SHORT.
-std::string with_orientation(const std::string &jpeg, int orientation)
-{
-    std::string exif("\xFF\xE1\x00\x22"
-                     "Exif\x00\x00"
-                     "MM\x00\x2A\x00\x00\x00\x08"
-                     "\x00\x01"
-                     "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
-                     "\x00\x00\x00\x00",
-                     36);
-    exif[29] = static_cast<char>(orientation);
-    return jpeg.substr(0, 2) + exif + jpeg.substr(2);
-}
-
 struct Case {
     int orientation;
     bool keep;    // --no-auto-rotate
@@ -52,7 +36,7 @@ TEST(Orientation, PagesShowTheUprightPhotograph)
     std::vector<Case> cases;
     for (int k = 1; k <= 8; ++k) {
         std::string file = dir + "/exif-" + std::to_string(k) + ".jpg";
-        folium_test::write_file(file, with_orientation(stored, k));
+        folium_test::write_file(file, snapleaf_test::with_orientation(stored, k));
         cases.push_back({k, false, 0, file});
         cases.push_back({k, true, 0, file});
         cases.push_back({k, false, 36, file});
