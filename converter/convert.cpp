@@ -508,7 +508,8 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
 {
     // The caption is measured before the page begins, as a page without
     // -p may widen for it: the font's metrics are read without a page open.
-    std::array<char, PATH_MAX> caption{};
+    std::array<char, PATH_MAX> caption;
+    caption[0] = '\0';
     double caption_width = 0;
     if (layout.caption) {
         caption_text(name, caption.data(), caption.size());
