@@ -91,12 +91,15 @@ bool open_standard_descriptors()
 const ImageFormat &identify(const char *name)
 {
     std::array<char, 16> head{};
-    std::size_t got = 0;
-    if (FILE *fp = std::fopen(name, "rb")) {
-        got = std::fread(head.data(), 1, head.size(), fp);
-        std::fclose(fp);
+    ssize_t got = 0;
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        do
+            got = read(fd, head.data(), head.size());
+        while (got < 0 && errno == EINTR);
+        close(fd);
     }
-    std::string_view start(head.data(), got);
+    std::string_view start(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
     const ImageFormat *rest = &image_formats[0];
     for (std::size_t i = 0; i < image_format_count; ++i) {
         const ImageFormat &format = image_formats[i];
