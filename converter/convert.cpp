@@ -581,11 +581,11 @@ bool next_utf8(const unsigned char *&p, char32_t &c)
                                               : -1;
     if (more < 0)
         return false;
-    c = more == 0 ? lead : lead & (0x3F >> more);
+    c = more == 0 ? lead : lead & (0x3Fu >> more);
     for (int i = 1; i <= more; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
+        if ((p[i] & 0xC0u) != 0x80u)
             return false;
-        c = (c << 6) | (p[i] & 0x3F);
+        c = (c << 6) | (p[i] & 0x3Fu);
     }
     constexpr char32_t least[4] = {0, 0x80, 0x800, 0x10000};
     if (c < least[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
