@@ -3,6 +3,7 @@
 // convert.h - the snapleaf program as routines that tests and fuzzers can call.
 #pragma once
 
+#include "caption.h"
 #include "folium.h"
 #include "getopt.h"
 #include "layout.h"
@@ -66,12 +67,6 @@ void print_usage(FILE *to);
 // The page of one opened image, with its bookmark (the name as typed,
 // which must stay valid until PDF_close) and, when asked, its caption.
 void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout);
-
-// The caption of a file name in UTF-8 as WinAnsi text for a standard font:
-// what WinAnsi has of it, '?' for the rest and for control characters. A
-// name that is not valid UTF-8 is taken byte for byte. Writes at most
-// size - 1 bytes and a NUL.
-void caption_text(const char *name, char *out, std::size_t size);
 
 } // namespace snapleaf
 
