@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -24,21 +23,21 @@ std::ostream &operator<<(std::ostream &os, const Rect &r)
     return os << "[" << r.left << ", " << r.top << " - " << r.right << ", " << r.bottom << "]";
 }
 
-using Pixel = std::function<bool(const unsigned char *rgb)>;
-
 // The photographs are blue; captions are black; the page is white.
-const Pixel blue = [](const unsigned char *p) { return p[2] > 150 && p[0] < 100 && p[1] < 100; };
-const Pixel dark = [](const unsigned char *p) { return p[0] < 128 && p[1] < 128 && p[2] < 128; };
-const Pixel white = [](const unsigned char *p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; };
+bool blue(const unsigned char *p) { return p[2] > 150 && p[0] < 100 && p[1] < 100; }
+bool dark(const unsigned char *p) { return p[0] < 128 && p[1] < 128 && p[2] < 128; }
+bool white(const unsigned char *p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
+using Pixel = bool (*)(const unsigned char *rgb);
 
 // The bounding box of the pixels that `kind` takes, in pixels of a 72-dpi
 // render, which are points; none when there are none.
-std::optional<Rect> bounding_box(const folium_test::Pixmap &p, const Pixel &kind)
+std::optional<Rect> bounding_box(const folium_test::Pixmap &p, Pixel kind)
 {
     int left = p.width, top = p.height, right = -1, bottom = -1;
+    const unsigned char *at = p.data.data();
     for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            if (!kind(&p.data[static_cast<std::size_t>(y * p.width + x) * 3]))
+        for (int x = 0; x < p.width; ++x, at += 3) {
+            if (!kind(at))
                 continue;
             left = std::min(left, x);
             right = std::max(right, x + 1);
@@ -51,7 +50,7 @@ std::optional<Rect> bounding_box(const folium_test::Pixmap &p, const Pixel &kind
     return Rect{double(left), double(top), double(right), double(bottom)};
 }
 
-double share_of(const folium_test::Pixmap &p, const Pixel &kind)
+double share_of(const folium_test::Pixmap &p, Pixel kind)
 {
     std::size_t n = 0;
     for (std::size_t i = 0; i + 2 < p.data.size(); i += 3)
@@ -88,39 +87,52 @@ void expect_near(const Rect &got, const Rect &want, double within)
     EXPECT_NEAR(got.bottom, want.bottom, within) << got << " for " << want;
 }
 
-// The fixtures, made once: blue pictures of several shapes, one with a
-// resolution of its own and one with red bands at its top and bottom.
+// The fixtures: blue pictures of several shapes, one with a resolution of
+// its own and one with red bands at its top and bottom. Each test runs in
+// a process of its own, so each picture is made when a test first asks
+// for it.
+struct Fixture {
+    const char *name;
+    const char *make; // ImageMagick's arguments before the file name
+};
+const Fixture fixtures[] = {
+    {"portrait.jpg", "-size 300x400 xc:blue"},
+    {"landscape.jpg", "-size 400x300 xc:blue"},
+    {"tall.jpg", "-size 200x400 xc:blue"},
+    {"small.jpg", "-size 100x50 xc:blue"},
+    {"wide.jpg", "-size 600x300 xc:blue"},
+    {"dense.jpg", "-size 600x300 xc:blue -density 300 -units PixelsPerInch"},
+    {"photo.jpg", "-size 300x200 xc:blue"},
+    {"blue (1).jpg", "-size 300x200 xc:blue"},
+    {"\xC3\xA9t\xC3\xA9 \xE2\x98\x83.jpg", "-size 300x200 xc:blue"},
+    {"panorama.jpg", "-size 15000x40 xc:blue"},
+    // 32-row bands keep the colours apart in the JPEG's 16-row blocks.
+    {"banded.jpg", "-size 400x32 xc:red -size 400x240 xc:blue -size 400x32 xc:red -append "
+                   "-sampling-factor 1x1"},
+};
+
 class Pages : public testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = new std::string(snapleaf_test::make_workspace());
-        auto make = [](const std::string &size, const std::string &name,
-                       const std::string &extra = "") {
-            sh("cd '" + *dir_ + "' && convert -size " + size + " xc:blue " + extra +
-               " -quality 95 '" + name + "'");
-        };
-        make("300x400", "portrait.jpg");
-        make("400x300", "landscape.jpg");
-        make("200x400", "tall.jpg");
-        make("100x50", "small.jpg");
-        make("600x300", "wide.jpg");
-        make("600x300", "dense.jpg", "-density 300 -units PixelsPerInch");
-        make("300x200", "photo.jpg");
-        make("300x200", "blue (1).jpg");
-        make("300x200", "\xC3\xA9t\xC3\xA9 \xE2\x98\x83.jpg");
-        make("15000x40", "panorama.jpg");
-        // 32-row bands keep the colours apart in the JPEG's 16-row blocks.
-        sh("cd '" + *dir_ +
-           "' && convert -size 400x32 xc:red -size 400x240 xc:blue -size 400x32 xc:red -append "
-           "-sampling-factor 1x1 -quality 95 banded.jpg");
-    }
+    static void SetUpTestSuite() { dir_ = new std::string(snapleaf_test::make_workspace()); }
     static void TearDownTestSuite()
     {
         delete dir_;
         dir_ = nullptr;
     }
 
+    // Makes the pictures named, where they are not there yet.
+    static void need(const std::vector<std::string> &names)
+    {
+        for (const std::string &name : names) {
+            if (snapleaf_test::exists(path(name)))
+                continue;
+            const Fixture *fixture = nullptr;
+            for (const Fixture &f : fixtures)
+                fixture = name == f.name ? &f : fixture;
+            ASSERT_NE(fixture, nullptr) << name;
+            sh("cd '" + *dir_ + "' && convert " + fixture->make + " -quality 95 '" + name + "'");
+        }
+    }
     static folium_test::CommandResult convert(const std::vector<std::string> &args)
     {
         return snapleaf_test::snapleaf(args, *dir_);
@@ -219,6 +231,7 @@ class Placed : public Pages, public testing::WithParamInterface<Placement> {};
 TEST_P(Placed, PageSizeAndImageBox)
 {
     const Placement &row = GetParam();
+    need({row.image});
     std::string out = std::string(row.name) + ".pdf";
     std::vector<std::string> args = row.options;
     args.insert(args.end(), {"-q", "-o", out, row.image});
@@ -263,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Snapleaf, Placed, testing::ValuesIn(placements),
 // also when the document goes to a pipe.
 TEST_F(Pages, LargePageKeepsItsSize)
 {
+    need({"panorama.jpg", "photo.jpg"});
     folium_test::CommandResult r = convert({"-q", "-o", "large.pdf", "panorama.jpg", "photo.jpg"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -275,7 +289,7 @@ TEST_F(Pages, LargePageKeepsItsSize)
         folium_test::run({"/usr/bin/python3", "-c",
                           "import pikepdf, sys\n"
                           "pdf = pikepdf.open(sys.argv[1])\n"
-         "for page in pdf.pages:\n"
+                          "for page in pdf.pages:\n"
                           "    unit = float(page.obj.get('/UserUnit', 1))\n"
                           "    box = [float(x) * unit for x in page.MediaBox]\n"
                           "    print('%.1f %.1f %g' % (box[2] - box[0], box[3] - box[1], unit))\n",
@@ -313,6 +327,7 @@ TEST_F(Pages, CaptionsUnderTheImages)
     ASSERT_FALSE(snapleaf_test::exists(path("fonts")));
 
     const std::string snowman = "\xC3\xA9t\xC3\xA9 \xE2\x98\x83.jpg";
+    need({"blue (1).jpg", "portrait.jpg", snowman});
     struct Caption {
         std::vector<std::string> options;
         std::string image;
