@@ -161,14 +161,9 @@ Survey survey_inputs(const Options &options)
 // mirror and the turn (each operator acts on what the later ones made, so
 // the picture is turned first); the image's own matrix, last, maps its
 // pixels onto the stored picture's size.
-void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page)
+void draw_upright(PDF *pdf, PDF_image *image, const PageLayout &page, double x, double y,
+                  double scale_x, double scale_y)
 {
-    double unit = page.user_unit;
-    double x = page.image.x / unit;
-    double y = page.image.y / unit;
-    double scale_x = page.scale_x / unit;
-    double scale_y = page.scale_y / unit;
-    PDF_put_image(pdf, image);
     if (page.orientation == 1 && scale_x == scale_y) {
         PDF_execute_image(pdf, image, x, y, scale_x);
         return;
@@ -202,6 +197,29 @@ void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page)
         PDF_scale(pdf, 1, scale_y / scale_x);
     PDF_execute_image(pdf, image, 0, 0, scale_x);
     PDF_restore(pdf);
+}
+
+// The image at its place on the page, within its clip when it has one.
+void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page)
+{
+    double unit = page.user_unit;
+    double x = page.image.x / unit;
+    double y = page.image.y / unit;
+    double scale_x = page.scale_x / unit;
+    double scale_y = page.scale_y / unit;
+    PDF_put_image(pdf, image);
+    // A filling image shows only within the margins and above the caption.
+    bool clipped = page.clip.width > 0;
+    if (clipped) {
+        PDF_save(pdf);
+        PDF_rect(pdf, page.clip.x / unit, page.clip.y / unit, page.clip.width / unit,
+                 page.clip.height / unit);
+        PDF_clip(pdf);
+        PDF_endpath(pdf);
+    }
+    draw_upright(pdf, image, page, x, y, scale_x, scale_y);
+    if (clipped)
+        PDF_restore(pdf);
 }
 
 int nothing_converted()
@@ -462,12 +480,7 @@ Options parse_command_line(int argc, char *const argv[])
         std::fprintf(stderr, "%s: option '--fit' needs a page size (-p)\n", program);
         options.bad = true;
     }
-    if (layout.paged && layout.fit == Fit::fill && (layout.margin > 0 || layout.caption)) {
-        // The page's own edge is what cuts the image off.
-        std::fprintf(stderr, "%s: --fit=fill takes neither a margin (-m) nor a caption (-c)\n",
-                     program);
-        options.bad = true;
-    } else if (!leaves_room(layout)) {
+    if (!leaves_room(layout)) {
         std::fprintf(stderr,
                      "%s: a margin of '%s' leaves no room for the image%s on pages of '%s'\n",
                      program, margin_word != nullptr ? margin_word : "0",

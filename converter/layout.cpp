@@ -260,7 +260,9 @@ PageLayout lay_out(const LayoutOptions &options, const ImageFacts &image, double
             break;
         }
         // The image and its band, as one block, stand in the middle of
-        // what the margins leave.
+        // what the margins leave. A filling image reaches beyond its room:
+        // the band then stays at the room's foot, and what reaches beyond
+        // is clipped, unless only the page's edges cut it off.
         double image_width = width * scale;
         double image_height = height * scale;
         block_foot = margin + (room_height - image_height) / 2;
@@ -268,6 +270,11 @@ PageLayout lay_out(const LayoutOptions &options, const ImageFacts &image, double
         page.height = page_height;
         page.image = Box{margin + (room_width - image_width) / 2, block_foot + band, image_width,
                          image_height};
+        if (options.fit == Fit::fill) {
+            block_foot = margin;
+            if (margin > 0 || band > 0)
+                page.clip = Box{margin, margin + band, room_width, room_height};
+        }
     }
     page.scale_x = own_x * scale;
     page.scale_y = own_y * scale;

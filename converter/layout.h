@@ -56,6 +56,7 @@ struct PageLayout {
     double height = 0;
     double user_unit = 1;    // above 1: the /UserUnit that keeps a large page's numbers in range
     Box image;               // the upright image; with --fit=fill it may reach beyond the page
+    Box clip;                // with --fit=fill and a margin or caption: what shows of the image
     int orientation = 1;     // the EXIF orientation the drawing applies (1: as stored)
     double scale_x = 1;      // points per stored pixel, along the stored rows
     double scale_y = 1;      // and along the stored columns

@@ -209,6 +209,17 @@ const Placement placements[] = {
      (595 - 240 * fill) / 2,
      842,
      (595 + 240 * fill) / 2},
+    // Within margins the overflow is clipped at the margins: the blue band
+    // fits, and what shows of the red ones stops at the margins' edges.
+    {"fill_with_a_margin",
+     {"-p", "a4", "--fit=fill", "-m", "36"},
+     "banded.jpg",
+     842,
+     595,
+     36,
+     36 + (523 - 304 * 770.0 / 400) / 2 + 32 * 770.0 / 400,
+     806,
+     36 + (523 - 304 * 770.0 / 400) / 2 + 272 * 770.0 / 400},
     {"shrink_keeps_a_small_image",
      {"-p", "a4", "--fit", "shrink"},
      "small.jpg",
@@ -254,9 +265,13 @@ TEST_P(Placed, PageSizeAndImageBox)
         std::optional<Rect> got = bounding_box(pixmap, blue);
         ASSERT_TRUE(got.has_value());
         expect_near(*got, want, 2);
-        // Filled, the page shows no white at all.
+        // Filled, the page shows no white at all; within margins, the
+        // margins are all white.
         if (std::string(row.name) == "fill") {
             EXPECT_LT(share_of(pixmap, white), 0.001);
+        }
+        if (std::string(row.name) == "fill_with_a_margin") {
+            EXPECT_NEAR(share_of(pixmap, white), 1 - 770.0 * 523 / (842 * 595), 0.01);
         }
     }
     // The bookmark still names the file and lands on the page's top.
