@@ -37,7 +37,6 @@ void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form,
 const char *pdf_device_space(int components);
 
 void PDF_close_JPEG(PDF *pdf, PDF_image *image);
-void PDF_close_GIF(PDF *pdf, PDF_image *image);
 
 void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src);
 int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src);
@@ -54,3 +53,33 @@ inline std::size_t pdf_read_bytes(void *to, std::size_t n, FILE *fp)
     return std::fread(to, 1, n, fp);
 #endif
 }
+
+// ---------------------------------------------------------------------------
+// What the decoding readers (PNG, GIF) share.
+// ---------------------------------------------------------------------------
+
+// The number of colour components an ICC profile describes (1 grey, 3 RGB,
+// 4 CMYK) from its first `length` bytes (at least its 128-byte header) and
+// its full size; 0 for a profile that is damaged or of another space.
+int pdf_icc_components(const unsigned char *header, std::size_t length, std::size_t full_size);
+
+// zlib's allocation callbacks over PDF_malloc and PDF_free; `opaque` names
+// the caller for the allocator's message.
+void *pdf_zalloc(void *opaque, unsigned items, unsigned size);
+void pdf_zfree(void *opaque, void *block);
+
+// Rows deflated into a data source's chunks. A decoding source hands rows
+// to the deflater one at a time through `next_row`, which returns false
+// when there are none left; pdf_flate_fill then ends the zlib stream. The
+// rows stay the source's and must be left alone until the next call asks
+// for the next one.
+typedef bool (*pdf_next_row)(void *context, const unsigned char **row, std::size_t *length);
+struct pdf_flate_rows;
+// Sets up a deflater with chunks of `chunk` bytes; null when memory runs
+// out (PDF_malloc has said so, under the name `caller`).
+pdf_flate_rows *pdf_flate_rows_begin(int level, std::size_t chunk, const char *caller);
+// Delivers the next chunk into `src` (1), or 0 when the stream is complete.
+// A row source that stops early (longjmp out of next_row, say) may call it
+// again: the chunk under way is kept, and ended once next_row says no more.
+int pdf_flate_fill(pdf_flate_rows *f, PDF_data_source *src, pdf_next_row next_row, void *context);
+void pdf_flate_rows_end(pdf_flate_rows *f);
