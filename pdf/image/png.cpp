@@ -292,13 +292,10 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
     bool have_resolution = false;
     int idat_state = 0; // 0: none yet, 1: in the IDAT run, 2: after it
     for (;;) {
-        // Once the image data are complete, a file cut short loses only
-        // what follows them.
-        Scan cut = idat_state == 2 ? Scan::accepted : Scan::refused;
         long chunk_offset = in.offset();
         Chunk c;
         if (!in.read(head, 8))
-            return cut;
+            return idat_state == 2 ? Scan::accepted : Scan::refused;
         c.length = be32(head);
         std::memcpy(c.type, head + 4, 4);
         c.crc = crc32(0L, c.type, 4);
@@ -312,6 +309,9 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             return Scan::refused;
         if (idat_state == 1 && !is_type(c.type, "IDAT"))
             idat_state = 2;
+        // Once the image data are complete and the header of the chunk
+        // after them is there, a file cut short loses only what follows.
+        Scan cut = idat_state == 2 ? Scan::accepted : Scan::refused;
 
         bool intact = false;
         if (is_type(c.type, "IHDR")) {

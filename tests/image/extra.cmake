@@ -12,3 +12,5 @@ foreach(dir image)
         target_compile_definitions(${dir}_${stem} PRIVATE IMAGE_PAGES_PATH="$<TARGET_FILE:image_pages>")
     endforeach()
 endforeach()
+# The reader tests make their own small PNG files with zlib.
+target_link_libraries(image_png_test PRIVATE ZLIB::ZLIB)
