@@ -17,7 +17,7 @@ constexpr std::uint64_t interlaced_limit = 64u * 1024 * 1024;
 
 constexpr std::size_t input_buffer_size = 128 * 1024;
 constexpr std::size_t chunk_size = 32 * 1024;
-constexpr int flate_level = 6;
+constexpr int flate_level = 4;
 
 // What the reader keeps of an opened file. The record comes first.
 struct gif_file {

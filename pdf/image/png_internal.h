@@ -64,5 +64,5 @@ void pdf_png_decode_terminate(PDF *pdf, PDF_data_source *src);
 
 // The deflate level of re-compressed samples and the chunk size of every
 // PNG source.
-constexpr int pdf_png_flate_level = 6;
+constexpr int pdf_png_flate_level = 4;
 constexpr std::size_t pdf_png_chunk = 32 * 1024;
