@@ -14,3 +14,4 @@ foreach(dir image)
 endforeach()
 # The reader tests make their own small PNG files with zlib.
 target_link_libraries(image_png_test PRIVATE ZLIB::ZLIB)
+target_link_libraries(image_gif_test PRIVATE ZLIB::ZLIB)
