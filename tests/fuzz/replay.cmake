@@ -8,12 +8,13 @@ if(FOLIUM_FUZZ)
 endif()
 
 set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
-foreach(target jpeg afm font type1 encode getopt)
+foreach(target jpeg png gif afm font type1 encode getopt)
     add_executable(fuzz_replay_${target} ${fuzz_dir}/${target}_fuzz.cpp ${fuzz_dir}/replay_main.cpp)
     target_include_directories(fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR}/pdf
                                ${PROJECT_SOURCE_DIR}/converter ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_options(fuzz_replay_${target} PRIVATE ${folium_cxx_warnings})
-    target_link_libraries(fuzz_replay_${target} PRIVATE snapleaf_obj folium_obj folium_memory_hooked m)
+    target_link_libraries(fuzz_replay_${target} PRIVATE snapleaf_obj folium_obj folium_memory_hooked
+                          ZLIB::ZLIB m)
 
     # Seeds made by tests/fuzz/make-seeds, and inputs that once failed
     # (kept in the same folder, named regress-*).
