@@ -90,9 +90,9 @@ void decode_picture(decode_run *run)
 }
 
 // The samples of the row to write, from the decoded row.
-void take_samples(decode_run *run, const unsigned char *row)
+void take_samples(decode_run *run, const unsigned char *__restrict row)
 {
-    unsigned char *to = run->current;
+    unsigned char *__restrict to = run->current;
     std::uint32_t width = run->file->width;
     switch (run->mode) {
     case Mode::colour:
@@ -122,19 +122,23 @@ void take_samples(decode_run *run, const unsigned char *row)
 }
 
 // The row as a PNG predictor row: its filter byte, then the samples, Up
-// filtered (each byte less the one above it) or as they are.
+// filtered (each byte less the one above it) or as they are. The loop
+// works on local pointers that cannot alias, so the compiler keeps them
+// in registers.
 void filter_row(decode_run *run)
 {
-    unsigned char *out = run->out;
-    out[0] = static_cast<unsigned char>(run->filter);
+    unsigned char *__restrict out = run->out + 1;
+    const unsigned char *__restrict current = run->current;
+    const unsigned char *__restrict previous = run->previous;
+    std::size_t n = run->sample_bytes;
+    run->out[0] = static_cast<unsigned char>(run->filter);
     if (run->filter == 2) {
-        for (std::size_t i = 0; i < run->sample_bytes; ++i)
-            out[i + 1] = static_cast<unsigned char>(run->current[i] - run->previous[i]);
-        unsigned char *t = run->previous;
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<unsigned char>(current[i] - previous[i]);
         run->previous = run->current;
-        run->current = t;
+        run->current = const_cast<unsigned char *>(previous);
     } else {
-        std::memcpy(out + 1, run->current, run->sample_bytes);
+        std::memcpy(out, current, n);
     }
 }
 
@@ -198,6 +202,12 @@ bool start(decode_run *run)
 
     pdf_png_rewind(file, 0);
     png_set_read_fn(run->png, run, on_read);
+#ifdef PNG_IGNORE_ADLER32
+    // The chunk scan has checked the CRC of every IDAT chunk, which any
+    // damage to the data shows; zlib's own checksum of the inflated rows
+    // would take a tenth of the time of a run.
+    png_set_option(run->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(run->png, run->info);
     // The file must still be the one scanned at open, or the rows would
     // not be the ones the image's dictionary describes.
