@@ -419,9 +419,10 @@ FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
    table (local, else global) as /Indexed, its indices decompressed and
    re-deflated, a transparent index as a colour-key mask, and what the
    image does not cover transparent. An interlaced image's indices are
-   held while it is written (up to 64 MB). Data that cannot be decoded are
-   drawn blank, with a warning when the image is written. Reports and
-   `pdf` as for PDF_open_PNG. */
+   held while it is written (up to 64 MB). What cannot be decoded is left
+   out (transparent, or the background colour where the image has no
+   transparent index), with a warning when the image is written. Reports
+   and `pdf` as for PDF_open_PNG. */
 FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
 /* Writes the image as an XObject (closing the open content section). */

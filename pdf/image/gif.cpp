@@ -270,7 +270,8 @@ struct gif_run {
     bool decoding;          // the image data decode so far
 };
 
-// The data stop decoding: what is decoded stays and the rest is filled.
+// The data stop decoding: what is decoded stays and the rest takes the
+// fill index (transparent where the image has a key, else the background).
 // No memory and read errors end the document's hope of a whole image and
 // are fatal; damage of the file's own is a warning.
 void stop_decoding(gif_run *run)
@@ -279,7 +280,7 @@ void stop_decoding(gif_run *run)
     int error = run->gif != nullptr ? run->gif->Error : run->open_error;
     if (!report_failure(run->pdf, run->file, error, run->in))
         pdf_error(run->pdf, PDF_WARNING,
-                  "GIF file %s is damaged or cut short: what cannot be decoded is left blank",
+                  "GIF file %s is damaged or cut short: only what could be decoded is drawn",
                   name_of(run->file));
 }
 

@@ -445,8 +445,7 @@ std::string rows_written(const std::string &bytes, bool *accepted)
     return images.empty() ? "" : inflated(images[0].data);
 }
 
-const char *const damaged_warning =
-    " is damaged or cut short: what cannot be decoded is left blank";
+const char *const damaged_warning = " is damaged or cut short: only what could be decoded is drawn";
 
 // Data that cannot be decoded: what was decoded stays, the rest is the
 // fill (here the background, index 0), with a warning; indices past the
@@ -607,7 +606,7 @@ TEST(GifFaults, InterlacedImagesAboveTheLimitAreRefused)
 }
 
 // A file replaced after it was opened: the page keeps its size, and what
-// no longer matches is drawn blank with the warning.
+// no longer matches is left out, with the warning.
 TEST(GifFaults, FilesThatChangeAfterOpening)
 {
     std::string path = temp_file("a.gif", gif_file(4, 3, table(4), image_of(4, 3, 4).bytes()));
