@@ -29,7 +29,13 @@ struct pdf_flate_rows {
     bool stream_done; // the zlib stream is complete
 };
 
-pdf_flate_rows *pdf_flate_rows_begin(int level, std::size_t chunk, const char *caller)
+// Level 4 is zlib's first with lazy matching, which flat pictures need to
+// compress as well as a PNG encoder does; above it time grows fast and
+// size shrinks little. Samples that repeat little gain little from it:
+// level 3's search, inserting strings up to 32 bytes into a match, taking
+// any match of the longest length at once and following chains of 8, is
+// at most a few hundredths larger for them and takes half the time.
+pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk, const char *caller)
 {
     auto *f = static_cast<pdf_flate_rows *>(PDF_malloc(sizeof(pdf_flate_rows) + chunk, caller));
     if (f == nullptr)
@@ -41,10 +47,14 @@ pdf_flate_rows *pdf_flate_rows_begin(int level, std::size_t chunk, const char *c
     f->z.zfree = pdf_zfree;
     f->z.opaque = const_cast<char *>(caller);
     // deflateInit2's only failure here is memory; zlib has freed what it took.
-    if (deflateInit2(&f->z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    int level = effort == PDF_FLATE_QUICK ? 3 : 4;
+    int strategy = effort == PDF_FLATE_RUNS ? Z_RLE : Z_DEFAULT_STRATEGY;
+    if (deflateInit2(&f->z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
         PDF_free(f);
         return nullptr;
     }
+    if (effort == PDF_FLATE_QUICK)
+        deflateTune(&f->z, 4, 32, 258, 8);
     return f;
 }
 

@@ -17,7 +17,6 @@ constexpr std::uint64_t interlaced_limit = 64u * 1024 * 1024;
 
 constexpr std::size_t input_buffer_size = 128 * 1024;
 constexpr std::size_t chunk_size = 32 * 1024;
-constexpr int flate_level = 4;
 
 // What the reader keeps of an opened file. The record comes first.
 struct gif_file {
@@ -337,7 +336,7 @@ void gif_init(PDF *pdf, PDF_data_source *src)
     }
     run->file = file;
     run->pdf = pdf;
-    run->flate = pdf_flate_rows_begin(flate_level, chunk_size, "gif_init");
+    run->flate = pdf_flate_rows_begin(PDF_FLATE_THOROUGH, chunk_size, "gif_init");
     run->row = static_cast<unsigned char *>(PDF_malloc(file->image.width, "gif_init"));
     if (file->interlaced)
         run->picture = static_cast<unsigned char *>(

@@ -75,9 +75,16 @@ void pdf_zfree(void *opaque, void *block);
 // for the next one.
 typedef bool (*pdf_next_row)(void *context, const unsigned char **row, std::size_t *length);
 struct pdf_flate_rows;
+// How hard the deflater looks for repeats, by what the rows hold.
+enum pdf_flate_effort {
+    PDF_FLATE_RUNS,     // runs of one value (opacity): zlib's run-length matching
+    PDF_FLATE_QUICK,    // samples that repeat little (photographs, shadows)
+    PDF_FLATE_THOROUGH, // samples that repeat a lot (flat screenshots, indices)
+};
 // Sets up a deflater with chunks of `chunk` bytes; null when memory runs
 // out (PDF_malloc has said so, under the name `caller`).
-pdf_flate_rows *pdf_flate_rows_begin(int level, std::size_t chunk, const char *caller);
+pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk,
+                                     const char *caller);
 // Delivers the next chunk into `src` (1), or 0 when the stream is complete.
 // A row source that stops early (longjmp out of next_row, say) may call it
 // again: the chunk under way is kept, and ended once next_row says no more.

@@ -103,6 +103,20 @@ bool skip_chunk(Input &in, const Chunk &c, bool *intact)
     return true;
 }
 
+std::uint64_t samples_per_pixel(const pdf_png_file *file)
+{
+    switch (file->color_type) {
+    case PNG_RGB_ALPHA:
+        return 4;
+    case PNG_RGB:
+        return 3;
+    case PNG_GREY_ALPHA:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 // IHDR: width, height, bit depth, colour type, compression, filter and
 // interlace methods. Only the combinations PNG defines are taken.
 bool take_header(pdf_png_file *file, const unsigned char *h)
@@ -381,6 +395,7 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             if (idat_state == 0)
                 file->first_idat = chunk_offset;
             idat_state = 1;
+            file->idat_bytes += c.length;
             if (!skip_chunk(in, c, &intact) || !intact)
                 return Scan::refused;
         } else if (is_type(c.type, "IEND")) {
@@ -419,6 +434,10 @@ void describe(pdf_png_file *file)
     image->colorspace = grey ? DEVICE_GRAY : DEVICE_RGB;
     file->decode_colour = file->interlaced != 0 || file->color_type == PNG_GREY_ALPHA ||
                           file->color_type == PNG_RGB_ALPHA;
+    // The rows, each with its filter byte, against what the file took.
+    std::uint64_t bits = static_cast<std::uint64_t>(file->width) * samples_per_pixel(file) *
+                         static_cast<unsigned>(file->depth);
+    file->flat = (bits + 15) / 8 * file->height >= 32 * file->idat_bytes;
 
     if (file->color_type == PNG_PALETTE) {
         // Every index the bit depth can hold gets an entry: one beyond
@@ -528,12 +547,8 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
     if (file->interlaced != 0) {
         // What a decoding run holds: every sample of every row, at least a
         // byte each (the opacity of a palette image is decoded by index).
-        std::uint64_t samples = file->color_type == PNG_RGB_ALPHA    ? 4
-                                : file->color_type == PNG_RGB        ? 3
-                                : file->color_type == PNG_GREY_ALPHA ? 2
-                                                                     : 1;
-        std::uint64_t bytes = static_cast<std::uint64_t>(file->width) * file->height * samples *
-                              (file->depth > 8 ? 2u : 1u);
+        std::uint64_t bytes = static_cast<std::uint64_t>(file->width) * file->height *
+                              samples_per_pixel(file) * (file->depth > 8 ? 2u : 1u);
         if (bytes > pdf_png_interlaced_limit) {
             if (pdf != nullptr)
                 pdf_error(pdf, PDF_WARNING,

@@ -202,10 +202,11 @@ bool start(decode_run *run)
 
     pdf_png_rewind(file, 0);
     png_set_read_fn(run->png, run, on_read);
+    // The chunk scan has checked the CRC of every chunk this reads, which
+    // any damage to the data shows; checking them again, and zlib's own
+    // checksum of the inflated rows, would take a tenth of a run's time.
+    png_set_crc_action(run->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
 #ifdef PNG_IGNORE_ADLER32
-    // The chunk scan has checked the CRC of every IDAT chunk, which any
-    // damage to the data shows; zlib's own checksum of the inflated rows
-    // would take a tenth of the time of a run.
     png_set_option(run->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
     png_read_info(run->png, run->info);
@@ -279,7 +280,13 @@ void pdf_png_decode_init(PDF *pdf, PDF_data_source *src)
     run->mode = src != &file->alpha.src           ? Mode::colour
                 : file->color_type == PNG_PALETTE ? Mode::palette_alpha
                                                   : Mode::alpha;
-    run->flate = pdf_flate_rows_begin(pdf_png_flate_level, pdf_png_chunk, "pdf_png_decode_init");
+    // Opacity is mostly runs of one value, which zlib's run-length matching
+    // finds in a fraction of the time its full search takes. How well the
+    // file compressed tells how much the colour samples repeat.
+    pdf_flate_effort effort = run->mode != Mode::colour ? PDF_FLATE_RUNS
+                              : file->flat              ? PDF_FLATE_THOROUGH
+                                                        : PDF_FLATE_QUICK;
+    run->flate = pdf_flate_rows_begin(effort, pdf_png_chunk, "pdf_png_decode_init");
     if (run->flate == nullptr)
         run->out_of_memory = true;
     if (run->flate == nullptr || !start(run)) {

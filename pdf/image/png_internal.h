@@ -29,11 +29,13 @@ struct pdf_png_file {
     int depth;
     int color_type;
     int interlaced;
-    bool decode_colour;  // the colour samples are decoded, not carried as they are
-    long first_idat;     // offset of the first IDAT chunk's length field
-    long iccp_data;      // offset and length of the profile's zlib data in iCCP
-    long iccp_length;    //
-    int palette_entries; // entries PLTE gave (the palette is padded beyond them)
+    bool decode_colour;       // the colour samples are decoded, not carried as they are
+    bool flat;                // the file compresses its samples 32 times or more
+    long first_idat;          // offset of the first IDAT chunk's length field
+    std::uint64_t idat_bytes; // the length of the IDAT data
+    long iccp_data;           // offset and length of the profile's zlib data in iCCP
+    long iccp_length;         //
+    int palette_entries;      // entries PLTE gave (the palette is padded beyond them)
     // Opacity by palette index: tRNS entries, 255 beyond them.
     unsigned char index_alpha[256];
     unsigned char input_buffer[pdf_png_input_buffer];
@@ -62,7 +64,5 @@ void pdf_png_decode_init(PDF *pdf, PDF_data_source *src);
 int pdf_png_decode_fill(PDF *pdf, PDF_data_source *src);
 void pdf_png_decode_terminate(PDF *pdf, PDF_data_source *src);
 
-// The deflate level of re-compressed samples and the chunk size of every
-// PNG source.
-constexpr int pdf_png_flate_level = 4;
+// The chunk size of every PNG source.
 constexpr std::size_t pdf_png_chunk = 32 * 1024;
