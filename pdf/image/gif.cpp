@@ -212,8 +212,9 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
                  (gif->Image.ColorMap != nullptr || gif->SColorMap != nullptr);
     if (usable)
         describe(file, gif, transparent);
+    int close_error = 0;
     if (gif != nullptr)
-        DGifCloseFile(gif, &error);
+        DGifCloseFile(gif, &close_error);
     if (!usable) {
         report_failure(pdf, file, error, in);
         close_gif(pdf, image);

@@ -409,8 +409,6 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
     }
 }
 
-// Fills the record from what the scan found. Samples without alpha and
-// without interlacing are carried as they are; the others are decoded.
 // Every PNG stream is a zlib stream of rows that each begin with the byte
 // of their PNG filter: the IDAT data as they are, and the rows the
 // decoding sources deflate.
@@ -422,6 +420,8 @@ void set_predictor(PDF_image *image)
     image->parms.columns = static_cast<int>(image->width);
 }
 
+// Fills the record from what the scan found. Samples without alpha and
+// without interlacing are carried as they are; the others are decoded.
 void describe(pdf_png_file *file)
 {
     PDF_image *image = &file->image;

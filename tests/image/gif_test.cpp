@@ -431,7 +431,9 @@ TEST(GifRender, EveryKindMatchesItsDecode)
 std::string rows_written(const std::string &bytes, bool *accepted)
 {
     TempDoc doc(true, true, "doc.pdf", 5);
-    PDF_image *image = PDF_open_GIF(doc.pdf(), temp_file("damaged.gif", bytes).c_str());
+    // The reader keeps the name, which must live as long as the record.
+    std::string path = temp_file("damaged.gif", bytes);
+    PDF_image *image = PDF_open_GIF(doc.pdf(), path.c_str());
     *accepted = image != nullptr;
     if (image != nullptr) {
         PDF_begin_page(doc.pdf(), image->width, image->height);

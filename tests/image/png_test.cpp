@@ -949,7 +949,8 @@ TEST(PngFaults, FilesThatCannotBeRead)
     EXPECT_EQ(PDF_open_PNG(nullptr, "/proc/self/mem"), nullptr);
     EXPECT_EQ(PDF_open_PNG(doc.pdf(), nullptr), nullptr);
     EXPECT_EQ(reports().size(), 1u);
-    PDF_image *image = PDF_open_PNG(nullptr, temp_file("a.png", file_of(RGBA, 8).bytes()).c_str());
+    std::string path = temp_file("a.png", file_of(RGBA, 8).bytes());
+    PDF_image *image = PDF_open_PNG(nullptr, path.c_str());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(PDF_image_minor_version(image), 4);
     PDF_close_image(nullptr, image);
