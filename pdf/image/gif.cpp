@@ -352,9 +352,7 @@ void gif_init(PDF *pdf, PDF_data_source *src)
 
     // The file as it is now, from its signature.
     FILE *fp = file->image.fp;
-    std::clearerr(fp);
-    std::fflush(fp);
-    std::fseek(fp, 0, SEEK_SET);
+    pdf_rewind_input(fp, 0);
     run->in = gif_input{fp, false};
     run->gif = DGifOpen(&run->in, read_input, &run->open_error);
     int transparent = -1;

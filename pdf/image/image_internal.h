@@ -42,6 +42,17 @@ void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src);
 int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src);
 void PDF_data_source_JPEG_terminate(PDF *pdf, PDF_data_source *src);
 
+// Readies an input to be read from `offset` as the file is now: what the
+// stream still holds in its buffer from an earlier run is dropped (fflush
+// on an input stream discards it on POSIX systems), or a seek inside that
+// buffer would hand out bytes the file may no longer contain.
+inline void pdf_rewind_input(FILE *fp, long offset)
+{
+    std::clearerr(fp);
+    std::fflush(fp);
+    std::fseek(fp, offset, SEEK_SET);
+}
+
 // Block reads on the per-chunk paths of the readers. The library is
 // single-threaded and each input stream is its own, so stdio's per-call
 // locking buys nothing there; glibc offers the unlocked form.

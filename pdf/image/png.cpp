@@ -479,14 +479,6 @@ void icc_terminate(PDF *pdf, PDF_data_source *src);
 
 } // namespace
 
-void pdf_png_rewind(pdf_png_file *file, long offset)
-{
-    FILE *fp = file->image.fp;
-    std::clearerr(fp);
-    std::fflush(fp);
-    std::fseek(fp, offset, SEEK_SET);
-}
-
 void pdf_png_read_error(PDF *pdf, const pdf_png_file *file)
 {
     pdf_error(pdf, PDF_FATAL_ERROR, "Read error on PNG file %s",
@@ -618,7 +610,7 @@ void idat_init(PDF *pdf, PDF_data_source *src)
                   file->image.filename != nullptr ? file->image.filename : "");
         return;
     }
-    pdf_png_rewind(file, file->first_idat);
+    pdf_rewind_input(file->image.fp, file->first_idat);
 }
 
 int idat_fill(PDF *pdf, PDF_data_source *src)
@@ -713,7 +705,7 @@ void icc_init(PDF *pdf, PDF_data_source *src)
         return;
     }
     run->left = file->iccp_length;
-    pdf_png_rewind(file, file->iccp_data);
+    pdf_rewind_input(file->image.fp, file->iccp_data);
 }
 
 int icc_fill(PDF *pdf, PDF_data_source *src)

@@ -200,7 +200,7 @@ bool start(decode_run *run)
     if (setjmp(png_jmpbuf(run->png)) != 0)
         return false;
 
-    pdf_png_rewind(file, 0);
+    pdf_rewind_input(file->image.fp, 0);
     png_set_read_fn(run->png, run, on_read);
     // The chunk scan has checked the CRC of every chunk this reads, which
     // any damage to the data shows; checking them again, and zlib's own

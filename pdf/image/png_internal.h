@@ -47,11 +47,6 @@ inline pdf_png_file *pdf_png_of(PDF_data_source *src)
     return static_cast<pdf_png_file *>(src->private_data);
 }
 
-// Readies the file to be read from `offset` as it is now: what the stream
-// still holds in its buffer from an earlier run is dropped (fflush on an
-// input stream discards it on POSIX systems).
-void pdf_png_rewind(pdf_png_file *file, long offset);
-
 // The message for a read error (ferror after a short read) on the file,
 // at PDF_FATAL_ERROR.
 void pdf_png_read_error(PDF *pdf, const pdf_png_file *file);

@@ -5,32 +5,7 @@
 #include "fuzz_support.h"
 
 #include "folium.h"
-
-#include <zlib.h>
-
-namespace {
-
-std::string inflated(std::string_view data, bool *complete)
-{
-    z_stream z{};
-    FUZZ_CHECK(inflateInit(&z) == Z_OK);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    std::string out;
-    char buffer[16384];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        status = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-    }
-    inflateEnd(&z);
-    *complete = status == Z_STREAM_END;
-    return out;
-}
-
-} // namespace
+#include "inflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -82,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 encoded = *text;
             }
             bool complete = false;
-            std::string rows = inflated(encoded, &complete);
+            std::string rows = folium_test::inflate_all(encoded, &complete);
             FUZZ_CHECK(complete);
             FUZZ_CHECK(rows.size() == static_cast<size_t>(width) * height);
         }

@@ -5,8 +5,7 @@
 #include "fuzz_support.h"
 
 #include "folium.h"
-
-#include <zlib.h>
+#include "inflate.h"
 
 namespace {
 
@@ -56,26 +55,6 @@ std::string idat_data(std::string_view file)
         at += 12 + static_cast<size_t>(length);
     }
     return data;
-}
-
-std::string inflated(std::string_view data, bool *complete)
-{
-    z_stream z{};
-    FUZZ_CHECK(inflateInit(&z) == Z_OK);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    std::string out;
-    char buffer[16384];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        status = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-    }
-    inflateEnd(&z);
-    *complete = status == Z_STREAM_END;
-    return out;
 }
 
 struct Written {
@@ -131,7 +110,7 @@ void check_stream(std::string_view data, const Written &w, bool mask, const std:
         return;
     }
     bool complete = false;
-    std::string rows = inflated(data, &complete);
+    std::string rows = folium_test::inflate_all(data, &complete);
     FUZZ_CHECK(complete);
     int bpc = mask ? w.soft_mask_bpc : w.bpc;
     unsigned components = mask ? 1 : w.components;

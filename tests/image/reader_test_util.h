@@ -6,6 +6,7 @@
 
 #include "ascii85_decode.h"
 #include "image_test_util.h"
+#include "inflate.h"
 #include "test_support.h"
 
 #include <cstdint>
@@ -49,25 +50,7 @@ inline std::string deflated(const std::string &raw, int level = 6)
 // A zlib stream inflated; `complete` tells whether it ended properly.
 inline std::string inflated(const std::string &data, bool *complete = nullptr)
 {
-    z_stream z{};
-    EXPECT_EQ(inflateInit(&z), Z_OK);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    std::string out;
-    char buffer[16384];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        status = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-        if (status == Z_BUF_ERROR && z.avail_in == 0)
-            break;
-    }
-    inflateEnd(&z);
-    if (complete != nullptr)
-        *complete = status == Z_STREAM_END;
-    return out;
+    return folium_test::inflate_all(data, complete);
 }
 
 // ---- PNG files made byte by byte ------------------------------------------
