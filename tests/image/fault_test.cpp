@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// fault_test.cpp - images when memory runs out, and images whose file changes between opening and
-// writing.
+// fault_test.cpp - images when memory runs out, and images whose file changes between opening and writing.
 #include "core/core_internal.h"
 #include "image_test_util.h"
 
@@ -45,8 +44,7 @@ std::string structure_problems(const std::string &path)
             continue;
         problems += line + "\n";
     }
-    return r.status == 0 || r.status == 3 ? problems
-                                          : "status " + std::to_string(r.status) + "\n" + text;
+    return r.status == 0 || r.status == 3 ? problems : "status " + std::to_string(r.status) + "\n" + text;
 }
 
 TEST(ImageMemory, RecordAllocationIsAFatalError)
@@ -125,8 +123,8 @@ TEST(ImageFileChanges, LaterPagesAreUnharmed)
 {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ASCII");
-        std::string changing =
-            temp_file("changing.jpg", tiny_jpeg(20, 30, 3) + std::string(3000, '\x55'));
+        std::string changing = temp_file("changing.jpg", tiny_jpeg(20, 30, 3) +
+                                                             std::string(3000, '\x55'));
         std::string steady = temp_file("steady.jpg", tiny_jpeg(2, 3, 1));
         TempDoc doc(binary);
         PDF_image *first = PDF_open_JPEG(doc.pdf(), changing.c_str());
@@ -156,10 +154,10 @@ TEST(ImageFileChanges, LaterPagesAreUnharmed)
             if (start == std::string::npos)
                 continue;
             SCOPED_TRACE(object.substr(0, object.find('\n', object.find("/Length"))));
-            std::size_t at =
-                static_cast<std::size_t>(offsets[static_cast<std::size_t>(id)]) + start + 10;
-            long length =
-                number_after(object_text(pdf, number_after(object, "/Length ")), " 0 obj\n");
+            std::size_t at = static_cast<std::size_t>(offsets[static_cast<std::size_t>(id)]) +
+                             start + 10;
+            long length = number_after(object_text(pdf, number_after(object, "/Length ")),
+                                       " 0 obj\n");
             ASSERT_GE(length, 0);
             EXPECT_EQ(pdf.compare(static_cast<std::size_t>(offsets[static_cast<std::size_t>(id)]),
                                   std::to_string(id).size() + 7, std::to_string(id) + " 0 obj\n"),
