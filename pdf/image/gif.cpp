@@ -3,10 +3,10 @@
 // gif.cpp - the GIF reader: the first image on its logical screen, as palette indices re-deflated.
 #include "image_internal.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <gif_lib.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -87,7 +87,6 @@ bool find_first_image(GifFileType *gif, int *transparent)
     }
 }
 
-void close_gif(PDF *, PDF_image *image);
 void gif_init(PDF *pdf, PDF_data_source *src);
 int gif_fill(PDF *pdf, PDF_data_source *src);
 void gif_terminate(PDF *pdf, PDF_data_source *src);
@@ -172,30 +171,11 @@ bool report_failure(PDF *pdf, const gif_file *file, int error, const gif_input &
 PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
 {
     const char *name = filename != nullptr ? filename : "";
-    auto *file = static_cast<gif_file *>(PDF_malloc(sizeof(gif_file), "PDF_open_GIF"));
-    if (file == nullptr) {
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the image record for GIF file %s",
-                      name);
+    PDF_image *image = pdf_open_image_file(pdf, filename, "GIF", "PDF_open_GIF", sizeof(gif_file),
+                                           offsetof(gif_file, input_buffer), input_buffer_size);
+    if (image == nullptr)
         return nullptr;
-    }
-    PDF_image *image = &file->image;
-    image->fp = filename != nullptr ? std::fopen(filename, "r") : nullptr;
-    if (image->fp == nullptr) {
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_WARNING, "Couldn't open GIF file %s", name);
-        PDF_free(file);
-        return nullptr;
-    }
-    image->filename = filename;
-    image->close = close_gif;
-    struct stat st;
-    if (fstat(fileno(image->fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-        close_gif(pdf, image);
-        return nullptr;
-    }
-    std::setvbuf(image->fp, reinterpret_cast<char *>(file->input_buffer), _IOFBF,
-                 sizeof file->input_buffer);
+    auto *file = reinterpret_cast<gif_file *>(image);
 
     gif_input in{image->fp, false};
     int error = 0;
@@ -217,7 +197,7 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
         DGifCloseFile(gif, &close_error);
     if (!usable) {
         report_failure(pdf, file, error, in);
-        close_gif(pdf, image);
+        pdf_close_image_file(pdf, image);
         return nullptr;
     }
 
@@ -230,7 +210,7 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
                       name, file->width, file->height,
                       static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
                       static_cast<unsigned long long>(interlaced_limit >> 20));
-        close_gif(pdf, image);
+        pdf_close_image_file(pdf, image);
         return nullptr;
     }
 
@@ -242,15 +222,6 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
 }
 
 namespace {
-
-void close_gif(PDF *, PDF_image *image)
-{
-    if (image == nullptr)
-        return;
-    if (image->fp != nullptr)
-        std::fclose(image->fp);
-    PDF_free(image);
-}
 
 // ---------------------------------------------------------------------------
 // The source: the rows of the page, top to bottom, each a row of indices,

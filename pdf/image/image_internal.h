@@ -42,6 +42,20 @@ void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src);
 int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src);
 void PDF_data_source_JPEG_terminate(PDF *pdf, PDF_data_source *src);
 
+// The record of a file reader: a block of `size` bytes from PDF_malloc
+// (name `caller`) that begins with the PDF_image, with `filename` open for
+// reading in it (fp, filename, and close set to pdf_close_image_file) and
+// the stream's buffer of `buffer_size` bytes at `buffer_offset` in the
+// block, so that it lives exactly as long as the stream. Null after a
+// fatal report when memory runs out, after a warning ("Couldn't open
+// <kind> file <name>") when the file cannot be opened, and silently for a
+// folder; `pdf` may be null, and nothing is then reported.
+PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind, const char *caller,
+                               std::size_t size, std::size_t buffer_offset,
+                               std::size_t buffer_size);
+// Closes the file and releases the block.
+void pdf_close_image_file(PDF *pdf, PDF_image *image);
+
 // Readies an input to be read from `offset` as the file is now: what the
 // stream still holds in its buffer from an earlier run is dropped (fflush
 // on an input stream discards it on POSIX systems), or a seek inside that

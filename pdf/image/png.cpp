@@ -3,9 +3,9 @@
 // png.cpp - the PNG reader: the chunk scan at open, the IDAT source and the ICC profile source.
 #include "png_internal.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -469,7 +469,6 @@ void describe(pdf_png_file *file)
     set_predictor(image);
 }
 
-void close_png(PDF *, PDF_image *image);
 void idat_init(PDF *pdf, PDF_data_source *src);
 int idat_fill(PDF *pdf, PDF_data_source *src);
 void run_terminate(PDF *pdf, PDF_data_source *src);
@@ -493,34 +492,13 @@ void pdf_png_read_error(PDF *pdf, const pdf_png_file *file)
 PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
 {
     const char *name = filename != nullptr ? filename : "";
-    auto *file = static_cast<pdf_png_file *>(PDF_malloc(sizeof(pdf_png_file), "PDF_open_PNG"));
-    if (file == nullptr) {
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the image record for PNG file %s",
-                      name);
+    PDF_image *image =
+        pdf_open_image_file(pdf, filename, "PNG", "PDF_open_PNG", sizeof(pdf_png_file),
+                            offsetof(pdf_png_file, input_buffer), pdf_png_input_buffer);
+    if (image == nullptr)
         return nullptr;
-    }
-    PDF_image *image = &file->image;
-    image->fp = filename != nullptr ? std::fopen(filename, "r") : nullptr;
-    if (image->fp == nullptr) {
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_WARNING, "Couldn't open PNG file %s", name);
-        PDF_free(file);
-        return nullptr;
-    }
-    image->filename = filename;
-    image->close = close_png;
+    auto *file = reinterpret_cast<pdf_png_file *>(image);
     std::memset(file->index_alpha, 255, sizeof file->index_alpha);
-
-    // A folder opens but cannot be read: refused like any file that is no
-    // PNG, not reported as a read error.
-    struct stat st;
-    if (fstat(fileno(image->fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-        close_png(pdf, image);
-        return nullptr;
-    }
-    std::setvbuf(image->fp, reinterpret_cast<char *>(file->input_buffer), _IOFBF,
-                 sizeof file->input_buffer);
 
     Input in(image->fp);
     Scan scan = scan_chunks(in, file);
@@ -531,7 +509,7 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
             pdf_png_read_error(pdf, file);
         if (pdf != nullptr && scan == Scan::out_of_memory)
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for PNG file %s", name);
-        close_png(pdf, image);
+        pdf_close_image_file(pdf, image);
         return nullptr;
     }
     describe(file);
@@ -549,7 +527,7 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
                           name, file->width, file->height,
                           static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20),
                           static_cast<unsigned long long>(pdf_png_interlaced_limit >> 20));
-            close_png(pdf, image);
+            pdf_close_image_file(pdf, image);
             return nullptr;
         }
     }
@@ -576,15 +554,6 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
 }
 
 namespace {
-
-void close_png(PDF *, PDF_image *image)
-{
-    if (image == nullptr)
-        return;
-    if (image->fp != nullptr)
-        std::fclose(image->fp);
-    PDF_free(image);
-}
 
 // ---------------------------------------------------------------------------
 // The IDAT source: the data of the IDAT chunks, one after the other, from

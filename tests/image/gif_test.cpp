@@ -7,8 +7,6 @@
 #include "reader_test_util.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -545,29 +543,8 @@ TEST(GifDamage, CutAtEveryByte)
 
 TEST(GifFaults, FilesThatCannotBeRead)
 {
-    TempDoc doc;
-    std::string dir = folium_test::temp_path("folder.gif");
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    EXPECT_EQ(PDF_open_GIF(doc.pdf(), dir.c_str()), nullptr);
-    EXPECT_TRUE(reports().empty());
-
-    std::string missing = folium_test::temp_path("missing.gif");
-    EXPECT_EQ(PDF_open_GIF(doc.pdf(), missing.c_str()), nullptr);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_WARNING);
-    EXPECT_EQ(reports()[0].message, "Couldn't open GIF file " + missing);
-    folium_test::clear_reports();
-
-    // Reading this process's memory at offset 0 fails with EIO.
-    EXPECT_EQ(PDF_open_GIF(doc.pdf(), "/proc/self/mem"), nullptr);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Read error on GIF file /proc/self/mem");
-    folium_test::clear_reports();
-
-    EXPECT_EQ(PDF_open_GIF(nullptr, missing.c_str()), nullptr);
-    EXPECT_EQ(PDF_open_GIF(nullptr, "/proc/self/mem"), nullptr);
-    EXPECT_TRUE(reports().empty());
+    expect_unreadable_files_reported(PDF_open_GIF, "GIF");
+    // Without a document a file is still taken.
     std::string path = temp_file("a.gif", gif_file(4, 3, table(4), image_of(4, 3, 4).bytes()));
     PDF_image *image = PDF_open_GIF(nullptr, path.c_str());
     ASSERT_NE(image, nullptr);
@@ -629,47 +606,17 @@ TEST(GifFaults, FilesThatChangeAfterOpening)
     EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
 }
 
-// Whichever of the library's allocations fails, it is reported at
-// PDF_FATAL_ERROR and nothing crashes or leaks.
+// Whichever of the library's allocations fails, it is reported (giflib's
+// own allocations do not go through PDF_malloc).
 TEST(GifFaults, MemoryRunsOutAtEachAllocation)
 {
     GifImage interlaced = image_of(9, 7, 4);
     interlaced.interlaced = true;
-    const std::string paths[] = {
-        temp_file("plain.gif", gif_file(9, 7, table(4), control(1) + image_of(9, 7, 4).bytes())),
-        temp_file("interlaced.gif", gif_file(12, 9, table(4), interlaced.bytes())),
-    };
-    for (const std::string &path : paths) {
-        SCOPED_TRACE(path);
-        bool completed = false;
-        for (long n = 1; n < 100 && !completed; ++n) {
-            SCOPED_TRACE(n);
-            TempDoc doc(true, true, "doc.pdf", 5);
-            pdf_malloc_fail_after(n);
-            testing::internal::CaptureStderr();
-            PDF_image *image = PDF_open_GIF(doc.pdf(), path.c_str());
-            if (image != nullptr) {
-                PDF_begin_page(doc.pdf(), image->width, image->height);
-                PDF_place_image(doc.pdf(), image, 0, 0, 1);
-                PDF_close_image(doc.pdf(), image);
-                PDF_end_page(doc.pdf());
-            }
-            doc.close();
-            pdf_malloc_fail_after(0);
-            std::string err = testing::internal::GetCapturedStderr();
-            if (err.empty()) {
-                completed = true;
-                EXPECT_NE(image, nullptr);
-                EXPECT_TRUE(reports().empty());
-                EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
-                continue;
-            }
-            EXPECT_NE(err.find("FOLIUM: couldn't allocate memory in "), std::string::npos) << err;
-            ASSERT_FALSE(reports().empty());
-            EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR) << reports()[0].message;
-        }
-        EXPECT_TRUE(completed);
-    }
+    expect_each_allocation_failure_reported(
+        PDF_open_GIF,
+        temp_file("plain.gif", gif_file(9, 7, table(4), control(1) + image_of(9, 7, 4).bytes())));
+    expect_each_allocation_failure_reported(
+        PDF_open_GIF, temp_file("interlaced.gif", gif_file(12, 9, table(4), interlaced.bytes())));
 }
 
 } // namespace

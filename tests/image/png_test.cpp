@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -922,33 +921,8 @@ std::string flushed(const std::string &raw)
 
 TEST(PngFaults, FilesThatCannotBeRead)
 {
-    TempDoc doc;
-    // A folder opens but fails every read: refused without a message.
-    std::string dir = folium_test::temp_path("folder.png");
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    EXPECT_EQ(PDF_open_PNG(doc.pdf(), dir.c_str()), nullptr);
-    EXPECT_TRUE(reports().empty());
-
-    std::string missing = folium_test::temp_path("missing.png");
-    EXPECT_EQ(PDF_open_PNG(doc.pdf(), missing.c_str()), nullptr);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_WARNING);
-    EXPECT_EQ(reports()[0].message, "Couldn't open PNG file " + missing);
-    folium_test::clear_reports();
-
-    // Reading this process's memory at offset 0 fails with EIO: a read
-    // error, which is no refusal of the file.
-    EXPECT_EQ(PDF_open_PNG(doc.pdf(), "/proc/self/mem"), nullptr);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Read error on PNG file /proc/self/mem");
-    folium_test::clear_reports();
-
-    // Without a document nothing is reported.
-    EXPECT_EQ(PDF_open_PNG(nullptr, missing.c_str()), nullptr);
-    EXPECT_EQ(PDF_open_PNG(nullptr, "/proc/self/mem"), nullptr);
-    EXPECT_EQ(PDF_open_PNG(doc.pdf(), nullptr), nullptr);
-    EXPECT_EQ(reports().size(), 1u);
+    expect_unreadable_files_reported(PDF_open_PNG, "PNG");
+    // Without a document a file is still taken.
     std::string path = temp_file("a.png", file_of(RGBA, 8).bytes());
     PDF_image *image = PDF_open_PNG(nullptr, path.c_str());
     ASSERT_NE(image, nullptr);
@@ -1092,49 +1066,19 @@ TEST(PngFaults, FilesThatChangeAfterOpening)
     }
 }
 
-// Whichever allocation fails, opening or writing reports it at
-// PDF_FATAL_ERROR (never as a refusal) and nothing crashes or leaks; once
-// allocations go through, the same calls make a sound document.
+// Whichever allocation fails, opening or writing reports it: the reader's
+// own, zlib's and libpng's (through PDF_malloc), for decoded, interlaced
+// and carried files.
 TEST(PngFaults, MemoryRunsOutAtEachAllocation)
 {
     std::string rgb = folium_test::read_file(icc_dir + "srgb.icc");
-    const std::string paths[] = {
-        temp_file("alpha.png", file_of(RGBA, 8, iccp(rgb), 30, 20).bytes()),
-        temp_file("adam7.png", adam7_of(GREY_ALPHA, 16, "", 30, 20).bytes()),
-        temp_file("carried.png", file_of(PALETTE, 1, two_colours + chunk("tRNS", "\x80")).bytes()),
-    };
-    for (const std::string &path : paths) {
-        SCOPED_TRACE(path);
-        bool completed = false;
-        for (long n = 1; n < 200 && !completed; ++n) {
-            SCOPED_TRACE(n);
-            TempDoc doc(true, true, "doc.pdf", 5);
-            pdf_malloc_fail_after(n);
-            testing::internal::CaptureStderr();
-            PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
-            if (image != nullptr) {
-                PDF_begin_page(doc.pdf(), image->width, image->height);
-                PDF_place_image(doc.pdf(), image, 0, 0, 1);
-                PDF_close_image(doc.pdf(), image);
-                PDF_end_page(doc.pdf());
-            }
-            std::string pdf = doc.close();
-            pdf_malloc_fail_after(0);
-            std::string err = testing::internal::GetCapturedStderr();
-            if (err.empty()) {
-                // The countdown outlived every allocation.
-                completed = true;
-                EXPECT_NE(image, nullptr);
-                EXPECT_TRUE(reports().empty());
-                EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
-                continue;
-            }
-            EXPECT_NE(err.find("FOLIUM: couldn't allocate memory in "), std::string::npos) << err;
-            ASSERT_FALSE(reports().empty());
-            EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR) << reports()[0].message;
-        }
-        EXPECT_TRUE(completed);
-    }
+    expect_each_allocation_failure_reported(
+        PDF_open_PNG, temp_file("alpha.png", file_of(RGBA, 8, iccp(rgb), 30, 20).bytes()));
+    expect_each_allocation_failure_reported(
+        PDF_open_PNG, temp_file("adam7.png", adam7_of(GREY_ALPHA, 16, "", 30, 20).bytes()));
+    expect_each_allocation_failure_reported(
+        PDF_open_PNG,
+        temp_file("carried.png", file_of(PALETTE, 1, two_colours + chunk("tRNS", "\x80")).bytes()));
 }
 
 } // namespace

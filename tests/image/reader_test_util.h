@@ -9,9 +9,12 @@
 #include "inflate.h"
 #include "test_support.h"
 
+#include "core/core_internal.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 #include <zlib.h>
 
@@ -214,6 +217,82 @@ inline std::vector<Stream> image_streams(const std::string &pdf)
         if (s.dict.find("/Subtype /Image\n") != std::string::npos)
             images.push_back(s);
     return images;
+}
+
+// ---- faults common to the readers ------------------------------------------------
+
+using Opener = PDF_image *(*)(PDF *, const char *);
+
+// A folder opens but fails every read: refused without a message. A file
+// that cannot be opened gets "Couldn't open <kind> file <name>". Reading
+// this process's memory at offset 0 fails with EIO: a read error, which is
+// no refusal of the file. Without a document nothing is reported.
+inline void expect_unreadable_files_reported(Opener open, const std::string &kind)
+{
+    folium_test::TempDoc doc;
+    std::string dir = folium_test::temp_path("folder");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    EXPECT_EQ(open(doc.pdf(), dir.c_str()), nullptr);
+    EXPECT_TRUE(folium_test::reports().empty());
+
+    std::string missing = folium_test::temp_path("missing");
+    for (const std::string &name : {missing, std::string()}) {
+        folium_test::clear_reports();
+        EXPECT_EQ(open(doc.pdf(), name.empty() ? nullptr : name.c_str()), nullptr);
+        ASSERT_EQ(folium_test::reports().size(), 1u);
+        EXPECT_EQ(folium_test::reports()[0].level, PDF_WARNING);
+        EXPECT_EQ(folium_test::reports()[0].message, "Couldn't open " + kind + " file " + name);
+    }
+
+    folium_test::clear_reports();
+    EXPECT_EQ(open(doc.pdf(), "/proc/self/mem"), nullptr);
+    ASSERT_EQ(folium_test::reports().size(), 1u);
+    EXPECT_EQ(folium_test::reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(folium_test::reports()[0].message, "Read error on " + kind + " file /proc/self/mem");
+
+    folium_test::clear_reports();
+    EXPECT_EQ(open(nullptr, missing.c_str()), nullptr);
+    EXPECT_EQ(open(nullptr, "/proc/self/mem"), nullptr);
+    EXPECT_TRUE(folium_test::reports().empty());
+}
+
+// Opens the file and places it on a page with the n-th allocation from
+// then on failing, for n = 1, 2, ... until none fails: each failure is
+// reported at PDF_FATAL_ERROR (never taken for a refused file) and nothing
+// crashes or leaks; once the countdown outlives every allocation, the same
+// calls make a sound document without a report.
+inline void expect_each_allocation_failure_reported(Opener open, const std::string &path)
+{
+    SCOPED_TRACE(path);
+    bool completed = false;
+    for (long n = 1; n < 200 && !completed; ++n) {
+        SCOPED_TRACE(n);
+        folium_test::TempDoc doc(true, true, "doc.pdf", 5);
+        pdf_malloc_fail_after(n);
+        testing::internal::CaptureStderr();
+        PDF_image *image = open(doc.pdf(), path.c_str());
+        if (image != nullptr) {
+            PDF_begin_page(doc.pdf(), image->width, image->height);
+            PDF_place_image(doc.pdf(), image, 0, 0, 1);
+            PDF_close_image(doc.pdf(), image);
+            PDF_end_page(doc.pdf());
+        }
+        doc.close();
+        pdf_malloc_fail_after(0);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (err.empty()) {
+            completed = true;
+            EXPECT_NE(image, nullptr);
+            EXPECT_TRUE(folium_test::reports().empty());
+            EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+            continue;
+        }
+        EXPECT_NE(err.find("FOLIUM: couldn't allocate memory in "), std::string::npos) << err;
+        ASSERT_FALSE(folium_test::reports().empty());
+        EXPECT_EQ(folium_test::reports()[0].level, PDF_FATAL_ERROR)
+            << folium_test::reports()[0].message;
+    }
+    EXPECT_TRUE(completed);
 }
 
 // ---- converting and rendering ---------------------------------------------------
