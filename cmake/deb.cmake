@@ -138,10 +138,11 @@ string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
 set(CPACK_DEBIAN_SNAPLEAF_PACKAGE_NAME ${folium_deb_program})
 set(CPACK_DEBIAN_SNAPLEAF_PACKAGE_SECTION graphics)
 string(JOIN "\n" CPACK_DEBIAN_SNAPLEAF_DESCRIPTION
-    "convert JPEG images into one PDF document"
-    "snapleaf turns JPEG files into one PDF document: one page per image,"
-    "exactly as large as the image, the JPEG data embedded unchanged (nothing"
-    "decoded, nothing lost), one bookmark per page.")
+    "convert JPEG, PNG and GIF images into one PDF document"
+    "snapleaf turns JPEG, PNG and GIF files into one PDF document: one page per"
+    "image, as large as the image or on paper of a given size, photographs"
+    "upright, the image data embedded losslessly (JPEG data unchanged), one"
+    "bookmark per page.")
 
 if(BUILD_SHARED_LIBS)
     set(CPACK_COMPONENT_DEV_DEPENDS lib)

@@ -25,6 +25,7 @@ const ImageFormat image_formats[] = {
     // MacBinary header, say), as it always has: files that no signature
     // names go to it, and it refuses what is no JPEG file.
     {"JPEG", {"\xFF\xD8"sv, {}}, PDF_open_JPEG, true},
+    {"PNG", {"\x89PNG\r\n\x1a\n"sv, {}}, PDF_open_PNG, false},
 };
 const std::size_t image_format_count = sizeof image_formats / sizeof image_formats[0];
 

@@ -487,7 +487,29 @@ FOLIUM_API void PDF_data_source_from_buf(PDF *pdf, PDF_data_source *src, unsigne
    components; null when the file cannot be opened (with a warning) or
    is refused (silently). The name is not copied. */
 FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);
-/* GIF files are accepted by name but never opened: always null. */
+/* Opens a PNG file of any kind PNG defines. Without alpha and
+   interlacing, the samples are carried unchanged: the IDAT data behind
+   /FlateDecode with PNG predictors (a palette as /Indexed, tRNS as a
+   colour-key mask or, for a palette with partial opacity, a soft mask).
+   An alpha channel becomes a soft mask and the colour samples are decoded
+   and re-deflated, as are those of an Adam7-interlaced image, which is
+   held whole while it is written (up to 64 MB of samples). An iCCP profile
+   of the image's colour space becomes /ICCBased. The file is read again
+   whenever the image is written. Null when the file cannot be opened
+   (with a warning), is too large an interlaced image (with a warning), or
+   is no PNG or is damaged in its header chunks or image data (silently);
+   running out of memory or a read error is reported at PDF_FATAL_ERROR.
+   `pdf` may be null: nothing is then reported. The name is not copied. */
+FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
+/* Opens the first image of a GIF file (the one a viewer shows first) on
+   the file's logical screen, which gives the image's size: its colour
+   table (local, else global) as /Indexed, its indices decompressed and
+   re-deflated, a transparent index as a colour-key mask, and what the
+   image does not cover transparent. An interlaced image's indices are
+   held while it is written (up to 64 MB). What cannot be decoded is left
+   out (transparent, or the background colour where the image has no
+   transparent index), with a warning when the image is written. Reports
+   and `pdf` as for PDF_open_PNG. */
 FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
 /* Writes the image as an XObject (closing the open content section). */

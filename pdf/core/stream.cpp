@@ -137,10 +137,12 @@ void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms,
         pdf_printf(pdf, "%s/%s", i > 0 ? " " : "", names[i]);
     pdf_puts(pdf, array ? "]\n" : "\n");
     // Parameters belong to the data's own filter, which stands last: each
-    // encoding in front of it takes a null.
+    // encoding in front of it takes a null. They take the form of /Filter,
+    // an array for an array: poppler leaves a lone dictionary beside a
+    // filter array unused, and then draws predictor rows as samples.
     if (parms != nullptr && has_own) {
         pdf_puts(pdf, abbreviated ? "/DP " : "/DecodeParms ");
-        if (count == 1) {
+        if (!array) {
             pdf_printf(pdf, "%s\n", parms);
         } else {
             pdf_puts(pdf, "[");

@@ -37,11 +37,35 @@ void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form,
 const char *pdf_device_space(int components);
 
 void PDF_close_JPEG(PDF *pdf, PDF_image *image);
-void PDF_close_GIF(PDF *pdf, PDF_image *image);
 
 void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src);
 int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src);
 void PDF_data_source_JPEG_terminate(PDF *pdf, PDF_data_source *src);
+
+// The record of a file reader: a block of `size` bytes from PDF_malloc
+// (name `caller`) that begins with the PDF_image, with `filename` open for
+// reading in it (fp, filename, and close set to pdf_close_image_file) and
+// the stream's buffer of `buffer_size` bytes at `buffer_offset` in the
+// block, so that it lives exactly as long as the stream. Null after a
+// fatal report when memory runs out, after a warning ("Couldn't open
+// <kind> file <name>") when the file cannot be opened, and silently for a
+// folder; `pdf` may be null, and nothing is then reported.
+PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind, const char *caller,
+                               std::size_t size, std::size_t buffer_offset,
+                               std::size_t buffer_size);
+// Closes the file and releases the block.
+void pdf_close_image_file(PDF *pdf, PDF_image *image);
+
+// Readies an input to be read from `offset` as the file is now: what the
+// stream still holds in its buffer from an earlier run is dropped (fflush
+// on an input stream discards it on POSIX systems), or a seek inside that
+// buffer would hand out bytes the file may no longer contain.
+inline void pdf_rewind_input(FILE *fp, long offset)
+{
+    std::clearerr(fp);
+    std::fflush(fp);
+    std::fseek(fp, offset, SEEK_SET);
+}
 
 // Block reads on the per-chunk paths of the readers. The library is
 // single-threaded and each input stream is its own, so stdio's per-call
@@ -54,3 +78,40 @@ inline std::size_t pdf_read_bytes(void *to, std::size_t n, FILE *fp)
     return std::fread(to, 1, n, fp);
 #endif
 }
+
+// ---------------------------------------------------------------------------
+// What the decoding readers (PNG, GIF) share.
+// ---------------------------------------------------------------------------
+
+// The number of colour components an ICC profile describes (1 grey, 3 RGB,
+// 4 CMYK) from its first `length` bytes (at least its 128-byte header) and
+// its full size; 0 for a profile that is damaged or of another space.
+int pdf_icc_components(const unsigned char *header, std::size_t length, std::size_t full_size);
+
+// zlib's allocation callbacks over PDF_malloc and PDF_free; `opaque` names
+// the caller for the allocator's message.
+void *pdf_zalloc(void *opaque, unsigned items, unsigned size);
+void pdf_zfree(void *opaque, void *block);
+
+// Rows deflated into a data source's chunks. A decoding source hands rows
+// to the deflater one at a time through `next_row`, which returns false
+// when there are none left; pdf_flate_fill then ends the zlib stream. The
+// rows stay the source's and must be left alone until the next call asks
+// for the next one.
+typedef bool (*pdf_next_row)(void *context, const unsigned char **row, std::size_t *length);
+struct pdf_flate_rows;
+// How hard the deflater looks for repeats, by what the rows hold.
+enum pdf_flate_effort {
+    PDF_FLATE_RUNS,     // runs of one value (opacity): zlib's run-length matching
+    PDF_FLATE_QUICK,    // samples that repeat little (photographs, shadows)
+    PDF_FLATE_THOROUGH, // samples that repeat a lot (flat screenshots, indices)
+};
+// Sets up a deflater with chunks of `chunk` bytes; null when memory runs
+// out (PDF_malloc has said so, under the name `caller`).
+pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk,
+                                     const char *caller);
+// Delivers the next chunk into `src` (1), or 0 when the stream is complete.
+// A row source that stops early (longjmp out of next_row, say) may call it
+// again: the chunk under way is kept, and ended once next_row says no more.
+int pdf_flate_fill(pdf_flate_rows *f, PDF_data_source *src, pdf_next_row next_row, void *context);
+void pdf_flate_rows_end(pdf_flate_rows *f);

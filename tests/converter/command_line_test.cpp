@@ -26,15 +26,16 @@ const std::vector<std::string> absent;
 const std::vector<std::string> one_page = {"8 x 6"};
 
 // Every workspace holds an image (pic.jpg, and the same named like an
-// option), files that no image reader accepts (a text file, a GIF, a text
-// file named "-") and a folder.
+// option), files that no image reader accepts (a text file, a GIF cut off
+// in its header, a text file named "-") and a folder.
 void fill_workspace(const std::string &dir)
 {
     folium_test::write_file(dir + "/notes.txt", "not an image\n");
     folium_test::write_file(dir + "/-", "nor this\n");
-    snapleaf_test::sh("cd '" + dir +
-                      "' && convert -size 8x8 xc:red pic.gif && convert -size 8x6 xc:blue "
-                      "pic.jpg && cp pic.jpg ./-x.jpg && mkdir folder");
+    folium_test::write_file(dir + "/pic.gif", "GIF89a\x08");
+    snapleaf_test::sh(
+        "cd '" + dir +
+        "' && convert -size 8x6 xc:blue pic.jpg && cp pic.jpg ./-x.jpg && mkdir folder");
 }
 
 std::string skipped(const std::string &name)

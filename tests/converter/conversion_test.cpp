@@ -47,7 +47,9 @@ class Conversion : public testing::Test {
         sh("cd '" + d +
            "' && convert -seed 1 -size 500x500 xc:gray +noise Random -quality 95 "
            "big.jpg");
-        sh("cd '" + d + "' && convert -size 8x8 xc:red pic.gif && echo text > notes.txt");
+        // A GIF cut off in its header: no reader takes it.
+        folium_test::write_file(d + "/pic.gif", "GIF89a\x08");
+        sh("cd '" + d + "' && echo text > notes.txt");
     }
     static void TearDownTestSuite()
     {
@@ -174,7 +176,8 @@ TEST_F(Conversion, PagesRenderAsTheImagesInPopplerAndMupdf)
 TEST_F(Conversion, UnreadableImagesAreSkippedAndTheRunGoesOn)
 {
     // A missing file and one under a regular file cannot be opened (the
-    // reader warns); a folder, a GIF and a text file open but are refused.
+    // reader warns); a folder, a broken GIF and a text file open but are
+    // refused.
     folium_test::CommandResult r = convert({"-o", "skips.pdf", "missing.jpg", "notes.txt/a.jpg",
                                             "sub", "pic.gif", "a.jpg", "notes.txt"});
     EXPECT_EQ(r.status, 0);
@@ -215,6 +218,36 @@ TEST_F(Conversion, ReaderChosenByTheFilesContent)
     EXPECT_EQ(snapleaf_test::outline(path("content.pdf")),
               (std::vector<std::pair<int, std::string>>{
                   {1, "photo.gif"}, {2, "no-extension"}, {3, "mac.jpg"}}));
+}
+
+// Screenshots, scans, graphics and photos in one run: one page per file,
+// each as large as its picture, in the order given, in both modes. A PNG
+// named like a JPEG goes to the PNG reader. The header names the version
+// the soft mask of the screenshot's alpha channel needs, so no reader is
+// told less than the document holds, and nothing is reported.
+TEST_F(Conversion, PngGifAndJpegInOneDocument)
+{
+    sh("cd '" + path("") +
+       "' && convert -size 30x20 gradient:red-blue -alpha set -channel A "
+       "-evaluate set 50% +channel -depth 8 shot.png && convert -size 24x16 "
+       "gradient:white-black -colorspace Gray -depth 8 scan.png && convert -size 12x10 "
+       "xc:green logo.gif && convert -size 14x12 xc:orange PNG:not-a-jpeg.jpg");
+    for (const char *mode : {"", "-a"}) {
+        SCOPED_TRACE(*mode != '\0' ? "ASCII mode" : "binary mode");
+        std::vector<std::string> args{"-q",       "-o",       "mixed.pdf", "shot.png",
+                                      "scan.png", "logo.gif", "a.jpg",     "not-a-jpeg.jpg"};
+        if (*mode != '\0')
+            args.insert(args.begin(), mode);
+        folium_test::CommandResult r = convert(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(folium_test::read_file(path("mixed.pdf")).substr(0, 9), "%PDF-1.4\n");
+        EXPECT_EQ(folium_test::qpdf_problems(path("mixed.pdf")), "");
+        EXPECT_EQ(
+            snapleaf_test::page_sizes(path("mixed.pdf")),
+            (std::vector<std::string>{"30 x 20", "24 x 16", "12 x 10", "40 x 30", "14 x 12"}));
+        EXPECT_EQ(snapleaf_test::outline(path("mixed.pdf")).size(), 5u);
+    }
 }
 
 TEST_F(Conversion, AFailedWriteIsNeverASuccess)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// fuzz_support.h - what the fuzz targets share: a quiet returning handler, documents in memory, checks of what was written.
+// fuzz_support.h - what the fuzz targets share: a quiet returning handler, documents in memory,
+// checks of what was written.
 #pragma once
 
 #include "core/core_internal.h"
@@ -112,12 +113,22 @@ class MemDoc {
 // reader: header, table, trailer, every object, every stream's /Length
 // and filters. Any problem is printed, then the check fails. Returns the
 // document read.
-inline folium_test::PdfFile check_document(std::string_view pdf)
+// A reader embeds a PNG file's image data as it stands, without
+// inflating them: data that the file itself ends early stay so in the
+// document (readers draw what there is), and with `cut_data_allowed` only
+// that is no problem.
+inline folium_test::PdfFile check_document(std::string_view pdf, bool cut_data_allowed = false)
 {
     folium_test::PdfFile file(pdf);
-    for (const std::string &problem : file.problems())
+    std::size_t problems = 0;
+    for (const std::string &problem : file.problems()) {
+        if (cut_data_allowed &&
+            problem.find("/FlateDecode: the compressed data ends early") != std::string::npos)
+            continue;
         std::fprintf(stderr, "document problem: %s\n", problem.c_str());
-    FUZZ_CHECK(file.problems().empty());
+        ++problems;
+    }
+    FUZZ_CHECK(problems == 0);
     FUZZ_CHECK(file.version() == "1.1");
     FUZZ_CHECK(file.xref().size() <= PDF_MAX_OBJECTS);
     return file;
@@ -126,13 +137,14 @@ inline folium_test::PdfFile check_document(std::string_view pdf)
 // A finished document is checked whole. One that a returning handler left
 // unfinished must have had an error reported: a half-written file never
 // passes for a complete one.
-inline std::optional<folium_test::PdfFile> check_closed(std::string_view pdf)
+inline std::optional<folium_test::PdfFile> check_closed(std::string_view pdf,
+                                                        bool cut_data_allowed = false)
 {
     if (pdf.size() < 6 || pdf.substr(pdf.size() - 6) != "%%EOF\n") {
         FUZZ_CHECK(reports.errors > 0);
         return std::nullopt;
     }
-    return check_document(pdf);
+    return check_document(pdf, cut_data_allowed);
 }
 
 // Lines of encoded output: at most 64 characters, one more on the last

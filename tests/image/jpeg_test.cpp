@@ -202,16 +202,6 @@ TEST(JpegReader, FilesThatCannotBeRead)
     }
 }
 
-TEST(JpegReader, GifEntryPointsOpenNothing)
-{
-    TempDoc doc;
-    std::string path = temp_file("a.gif", "GIF89a");
-    EXPECT_EQ(PDF_open_GIF(doc.pdf(), path.c_str()), nullptr);
-    EXPECT_EQ(PDF_open_GIF(doc.pdf(), "/no/such/file.gif"), nullptr);
-    PDF_close_GIF(doc.pdf(), nullptr);
-    EXPECT_TRUE(reports().empty());
-}
-
 // Runs the image's source the way the encoders do and returns its bytes.
 std::string stream_of(PDF *pdf, PDF_image *image, long *largest_chunk = nullptr)
 {

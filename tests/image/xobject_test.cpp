@@ -68,16 +68,16 @@ TEST(ImageXObject, DictionaryVariants)
         {"ASCII, DCT", false, DCT, 1, DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /DCTDecode]\n"},
         {"binary, LZW", true, LZW, 1, DEVICE_GRAY, 0,
-         "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms <</EarlyChange 0>>\n"},
+         "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms [<</EarlyChange 0>>]\n"},
         {"ASCII, LZW", false, LZW, 1, DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /LZWDecode]\n"
          "/DecodeParms [null <</EarlyChange 0>>]\n"},
         {"binary, LZW with its own early change", true, LZW, 1, DEVICE_GRAY, 0,
-         "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms <</EarlyChange 1>>\n",
+         "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms [<</EarlyChange 1>>]\n",
          PDF_decode_parms{0, 0, 0, 0, 1}},
         {"binary, Flate with a PNG predictor", true, FLATE, 1, DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n"
-         "/DecodeParms <</Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns 8>>\n",
+         "/DecodeParms [<</Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns 8>>]\n",
          PDF_decode_parms{15, 1, 8, 8, 0}},
         {"ASCII, Flate with a PNG predictor", false, FLATE, 1, DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /FlateDecode]\n"

@@ -1,0 +1,1088 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
+// png_test.cpp - the PNG reader: its chunk scan and refusals, the streams it writes, renders,
+// profiles, faults.
+#include "core/core_internal.h"
+#include "pdf_reader.h"
+#include "reader_test_util.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace reader_test;
+using folium_test::reports;
+using folium_test::TempDoc;
+using image_test::temp_file;
+
+enum { GREY = 0, RGB = 2, PALETTE = 3, GREY_ALPHA = 4, RGBA = 6 };
+
+int samples_of(int colour)
+{
+    return colour == RGB ? 3 : colour == GREY_ALPHA ? 2 : colour == RGBA ? 4 : 1;
+}
+
+// A deterministic byte for sample byte i of row y; palette indices stay
+// below `entries`.
+unsigned char pattern(std::uint32_t y, std::size_t i)
+{
+    return static_cast<unsigned char>(y * 37 + i * 11 + 5);
+}
+
+// Rows of the kind's samples, filter byte 0 each; indices of a palette
+// image (packed at its depth) are all 0 or 1, so a two-entry PLTE holds them.
+std::string rows_of(std::uint32_t width, std::uint32_t height, int depth, int colour)
+{
+    std::size_t bytes = row_bytes(width, depth, samples_of(colour));
+    if (colour == PALETTE) {
+        return png_rows(height, bytes, [depth](std::uint32_t y, std::size_t i) {
+            unsigned char ones = 0;
+            for (int bit = 0; bit < 8; bit += depth)
+                ones = static_cast<unsigned char>(ones | (1u << bit));
+            return static_cast<unsigned char>((y + i) % 2 == 0 ? ones : 0);
+        });
+    }
+    return png_rows(height, bytes, pattern);
+}
+
+const std::string two_colours = chunk("PLTE", std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+
+// The same samples as rows_of gives, in Adam7's seven passes (each a
+// smaller image of every dx-th pixel of every dy-th row), for depths of 8
+// and 16.
+std::string adam7_rows(std::uint32_t width, std::uint32_t height, int depth, int colour)
+{
+    struct Pass {
+        std::uint32_t x0, y0, dx, dy;
+    };
+    constexpr Pass passes[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::size_t pixel = static_cast<std::size_t>(samples_of(colour) * depth / 8);
+    std::string raw;
+    for (const Pass &p : passes) {
+        if (width <= p.x0 || height <= p.y0)
+            continue;
+        for (std::uint32_t y = p.y0; y < height; y += p.dy) {
+            raw += '\0';
+            for (std::uint32_t x = p.x0; x < width; x += p.dx)
+                for (std::size_t k = 0; k < pixel; ++k)
+                    raw += static_cast<char>(pattern(y, x * pixel + k));
+        }
+    }
+    return raw;
+}
+
+// A file of the kind with the given chunks before its image data.
+PngFile file_of(int colour, int depth, const std::string &before = "", std::uint32_t width = 4,
+                std::uint32_t height = 3)
+{
+    PngFile f;
+    f.width = width;
+    f.height = height;
+    f.depth = depth;
+    f.colour = colour;
+    f.before = colour == PALETTE && before.empty() ? two_colours : before;
+    f.image_data = deflated(rows_of(width, height, depth, colour));
+    return f;
+}
+
+PngFile adam7_of(int colour, int depth, const std::string &before = "", std::uint32_t width = 4,
+                 std::uint32_t height = 3)
+{
+    PngFile f = file_of(colour, depth, before, width, height);
+    f.interlace = 1;
+    f.image_data = deflated(adam7_rows(width, height, depth, colour));
+    return f;
+}
+
+// ---- the chunk scan -----------------------------------------------------------
+
+struct Expect {
+    int bpc;
+    unsigned components;
+    PDF_colorspace colorspace;
+    int palette_size;
+    std::vector<int> mask;
+    int soft_mask_bpc; // 0: none
+    int minor_version;
+    double dpi = 0.0;
+};
+
+struct Case {
+    const char *what;
+    std::string bytes;
+    bool accepted;
+    Expect expect;
+};
+
+std::string with_header(const std::string &header_data, const std::string &rest)
+{
+    return png_signature() + chunk("IHDR", header_data) + rest;
+}
+
+std::vector<Case> scan_cases()
+{
+    const std::string grey = deflated(rows_of(4, 3, 8, GREY));
+    const std::string idat = chunk("IDAT", grey);
+    const std::string iend = chunk("IEND", "");
+    const Expect grey8{8, 1, DEVICE_GRAY, 0, {}, 0, 2};
+    auto trns = [](const std::string &data) { return chunk("tRNS", data); };
+    auto with = [](PngFile f, auto change) {
+        change(f);
+        return f.bytes();
+    };
+    std::vector<Case> cases = {
+        {"grey 1-bit", file_of(GREY, 1).bytes(), true, {1, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+        {"grey 2-bit", file_of(GREY, 2).bytes(), true, {2, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+        {"grey 4-bit", file_of(GREY, 4).bytes(), true, {4, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+        {"grey 8-bit", file_of(GREY, 8).bytes(), true, grey8},
+        {"grey 16-bit", file_of(GREY, 16).bytes(), true, {16, 1, DEVICE_GRAY, 0, {}, 0, 5}},
+        {"RGB 8-bit", file_of(RGB, 8).bytes(), true, {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
+        {"RGB 16-bit", file_of(RGB, 16).bytes(), true, {16, 3, DEVICE_RGB, 0, {}, 0, 5}},
+        {"palette 1-bit", file_of(PALETTE, 1).bytes(), true, {1, 1, DEVICE_RGB, 2, {}, 0, 2}},
+        {"palette 2-bit", file_of(PALETTE, 2).bytes(), true, {2, 1, DEVICE_RGB, 4, {}, 0, 2}},
+        {"palette 4-bit", file_of(PALETTE, 4).bytes(), true, {4, 1, DEVICE_RGB, 16, {}, 0, 2}},
+        {"palette 8-bit", file_of(PALETTE, 8).bytes(), true, {8, 1, DEVICE_RGB, 256, {}, 0, 2}},
+        {"grey and alpha", file_of(GREY_ALPHA, 8).bytes(), true, {8, 1, DEVICE_GRAY, 0, {}, 8, 4}},
+        {"grey and alpha, 16-bit",
+         file_of(GREY_ALPHA, 16).bytes(),
+         true,
+         {16, 1, DEVICE_GRAY, 0, {}, 16, 5}},
+        {"RGBA", file_of(RGBA, 8).bytes(), true, {8, 3, DEVICE_RGB, 0, {}, 8, 4}},
+        {"RGBA 16-bit", file_of(RGBA, 16).bytes(), true, {16, 3, DEVICE_RGB, 0, {}, 16, 5}},
+        {"Adam7", adam7_of(RGB, 8, "", 13, 11).bytes(), true, {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
+        {"Adam7 RGBA, 16-bit",
+         adam7_of(RGBA, 16, "", 13, 11).bytes(),
+         true,
+         {16, 3, DEVICE_RGB, 0, {}, 16, 5}},
+        {"grey tRNS",
+         file_of(GREY, 8, trns(be16(7))).bytes(),
+         true,
+         {8, 1, DEVICE_GRAY, 0, {7, 7}, 0, 3}},
+        {"grey tRNS at the top of 4 bits",
+         file_of(GREY, 4, trns(be16(15))).bytes(),
+         true,
+         {4, 1, DEVICE_GRAY, 0, {15, 15}, 0, 3}},
+        {"grey tRNS beyond 4 bits matches nothing",
+         file_of(GREY, 4, trns(be16(16))).bytes(),
+         true,
+         {4, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+        {"RGB tRNS, 16-bit",
+         file_of(RGB, 16, trns(be16(1) + be16(300) + be16(65535))).bytes(),
+         true,
+         {16, 3, DEVICE_RGB, 0, {1, 1, 300, 300, 65535, 65535}, 0, 5}},
+        {"RGB tRNS of the wrong length",
+         file_of(RGB, 8, trns(be16(1))).bytes(),
+         true,
+         {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
+        {"palette tRNS: one run of transparent indices",
+         file_of(PALETTE, 2,
+                 chunk("PLTE", std::string(12, 'p')) + trns(std::string("\xFF\x00\x00\xFF", 4)))
+             .bytes(),
+         true,
+         {2, 1, DEVICE_RGB, 4, {1, 2}, 0, 3}},
+        {"palette tRNS: transparent entries apart need the soft mask",
+         file_of(PALETTE, 2,
+                 chunk("PLTE", std::string(12, 'p')) + trns(std::string("\x00\xFF\x00", 3)))
+             .bytes(),
+         true,
+         {2, 1, DEVICE_RGB, 4, {}, 8, 4}},
+        {"palette tRNS: partial opacity",
+         file_of(PALETTE, 1, two_colours + trns("\x80")).bytes(),
+         true,
+         {1, 1, DEVICE_RGB, 2, {}, 8, 4}},
+        {"palette tRNS longer than the palette is left out",
+         file_of(PALETTE, 1, two_colours + trns(std::string("\x00\x00\x00", 3))).bytes(),
+         true,
+         {1, 1, DEVICE_RGB, 2, {}, 0, 2}},
+        {"palette tRNS before PLTE is left out",
+         file_of(PALETTE, 1, trns(std::string("\x00", 1)) + two_colours).bytes(),
+         true,
+         {1, 1, DEVICE_RGB, 2, {}, 0, 2}},
+        {"tRNS with a bad CRC is left out", file_of(GREY, 8, chunk("tRNS", be16(7), true)).bytes(),
+         true, grey8},
+        {"tRNS of an image with alpha is left out",
+         file_of(RGBA, 8, trns(be16(1) + be16(2) + be16(3))).bytes(),
+         true,
+         {8, 3, DEVICE_RGB, 0, {}, 8, 4}},
+        {"a second tRNS is left out",
+         file_of(GREY, 8, trns(be16(7)) + trns(be16(9))).bytes(),
+         true,
+         {8, 1, DEVICE_GRAY, 0, {7, 7}, 0, 3}},
+        {"pHYs in pixels per metre",
+         file_of(GREY, 8, chunk("pHYs", be32(11811) + be32(11811) + '\x01')).bytes(),
+         true,
+         {8, 1, DEVICE_GRAY, 0, {}, 0, 2, 11811 * 0.0254}},
+        {"pHYs as an aspect ratio only",
+         file_of(GREY, 8, chunk("pHYs", be32(2) + be32(1) + '\x00')).bytes(), true, grey8},
+        {"a suggested palette of an RGB image is left alone",
+         file_of(RGB, 8, two_colours).bytes(),
+         true,
+         {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
+        {"PLTE of a grey image is left alone", file_of(GREY, 8, two_colours).bytes(), true, grey8},
+        {"ancillary chunks anywhere",
+         with(file_of(GREY, 8, chunk("tEXt", "a\0b")),
+              [](PngFile &f) { f.after = chunk("zzZz", "x"); }),
+         true, grey8},
+        {"IDAT in many chunks", with(file_of(GREY, 8), [](PngFile &f) { f.piece = 3; }), true,
+         grey8},
+        {"an empty IDAT among them",
+         with_header(ihdr_data(4, 3, 8, 0), chunk("IDAT", grey.substr(0, 5)) + chunk("IDAT", "") +
+                                                chunk("IDAT", grey.substr(5)) + iend),
+         true, grey8},
+        {"no IEND after another chunk",
+         with(file_of(GREY, 8),
+              [](PngFile &f) {
+                  f.after = chunk("tEXt", "a\0b");
+                  f.end = false;
+              }),
+         true, grey8},
+        {"cut inside the chunk after the image data",
+         with_header(ihdr_data(4, 3, 8, 0), idat + chunk("tEXt", "comment").substr(0, 10)), true,
+         grey8},
+        {"the largest side",
+         with_header(ihdr_data(1000000, 1, 1, 0), chunk("IDAT", deflated(std::string(1, '\0')))) +
+             iend,
+         true,
+         {1, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+
+        {"empty file", "", false, {}},
+        {"signature only", png_signature(), false, {}},
+        {"a JPEG", image_test::tiny_jpeg(), false, {}},
+        {"a GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", false, {}},
+        {"IHDR with a bad CRC",
+         png_signature() + chunk("IHDR", ihdr_data(4, 3, 8, 0), true) + idat + iend,
+         false,
+         {}},
+        {"IHDR of 12 bytes",
+         with_header(ihdr_data(4, 3, 8, 0).substr(0, 12), idat + iend),
+         false,
+         {}},
+        {"IHDR not first",
+         png_signature() + chunk("tEXt", "a\0b") + chunk("IHDR", ihdr_data(4, 3, 8, 0)) + idat +
+             iend,
+         false,
+         {}},
+        {"two IHDR",
+         with_header(ihdr_data(4, 3, 8, 0), chunk("IHDR", ihdr_data(4, 3, 8, 0)) + idat + iend),
+         false,
+         {}},
+        {"width 0", with_header(ihdr_data(0, 3, 8, 0), idat + iend), false, {}},
+        {"height 0", with_header(ihdr_data(4, 0, 8, 0), idat + iend), false, {}},
+        {"width over a million", with_header(ihdr_data(1000001, 3, 8, 0), idat + iend), false, {}},
+        {"height of 2^31", with_header(ihdr_data(4, 0x80000000u, 8, 0), idat + iend), false, {}},
+        {"grey 3-bit", with_header(ihdr_data(4, 3, 3, 0), idat + iend), false, {}},
+        {"RGB 4-bit", with_header(ihdr_data(4, 3, 4, 2), idat + iend), false, {}},
+        {"palette 16-bit",
+         with_header(ihdr_data(4, 3, 16, 3), two_colours + idat + iend),
+         false,
+         {}},
+        {"grey and alpha 4-bit", with_header(ihdr_data(4, 3, 4, 4), idat + iend), false, {}},
+        {"colour type 1", with_header(ihdr_data(4, 3, 8, 1), idat + iend), false, {}},
+        {"colour type 5", with_header(ihdr_data(4, 3, 8, 5), idat + iend), false, {}},
+        {"colour type 7", with_header(ihdr_data(4, 3, 8, 7), idat + iend), false, {}},
+        {"compression method 1",
+         with_header(be32(4) + be32(3) + std::string("\x08\x00\x01\x00\x00", 5), idat + iend),
+         false,
+         {}},
+        {"filter method 1",
+         with_header(be32(4) + be32(3) + std::string("\x08\x00\x00\x01\x00", 5), idat + iend),
+         false,
+         {}},
+        {"interlace method 2", with_header(ihdr_data(4, 3, 8, 0, 2), idat + iend), false, {}},
+        {"palette image without PLTE", with_header(ihdr_data(4, 3, 1, 3), idat + iend), false, {}},
+        {"PLTE with a bad CRC",
+         with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", std::string(6, 'p'), true) + idat + iend),
+         false,
+         {}},
+        {"PLTE of 4 bytes",
+         with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", "pppp") + idat + iend),
+         false,
+         {}},
+        {"PLTE of no entries",
+         with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", "") + idat + iend),
+         false,
+         {}},
+        {"PLTE of 257 entries",
+         with_header(ihdr_data(4, 3, 8, 3), chunk("PLTE", std::string(771, 'p')) + idat + iend),
+         false,
+         {}},
+        {"two PLTE",
+         with_header(ihdr_data(4, 3, 1, 3), two_colours + two_colours + idat + iend),
+         false,
+         {}},
+        {"PLTE after IDAT",
+         with_header(ihdr_data(4, 3, 8, 2), idat + two_colours + iend),
+         false,
+         {}},
+        {"no IDAT", with_header(ihdr_data(4, 3, 8, 0), iend), false, {}},
+        {"IDAT with a bad CRC",
+         with_header(ihdr_data(4, 3, 8, 0),
+                     chunk("IDAT", grey.substr(0, 5)) + chunk("IDAT", grey.substr(5), true) + iend),
+         false,
+         {}},
+        {"IDAT chunks apart",
+         with_header(ihdr_data(4, 3, 8, 0), chunk("IDAT", grey.substr(0, 5)) + chunk("tEXt", "a") +
+                                                chunk("IDAT", grey.substr(5)) + iend),
+         false,
+         {}},
+        {"an unknown critical chunk",
+         with_header(ihdr_data(4, 3, 8, 0), chunk("ABCD", "x") + idat + iend),
+         false,
+         {}},
+        {"an unknown critical chunk after the image data",
+         with_header(ihdr_data(4, 3, 8, 0), idat + chunk("ABCD", "x") + iend),
+         false,
+         {}},
+        {"a chunk type that is not letters",
+         with_header(ihdr_data(4, 3, 8, 0), chunk("t3Xt", "x") + idat + iend),
+         false,
+         {}},
+        {"a chunk of 2^31 bytes",
+         with_header(ihdr_data(4, 3, 8, 0), be32(0x80000000u) + "tEXt" + idat + iend),
+         false,
+         {}},
+        {"nothing after the image data", with_header(ihdr_data(4, 3, 8, 0), idat), false, {}},
+    };
+    return cases;
+}
+
+void expect_fields(const PDF_image *image, const Expect &e, const std::string &path)
+{
+    EXPECT_EQ(image->bpc, e.bpc);
+    EXPECT_EQ(image->components, e.components);
+    EXPECT_EQ(image->colorspace, e.colorspace);
+    EXPECT_EQ(image->indexed != 0, e.palette_size > 0);
+    EXPECT_EQ(image->palette_size, e.palette_size);
+    EXPECT_EQ(std::vector<int>(image->mask, image->mask + image->mask_count), e.mask);
+    ASSERT_EQ(image->soft_mask != nullptr, e.soft_mask_bpc > 0);
+    if (image->soft_mask != nullptr) {
+        const PDF_image *mask = image->soft_mask;
+        EXPECT_EQ(mask->width, image->width);
+        EXPECT_EQ(mask->height, image->height);
+        EXPECT_EQ(mask->bpc, e.soft_mask_bpc);
+        EXPECT_EQ(mask->components, 1u);
+        EXPECT_EQ(mask->colorspace, DEVICE_GRAY);
+        EXPECT_EQ(mask->filter, FLATE);
+        EXPECT_EQ(mask->soft_mask, nullptr);
+    }
+    EXPECT_EQ(PDF_image_minor_version(image), e.minor_version);
+    EXPECT_NEAR(image->dpi, e.dpi, 1e-9);
+    EXPECT_EQ(image->filter, FLATE);
+    EXPECT_EQ(image->parms.predictor, 15);
+    EXPECT_EQ(image->parms.colors, static_cast<int>(image->components));
+    EXPECT_EQ(image->parms.bits_per_component, image->bpc);
+    EXPECT_EQ(image->parms.columns, static_cast<int>(image->width));
+    EXPECT_EQ(image->icc.fill, nullptr);
+    EXPECT_EQ(image->filename, path.c_str());
+}
+
+TEST(PngReader, ChunkScanTable)
+{
+    TempDoc doc(true, true, "doc.pdf", 5);
+    for (const Case &c : scan_cases()) {
+        SCOPED_TRACE(c.what);
+        std::string path = temp_file("case.png", c.bytes);
+        PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+        EXPECT_TRUE(reports().empty());
+        folium_test::clear_reports();
+        if (!c.accepted) {
+            EXPECT_EQ(image, nullptr);
+            PDF_close_image(doc.pdf(), image);
+            continue;
+        }
+        ASSERT_NE(image, nullptr);
+        expect_fields(image, c.expect, path);
+        PDF_close_image(doc.pdf(), image);
+    }
+}
+
+// Every accepted file of the table makes a document both readers of the
+// project's own checks take; none is reported at any level.
+TEST(PngReader, AcceptedFilesMakeSoundDocuments)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        TempDoc doc(binary, true, "doc.pdf", 5);
+        std::vector<std::string> paths;
+        for (const Case &c : scan_cases()) {
+            // A million pixels wide is sound but slow to render.
+            if (!c.accepted || std::string(c.what) == "the largest side")
+                continue;
+            paths.push_back(temp_file("case.png", c.bytes));
+            PDF_image *image = PDF_open_PNG(doc.pdf(), paths.back().c_str());
+            ASSERT_NE(image, nullptr) << c.what;
+            PDF_begin_page(doc.pdf(), image->width, image->height);
+            PDF_place_image(doc.pdf(), image, 0, 0, 1);
+            PDF_close_image(doc.pdf(), image);
+            PDF_end_page(doc.pdf());
+        }
+        std::string pdf = doc.close();
+        EXPECT_TRUE(reports().empty()) << reports()[0].message;
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+        EXPECT_TRUE(folium_test::pdf_problems(pdf).empty());
+    }
+}
+
+// A file cut at any byte is refused, unless all of its image data are
+// there and the header of the chunk after them too.
+TEST(PngReader, CutAtEveryByte)
+{
+    PngFile f =
+        file_of(PALETTE, 4,
+                chunk("PLTE", std::string(48, 'p')) + chunk("tRNS", std::string("\xFF\x00", 2)) +
+                    chunk("pHYs", be32(2835) + be32(2835) + '\x01') +
+                    chunk("iCCP", std::string("name\0\0", 6) + deflated("x")),
+                12, 5);
+    f.piece = 7;
+    f.after = chunk("tEXt", "Title\0cut");
+    std::string whole = f.bytes();
+    std::size_t after_idat = whole.size() - 12 - f.after.size();
+    TempDoc doc(true, true, "doc.pdf", 5);
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string path = temp_file("cut.png", whole.substr(0, cut));
+        PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+        EXPECT_EQ(image != nullptr, cut >= after_idat + 8);
+        if (image != nullptr) {
+            PDF_begin_page(doc.pdf(), image->width, image->height);
+            PDF_place_image(doc.pdf(), image, 0, 0, 1);
+            PDF_close_image(doc.pdf(), image);
+            PDF_end_page(doc.pdf());
+        }
+    }
+    doc.close();
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+}
+
+// ---- the streams written ------------------------------------------------------
+
+// Writes one page per file and returns the document's bytes.
+std::string document_of(const std::vector<std::string> &paths, bool binary, int times = 1)
+{
+    TempDoc doc(binary, true, "doc.pdf", 5);
+    for (const std::string &path : paths) {
+        PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+        EXPECT_NE(image, nullptr) << path;
+        if (image == nullptr)
+            continue;
+        PDF_begin_page(doc.pdf(), image->width, image->height);
+        for (int i = 0; i < times; ++i)
+            PDF_place_image(doc.pdf(), image, 0, 0, 1);
+        PDF_close_image(doc.pdf(), image);
+        PDF_end_page(doc.pdf());
+    }
+    std::string pdf = doc.close();
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+    return pdf;
+}
+
+// Without alpha or interlacing nothing is decoded: the image stream is the
+// IDAT data, however they are cut into chunks, each time it is written;
+// the palette has an entry for every index, black beyond PLTE's.
+TEST(PngStream, CarriedUnchanged)
+{
+    struct Kind {
+        const char *what;
+        PngFile file;
+        std::string palette;
+    };
+    PngFile split = file_of(RGB, 16, "", 33, 17);
+    split.piece = 100;
+    PngFile masked = file_of(GREY, 8, chunk("tRNS", be16(9)), 31, 9);
+    masked.piece = 1;
+    const Kind kinds[] = {
+        {"grey 1-bit", file_of(GREY, 1, "", 13, 7), ""},
+        {"grey 16-bit", file_of(GREY, 16, "", 9, 4), ""},
+        {"RGB 8-bit", file_of(RGB, 8, "", 20, 11), ""},
+        {"RGB 16-bit in chunks of 100 bytes", split, ""},
+        {"grey with tRNS in one-byte chunks", masked, ""},
+        {"palette 2-bit", file_of(PALETTE, 2, two_colours, 10, 5),
+         std::string("\xFF\x00\x00\x00\x00\xFF", 6) + std::string(6, '\0')},
+        {"palette 8-bit, more entries than used",
+         file_of(PALETTE, 8, chunk("PLTE", std::string(768, 'q')), 10, 5), std::string(768, 'q')},
+    };
+    for (const Kind &k : kinds) {
+        for (bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(k.what) + (binary ? ", binary" : ", ASCII"));
+            std::string path = temp_file("kind.png", k.file.bytes());
+            std::vector<Stream> images = image_streams(document_of({path}, binary, 2));
+            ASSERT_EQ(images.size(), 2u);
+            for (const Stream &s : images) {
+                EXPECT_EQ(s.data, k.file.image_data);
+                EXPECT_NE(s.dict.find("/Filter [" + std::string(binary ? "" : "/ASCII85Decode ") +
+                                      "/FlateDecode]\n"),
+                          std::string::npos)
+                    << s.dict;
+            }
+            if (k.palette.empty())
+                continue;
+            std::string pdf = document_of({path}, binary);
+            long palette_id = -1;
+            std::string dict = image_streams(pdf)[0].dict;
+            std::size_t at = dict.find("[/Indexed /DeviceRGB ");
+            ASSERT_NE(at, std::string::npos) << dict;
+            long hival = std::strtol(dict.c_str() + at + 21, nullptr, 10);
+            EXPECT_EQ(hival, static_cast<long>(k.palette.size() / 3) - 1);
+            palette_id = std::strtol(dict.c_str() + dict.find(' ', at + 21), nullptr, 10);
+            for (const Stream &s : streams(pdf)) {
+                if (s.id == palette_id) {
+                    EXPECT_EQ(s.data, binary ? k.palette + "\n" : k.palette);
+                }
+            }
+        }
+    }
+}
+
+// The rows of a predictor-15 stream with the filter types undone.
+std::string unfiltered(const std::string &data, std::size_t row, std::size_t pixel)
+{
+    std::string out;
+    std::string previous(row, '\0');
+    for (std::size_t at = 0; at + row + 1 <= data.size(); at += row + 1) {
+        int type = static_cast<unsigned char>(data[at]);
+        std::string current = data.substr(at + 1, row);
+        for (std::size_t i = 0; i < row; ++i) {
+            int a = i >= pixel ? static_cast<unsigned char>(current[i - pixel]) : 0;
+            int b = static_cast<unsigned char>(previous[i]);
+            int c = i >= pixel ? static_cast<unsigned char>(previous[i - pixel]) : 0;
+            int p = a + b - c;
+            int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            int predictor = type == 1   ? a
+                            : type == 2 ? b
+                            : type == 3 ? (a + b) / 2
+                            : type == 4 ? (pa <= pb && pa <= pc ? a
+                                           : pb <= pc           ? b
+                                                                : c)
+                                        : 0;
+            current[i] = static_cast<char>(current[i] + predictor);
+        }
+        out += current;
+        previous = current;
+    }
+    return out;
+}
+
+// The samples of rows (filter byte 0 each) of `samples` samples of
+// `bytes` bytes per pixel: the last one of each pixel (`alpha`) or the
+// others.
+std::string split_samples(const std::string &rows, std::size_t row, int samples, int bytes,
+                          bool alpha)
+{
+    std::string out;
+    std::size_t sample = static_cast<std::size_t>(bytes);
+    for (std::size_t at = 0; at + row < rows.size(); at += row + 1) {
+        for (std::size_t i = 0; i < row; i += sample) {
+            bool is_alpha = (i / sample) % static_cast<std::size_t>(samples) ==
+                            static_cast<std::size_t>(samples - 1);
+            if (is_alpha == alpha)
+                out += rows.substr(at + 1 + i, sample);
+        }
+    }
+    return out;
+}
+
+// Alpha channels are split off: the colour samples go into the image and
+// the alpha samples into the soft mask, both exactly (16 bits stay 16),
+// whether the file was interlaced or not; an Adam7 file without alpha
+// gives back its own samples, in order.
+TEST(PngStream, DecodedSamplesAreExact)
+{
+    struct Kind {
+        int colour;
+        int depth;
+        bool adam7;
+    };
+    const Kind kinds[] = {{GREY_ALPHA, 8, false}, {GREY_ALPHA, 16, false}, {RGBA, 8, false},
+                          {RGBA, 16, false},      {RGBA, 8, true},         {GREY_ALPHA, 16, true},
+                          {RGB, 16, true},        {GREY, 8, true}};
+    const std::uint32_t width = 23;
+    const std::uint32_t height = 19;
+    for (const Kind &k : kinds) {
+        for (bool binary : {true, false}) {
+            SCOPED_TRACE(std::to_string(k.colour) + "/" + std::to_string(k.depth) +
+                         (k.adam7 ? " Adam7" : "") + (binary ? " binary" : " ASCII"));
+            PngFile f = k.adam7 ? adam7_of(k.colour, k.depth, "", width, height)
+                                : file_of(k.colour, k.depth, "", width, height);
+            std::vector<Stream> images =
+                image_streams(document_of({temp_file("decoded.png", f.bytes())}, binary));
+            bool alpha = (k.colour & 4) != 0;
+            ASSERT_EQ(images.size(), alpha ? 2u : 1u);
+            int samples = samples_of(k.colour);
+            int bytes = k.depth / 8;
+            std::string raw = rows_of(width, height, k.depth, k.colour);
+            std::size_t row = row_bytes(width, k.depth, samples);
+            int colour_samples = alpha ? samples - 1 : samples;
+            std::string colour;
+            if (alpha) {
+                colour = split_samples(raw, row, samples, bytes, false);
+            } else {
+                for (std::size_t at = 0; at + row < raw.size(); at += row + 1)
+                    colour += raw.substr(at + 1, row);
+            }
+            const Stream &image = images.back();
+            bool complete = false;
+            std::size_t pixel = static_cast<std::size_t>(colour_samples * bytes);
+            EXPECT_EQ(unfiltered(inflated(image.data, &complete), width * pixel, pixel), colour);
+            EXPECT_TRUE(complete);
+            if (alpha) {
+                EXPECT_NE(image.dict.find("/SMask " + std::to_string(images[0].id) + " 0 R"),
+                          std::string::npos);
+                EXPECT_NE(images[0].dict.find("/ColorSpace /DeviceGray\n"), std::string::npos);
+                std::size_t sample = static_cast<std::size_t>(bytes);
+                EXPECT_EQ(unfiltered(inflated(images[0].data), width * sample, sample),
+                          split_samples(raw, row, samples, bytes, true));
+            }
+        }
+    }
+}
+
+// A palette with partial opacity keeps its indices as they are; the soft
+// mask holds each pixel's opacity (255 past the tRNS entries, and for an
+// index past the palette).
+TEST(PngStream, PaletteOpacityBecomesASoftMask)
+{
+    PngFile f;
+    f.width = 6;
+    f.height = 2;
+    f.depth = 2;
+    f.colour = PALETTE;
+    f.before = chunk("PLTE", std::string(9, 'p')) + chunk("tRNS", std::string("\x00\x80", 2));
+    // Indices 0 1 2 3 0 1 / 3 2 1 0 3 2, two bits each.
+    f.image_data = deflated(std::string("\x00\x1B\x10\x00\xE4\xE0", 6));
+    std::vector<Stream> images = image_streams(document_of({temp_file("p.png", f.bytes())}, true));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1].data, f.image_data);
+    std::string opacity("\x00\x80\xFF\xFF\x00\x80\xFF\xFF\x80\x00\xFF\xFF", 12);
+    EXPECT_EQ(unfiltered(inflated(images[0].data), 6, 1), opacity);
+}
+
+// ---- renders ------------------------------------------------------------------
+
+struct Picture {
+    const char *what;
+    std::vector<std::string> make; // ImageMagick's arguments before the file
+    std::string bytes;             // or the file itself
+    double limit = 3.0;
+};
+
+// A picture large enough that poppler's smoothing of edges does not count:
+// smooth gradients under a few broad bars.
+const std::vector<std::string> scene = {"-size",   "128x96", "gradient:orange-navy",  "-fill",
+                                        "#20a040", "-draw",  "rectangle 16,16 56,80", "-fill",
+                                        "#e0e0ff", "-draw",  "rectangle 72,24 112,60"};
+
+std::vector<std::string> scene_with(std::vector<std::string> more)
+{
+    std::vector<std::string> args = scene;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// An alpha ramp over the scene, left to right.
+std::vector<std::string> with_alpha(std::vector<std::string> more)
+{
+    std::vector<std::string> args = scene;
+    args.insert(args.end(), {"(", "-size", "96x128", "gradient:white-black", "-rotate", "90", ")",
+                             "-alpha", "off", "-compose", "copy_opacity", "-composite"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// 200 by 150: a band of the transparent colour across a smooth gradient
+// that never takes that colour.
+std::string transparency_file(int colour)
+{
+    PngFile f;
+    f.width = 200;
+    f.height = 150;
+    f.colour = colour;
+    f.depth = 8;
+    std::size_t per_pixel = colour == RGB ? 3 : 1;
+    f.image_data = deflated(png_rows(150, 200 * per_pixel, [&](std::uint32_t y, std::size_t i) {
+        std::size_t x = i / per_pixel;
+        bool band = y >= 50 && y < 100 && x >= 40 && x < 160;
+        if (colour == PALETTE)
+            return static_cast<unsigned char>(band ? 0 : 1 + x / 50);
+        if (band)
+            return static_cast<unsigned char>(colour == RGB ? (i % 3 == 0 ? 250 : 10) : 255);
+        return static_cast<unsigned char>(colour == RGB && i % 3 == 2 ? 200 - y : (x + y) / 2);
+    }));
+    if (colour == GREY)
+        f.before = chunk("tRNS", be16(255));
+    else if (colour == RGB)
+        f.before = chunk("tRNS", be16(250) + be16(10) + be16(10));
+    else
+        f.before = chunk("PLTE", std::string("\x00\x00\x00\xC0\x20\x20\x20\xC0\x20\x20\x20\xC0"
+                                             "\xF0\xF0\x10",
+                                             15)) +
+                   chunk("tRNS", std::string("\x00", 1));
+    return f.bytes();
+}
+
+// 200 by 160: blocks of four colours, one of them opaque, the others
+// partly.
+std::string alpha_palette_file()
+{
+    PngFile f;
+    f.width = 200;
+    f.height = 160;
+    f.colour = PALETTE;
+    f.depth = 4;
+    f.before = chunk("PLTE", std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80", 12)) +
+               chunk("tRNS", std::string("\x40\xFF\xA0", 3));
+    f.image_data = deflated(png_rows(160, 100, [](std::uint32_t y, std::size_t i) {
+        unsigned index = static_cast<unsigned>((i / 25 + y / 40) % 4);
+        return static_cast<unsigned char>(index << 4 | index);
+    }));
+    return f.bytes();
+}
+
+TEST(PngRender, EveryKindMatchesItsDecode)
+{
+    const Picture pictures[] = {
+        {"grey", scene_with({"-colorspace", "Gray", "-define", "png:color-type=0"}), ""},
+        {"RGB", scene_with({"-define", "png:color-type=2"}), ""},
+        {"palette", scene_with({"+dither", "-colors", "24", "-define", "png:color-type=3"}), ""},
+        {"1-bit",
+         scene_with({"-colorspace", "Gray", "-threshold", "50%", "-define", "png:color-type=0",
+                     "-define", "png:bit-depth=1"}),
+         ""},
+        {"16-bit grey",
+         scene_with({"-colorspace", "Gray", "-depth", "16", "-define", "png:color-type=0",
+                     "-define", "png:bit-depth=16"}),
+         ""},
+        {"16-bit RGB",
+         scene_with({"-depth", "16", "-define", "png:color-type=2", "-define", "png:bit-depth=16"}),
+         ""},
+        {"grey and alpha", with_alpha({"-colorspace", "Gray", "-define", "png:color-type=4"}), ""},
+        {"RGBA", with_alpha({"-define", "png:color-type=6"}), ""},
+        {"RGBA 16-bit",
+         with_alpha({"-depth", "16", "-define", "png:color-type=6", "-define", "png:bit-depth=16"}),
+         ""},
+        {"Adam7 RGB", scene_with({"-interlace", "PNG", "-define", "png:color-type=2"}), ""},
+        {"Adam7 RGBA", with_alpha({"-interlace", "PNG", "-define", "png:color-type=6"}), ""},
+        {"palette with transparent entry", {}, transparency_file(PALETTE)},
+        {"palette with partial opacity", {}, alpha_palette_file()},
+        {"grey with tRNS", {}, transparency_file(GREY)},
+        {"RGB with tRNS", {}, transparency_file(RGB)},
+    };
+    std::vector<std::string> paths;
+    std::vector<image_test::Pixmap> expected;
+    for (const Picture &p : pictures) {
+        SCOPED_TRACE(p.what);
+        std::string path = folium_test::temp_path("picture.png");
+        if (p.make.empty()) {
+            folium_test::write_file(path, p.bytes);
+        } else {
+            std::vector<std::string> args{"convert"};
+            args.insert(args.end(), p.make.begin(), p.make.end());
+            args.push_back(path);
+            ASSERT_EQ(folium_test::run(args).status, 0);
+        }
+        paths.push_back(path);
+        expected.push_back(reference(path));
+    }
+    for (bool ascii : {false, true}) {
+        SCOPED_TRACE(ascii ? "ASCII" : "binary");
+        std::string out = folium_test::temp_path("pictures.pdf");
+        folium_test::CommandResult r = convert(paths, out, ascii);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(folium_test::qpdf_problems(out), "");
+        EXPECT_EQ(folium_test::read_file(out).substr(0, 9), "%PDF-1.5\n");
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(pictures[i].what);
+            expect_renders_as(out, static_cast<int>(i) + 1, expected[i], pictures[i].limit);
+        }
+    }
+}
+
+// ---- ICC profiles -----------------------------------------------------------------
+
+const std::string icc_dir = "/usr/share/color/icc/ghostscript/";
+
+std::string iccp(const std::string &profile, const std::string &name = "profile")
+{
+    return chunk("iCCP", name + std::string("\0\0", 2) + deflated(profile));
+}
+
+TEST(PngIcc, AProfileOfTheImagesSpaceIsEmbedded)
+{
+    std::string rgb = folium_test::read_file(icc_dir + "a98.icc");
+    std::string grey = folium_test::read_file(icc_dir + "sgray.icc");
+    ASSERT_GT(rgb.size(), 128u);
+    ASSERT_GT(grey.size(), 128u);
+    std::string cut = rgb.substr(0, rgb.size() - 1);
+    std::string bad_signature = rgb;
+    bad_signature[36] = 'x';
+    struct Profile {
+        const char *what;
+        PngFile file;
+        int components; // 0: left out
+        std::string alternate;
+    };
+    const Profile cases[] = {
+        {"RGB image, RGB profile", file_of(RGB, 8, iccp(rgb)), 3, "DeviceRGB"},
+        {"RGBA image, RGB profile", file_of(RGBA, 8, iccp(rgb)), 3, "DeviceRGB"},
+        {"palette image, RGB profile", file_of(PALETTE, 1, iccp(rgb) + two_colours), 3,
+         "DeviceRGB"},
+        {"grey image, grey profile", file_of(GREY, 8, iccp(grey)), 1, "DeviceGray"},
+        {"grey image, RGB profile", file_of(GREY, 8, iccp(rgb)), 0, ""},
+        {"RGB image, grey profile", file_of(RGB, 8, iccp(grey)), 0, ""},
+        {"profile shorter than it says", file_of(RGB, 8, iccp(cut)), 0, ""},
+        {"no profile signature", file_of(RGB, 8, iccp(bad_signature)), 0, ""},
+        {"zlib data damaged",
+         file_of(RGB, 8,
+                 chunk("iCCP", std::string("p\0\0", 3) + deflated(rgb).substr(0, 200) + "xx")),
+         0, ""},
+        {"compression method 1",
+         file_of(RGB, 8, chunk("iCCP", std::string("p\0\1", 3) + deflated(rgb))), 0, ""},
+        {"no profile name", file_of(RGB, 8, iccp(rgb, "")), 0, ""},
+        {"bad CRC", file_of(RGB, 8, chunk("iCCP", std::string("p\0\0", 3) + deflated(rgb), true)),
+         0, ""},
+        {"after the image data",
+         [&] {
+             PngFile f = file_of(RGB, 8);
+             f.after = iccp(rgb);
+             return f;
+         }(),
+         0, ""},
+    };
+    for (const Profile &c : cases) {
+        for (bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (binary ? ", binary" : ", ASCII"));
+            std::string path = temp_file("icc.png", c.file.bytes());
+            std::string pdf = document_of({path}, binary);
+            std::vector<Stream> all = streams(pdf);
+            std::vector<Stream> profiles;
+            for (const Stream &s : all)
+                if (s.dict.find("/Alternate") != std::string::npos)
+                    profiles.push_back(s);
+            std::string image = image_streams(pdf).back().dict;
+            if (c.components == 0) {
+                EXPECT_TRUE(profiles.empty());
+                EXPECT_EQ(image.find("ICCBased"), std::string::npos);
+                continue;
+            }
+            ASSERT_EQ(profiles.size(), 1u);
+            EXPECT_EQ(profiles[0].data, c.components == 3 ? rgb : grey);
+            EXPECT_NE(profiles[0].dict.find("/N " + std::to_string(c.components) +
+                                            "\n/Alternate /" + c.alternate + "\n"),
+                      std::string::npos);
+            EXPECT_NE(image.find("[/ICCBased " + std::to_string(profiles[0].id) + " 0 R]"),
+                      std::string::npos)
+                << image;
+        }
+    }
+}
+
+// A colour-managed reader draws an image with a wide-gamut profile as the
+// profile says: closer to a colour-managed decode than to the samples
+// taken as sRGB.
+TEST(PngIcc, PopplerDrawsWithTheProfile)
+{
+    std::string path = folium_test::temp_path("wide.png");
+    ASSERT_EQ(folium_test::run({"convert", "-size", "128x96", "gradient:red-lime", "-define",
+                                "png:color-type=2", "-profile", icc_dir + "a98.icc", path})
+                  .status,
+              0);
+    std::string out = folium_test::temp_path("wide.pdf");
+    ASSERT_EQ(convert({path}, out, false).status, 0);
+    image_test::Pixmap managed = reference(path, {"-profile", icc_dir + "srgb.icc"});
+    image_test::Pixmap plain = reference(path);
+    image_test::Pixmap drawn = image_test::render_poppler(out, 1);
+    EXPECT_LT(image_test::mean_difference(drawn, managed), 3.0);
+    EXPECT_LT(image_test::mean_difference(drawn, managed),
+              image_test::mean_difference(drawn, plain));
+}
+
+// ---- faults ------------------------------------------------------------------------
+
+// A zlib stream begun and flushed, but not ended.
+std::string flushed(const std::string &raw)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 6), Z_OK);
+    std::string out(raw.size() + 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(PngFaults, FilesThatCannotBeRead)
+{
+    expect_unreadable_files_reported(PDF_open_PNG, "PNG");
+    // Without a document a file is still taken.
+    std::string path = temp_file("a.png", file_of(RGBA, 8).bytes());
+    PDF_image *image = PDF_open_PNG(nullptr, path.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(PDF_image_minor_version(image), 4);
+    PDF_close_image(nullptr, image);
+}
+
+// An interlaced image is held whole: above the limit it is refused, with a
+// warning that says why, before anything is allocated for it.
+TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
+{
+    TempDoc doc;
+    struct Size {
+        std::uint32_t width, height;
+        int colour, depth;
+        bool accepted;
+    };
+    const Size cases[] = {{4096, 4096, RGBA, 8, true},
+                          {4096, 4097, RGBA, 8, false},
+                          {8192, 8192, GREY, 8, true},
+                          {8192, 8192, GREY, 16, false},
+                          {100000, 100000, RGB, 8, false}};
+    for (const Size &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        PngFile f = file_of(c.colour, c.depth);
+        f.width = c.width;
+        f.height = c.height;
+        f.interlace = 1;
+        std::string path = temp_file("big.png", f.bytes());
+        folium_test::clear_reports();
+        PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+        EXPECT_EQ(image != nullptr, c.accepted);
+        PDF_close_image(doc.pdf(), image);
+        if (c.accepted) {
+            EXPECT_TRUE(reports().empty());
+            continue;
+        }
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].level, PDF_WARNING);
+        EXPECT_NE(reports()[0].message.find("PNG file " + path + " is interlaced and " +
+                                            std::to_string(c.width) + " by " +
+                                            std::to_string(c.height) + " pixels"),
+                  std::string::npos)
+            << reports()[0].message;
+        EXPECT_NE(reports()[0].message.find("more than the 64 MB this reader holds"),
+                  std::string::npos);
+    }
+}
+
+// Data that fail to decode while the image is written: the stream ends
+// where decoding stopped, as a complete zlib stream, the document stays
+// sound, and the failure is reported at PDF_FATAL_ERROR (the default
+// handler ends the program). A huge header over a few bytes of data is
+// such a file too, and allocates nothing for its size.
+TEST(PngFaults, DataThatFailToDecodeCutTheImage)
+{
+    // Ten good rows, flushed to a byte boundary, then a block header of a
+    // type deflate does not have.
+    PngFile damaged = file_of(RGBA, 8, "", 40, 30);
+    damaged.image_data = flushed(rows_of(40, 10, 8, RGBA)) + "\xFF\xFF\xFF\xFF";
+    PngFile short_data = file_of(GREY_ALPHA, 8, "", 40, 30);
+    short_data.image_data = deflated(rows_of(40, 10, 8, GREY_ALPHA));
+    PngFile huge = file_of(RGBA, 16);
+    huge.width = 100000;
+    huge.height = 100000;
+    for (const PngFile *f : {&damaged, &short_data, &huge}) {
+        std::string path = temp_file("bad.png", f->bytes());
+        for (bool binary : {true, false}) {
+            SCOPED_TRACE(binary ? "binary" : "ASCII");
+            TempDoc doc(binary, true, "doc.pdf", 5);
+            PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+            ASSERT_NE(image, nullptr);
+            PDF_begin_page(doc.pdf(), 40, 30);
+            PDF_place_image(doc.pdf(), image, 0, 0, 1);
+            PDF_close_image(doc.pdf(), image);
+            PDF_end_page(doc.pdf());
+            std::string pdf = doc.close();
+            ASSERT_EQ(reports().size(), 2u); // the colour and the alpha
+            for (const folium_test::Report &r : reports()) {
+                EXPECT_EQ(r.level, PDF_FATAL_ERROR);
+                EXPECT_EQ(r.message.rfind("Couldn't decode PNG file " + path + " (", 0), 0u)
+                    << r.message;
+            }
+            EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+            for (const Stream &s : image_streams(pdf)) {
+                bool complete = false;
+                inflated(s.data, &complete);
+                EXPECT_TRUE(complete);
+            }
+        }
+    }
+    std::string path = temp_file("bad.png", damaged.bytes());
+    EXPECT_EXIT(
+        {
+            TempDoc doc(true, false, "doc.pdf", 5);
+            PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+            PDF_begin_page(doc.pdf(), 40, 30);
+            PDF_place_image(doc.pdf(), image, 0, 0, 1);
+        },
+        testing::ExitedWithCode(99), "Folium fatal error: Couldn't decode PNG file .*bad\\.png");
+}
+
+// A file that changes after it was opened: carried data are cut where the
+// file now ends, silently, as for a JPEG; decoded data cannot be trusted
+// any more and are reported. Later pages are unharmed.
+TEST(PngFaults, FilesThatChangeAfterOpening)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        PngFile carried = file_of(RGB, 8, "", 60, 40);
+        carried.piece = 50;
+        std::string carried_path = temp_file("carried.png", carried.bytes());
+        std::string decoded_path = temp_file("decoded.png", file_of(RGBA, 8, "", 60, 40).bytes());
+        std::string steady = temp_file("steady.png", file_of(GREY, 8).bytes());
+        TempDoc doc(binary, true, "doc.pdf", 5);
+        PDF_image *first = PDF_open_PNG(doc.pdf(), carried_path.c_str());
+        PDF_image *second = PDF_open_PNG(doc.pdf(), decoded_path.c_str());
+        PDF_image *third = PDF_open_PNG(doc.pdf(), steady.c_str());
+        ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+        ASSERT_EQ(truncate(carried_path.c_str(), 200), 0);
+        folium_test::write_file(decoded_path, file_of(RGBA, 8, "", 61, 40).bytes());
+        for (PDF_image *image : {first, second, third}) {
+            PDF_begin_page(doc.pdf(), image->width, image->height);
+            PDF_place_image(doc.pdf(), image, 0, 0, 1);
+            PDF_close_image(doc.pdf(), image);
+            PDF_end_page(doc.pdf());
+        }
+        std::string pdf = doc.close();
+        ASSERT_EQ(reports().size(), 2u);
+        for (const folium_test::Report &r : reports())
+            EXPECT_EQ(r.message, "Couldn't decode PNG file " + decoded_path +
+                                     " (the file has changed since it was opened): its image is "
+                                     "cut short");
+        std::vector<Stream> images = image_streams(pdf);
+        ASSERT_EQ(images.size(), 4u);
+        // Signature and IHDR take 33 bytes, each IDAT chunk 12 more than its
+        // 50 bytes of data: two whole chunks are left and 35 bytes of the third.
+        EXPECT_EQ(images[0].data, carried.image_data.substr(0, 50 + 50 + 35));
+        EXPECT_EQ(images[3].data, file_of(GREY, 8).image_data);
+        // The carried data end where the cut file does.
+        for (const std::string &problem : folium_test::pdf_problems(pdf))
+            EXPECT_NE(problem.find("/FlateDecode: the compressed data ends early"),
+                      std::string::npos)
+                << problem;
+    }
+}
+
+// Whichever allocation fails, opening or writing reports it: the reader's
+// own, zlib's and libpng's (through PDF_malloc), for decoded, interlaced
+// and carried files.
+TEST(PngFaults, MemoryRunsOutAtEachAllocation)
+{
+    std::string rgb = folium_test::read_file(icc_dir + "srgb.icc");
+    expect_each_allocation_failure_reported(
+        PDF_open_PNG, temp_file("alpha.png", file_of(RGBA, 8, iccp(rgb), 30, 20).bytes()));
+    expect_each_allocation_failure_reported(
+        PDF_open_PNG, temp_file("adam7.png", adam7_of(GREY_ALPHA, 16, "", 30, 20).bytes()));
+    expect_each_allocation_failure_reported(
+        PDF_open_PNG,
+        temp_file("carried.png", file_of(PALETTE, 1, two_colours + chunk("tRNS", "\x80")).bytes()));
+}
+
+} // namespace
