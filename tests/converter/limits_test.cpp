@@ -10,13 +10,15 @@
 
 namespace {
 
-// SOI, a baseline frame header and EOI: the smallest file the reader takes.
+// SOI, a baseline frame header, a scan of two bytes and EOI: the smallest
+// file the reader takes.
 std::string header_only_jpeg(unsigned height, unsigned width)
 {
     std::string frame = {'\x08', static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
                          static_cast<char>(width >> 8),  static_cast<char>(width & 0xFF),
                          '\x01', '\x01', '\x11', '\x00'};
-    return std::string("\xFF\xD8\xFF\xC0\x00\x0B", 6) + frame + "\xFF\xD9";
+    std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34", 12);
+    return std::string("\xFF\xD8\xFF\xC0\x00\x0B", 6) + frame + scan + "\xFF\xD9";
 }
 
 // Objects of the pages are checked by their bytes: the image data of these
