@@ -6,9 +6,15 @@
 
 #include "image_test_util.h"
 
+#include <csignal>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace jpeg_test {
 
@@ -272,5 +278,77 @@ inline folium_test::Pixmap render_ghostscript(const std::string &pdf_path)
                       "-o", out, pdf_path});
     return folium_test::read_pnm(out);
 }
+
+// ---- Read errors ---------------------------------------------------------------
+
+// A file that reads well while it is opened and fails afterwards: the
+// argument list of a child process, as /proc shows it, holds a JPEG (each
+// zero byte ends one argument); once the child is gone and reaped, every
+// read of the open file fails (ESRCH).
+class VanishingFile {
+  public:
+    explicit VanishingFile(const std::string &jpeg)
+    {
+        std::vector<std::string> words = {"/bin/sh", "-c", "read line"};
+        std::size_t start = 0;
+        for (std::size_t at = 0; at <= jpeg.size(); ++at) {
+            if (at == jpeg.size() || jpeg[at] == '\0') {
+                words.push_back(jpeg.substr(start, at - start));
+                start = at + 1;
+            }
+        }
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        input_ = fds[1];
+        path_ = "/proc/" + std::to_string(pid_) + "/cmdline";
+        // Where the JPEG starts: after "/bin/sh", "-c" and "read line".
+        offset_ = 8 + 3 + 10;
+        // The parent goes on once the child has begun its new program, a
+        // moment before the kernel shows the new arguments: wait for them.
+        std::string expected = std::string("/bin/sh\0-c\0read line\0", 21) + jpeg + '\0';
+        for (int i = 0; i < 5000 && folium_test::read_file(path_) != expected; ++i)
+            usleep(1000);
+    }
+    ~VanishingFile()
+    {
+        end();
+        if (input_ >= 0)
+            close(input_);
+    }
+    VanishingFile(const VanishingFile &) = delete;
+    VanishingFile &operator=(const VanishingFile &) = delete;
+
+    const std::string &path() const { return path_; }
+    long offset() const { return offset_; }
+
+    // Ends and reaps the child: from now on the file fails every read.
+    void end()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::string path_;
+    long offset_ = 0;
+};
 
 } // namespace jpeg_test
