@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// jpeg_fuzz.cpp - fuzz target: the JPEG reader on any file, then the image written as XObject and inline in both modes.
+// jpeg_fuzz.cpp - fuzz target: the JPEG reader on any file, its image written in both modes.
 #include "fuzz_support.h"
 
 #include "folium.h"
@@ -80,7 +80,8 @@ void check_image_stream(const std::optional<folium_test::PdfFile> &file, std::st
         std::optional<double> n = file->number(profile->value.get("N"));
         FUZZ_CHECK(n.has_value() && *n == components);
         const char *spaces[] = {"", "GRAY", "", "RGB ", "CMYK"};
-        FUZZ_CHECK(bytes.size() >= 128 && std::memcmp(bytes.data() + 16, spaces[components], 4) == 0);
+        FUZZ_CHECK(bytes.size() >= 128 &&
+                   std::memcmp(bytes.data() + 16, spaces[components], 4) == 0);
         FUZZ_CHECK(std::memcmp(bytes.data() + 36, "acsp", 4) == 0);
         size_t stated = (static_cast<size_t>(static_cast<unsigned char>(bytes[0])) << 24) |
                         (static_cast<size_t>(static_cast<unsigned char>(bytes[1])) << 16) |
