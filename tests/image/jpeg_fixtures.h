@@ -156,8 +156,9 @@ inline std::vector<Part> segments_of(const std::string &jpeg)
     std::size_t at = 2;
     while (at + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[at]) == 0xFF) {
         int code = static_cast<unsigned char>(jpeg[at + 1]);
-        std::size_t length = (static_cast<unsigned char>(jpeg[at + 2]) << 8) |
-                             static_cast<unsigned char>(jpeg[at + 3]);
+        std::size_t length =
+            static_cast<std::size_t>(static_cast<unsigned char>(jpeg[at + 2])) * 256 +
+            static_cast<unsigned char>(jpeg[at + 3]);
         parts.push_back({at, length + 2, code});
         if (code == 0xDA)
             break;
