@@ -1,29 +1,58 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// getopt.h - snapleaf's own option parser, kept apart from the C library's.
+// getopt.h - snapleaf's own option parser, driven by a table of options.
 #pragma once
 
-// The parser's state lives in this namespace so that it never clashes with
-// the getopt, optind, opterr, optopt and optarg that <unistd.h> declares.
+#include <cstddef>
+
 namespace snapleaf {
 
-extern int optind;   // index of the next argument to scan (starts at 1)
-extern int opterr;   // 0 silences the parser's messages
-extern int optopt;   // the option character examined last
-extern char *optarg; // argument of the last option that takes one, or null
+// One option of a program. The parser, the usage text and the tests all read
+// the same table, so an option exists everywhere or nowhere.
+struct Option {
+    char letter;          // short form ("-a"), or '\0' for a long option only
+    const char *name;     // long form without its dashes ("ascii"), or null
+    const char *argument; // the argument's name in the usage text, or null for a flag
+    const char *help;     // what the usage text says of it
+};
 
-// Returns the next option character of argv, '?' for a character that is not
-// in optstring (or is ':') or whose argument is missing, and -1 at the end of
-// the options: at the first word that does not begin with '-', after a word
-// that begins with "--" (consumed), or at a lone "-" (left as the first
-// operand). A letter followed by ':' in optstring takes an argument, from the
-// rest of the word or from the next word. Messages go to standard error,
-// prefixed by the part of argv[0] after its last '/'.
-int getopt(int argc, char *const argv[], const char *optstring);
+// The scan of one argument vector. Start one with the vector and the table;
+// nothing else is global, so vectors can be parsed one after another (or
+// side by side) in one process.
+struct OptionScan {
+    int argc;
+    char *const *argv;
+    const Option *table;
+    std::size_t table_size;
+    bool quiet = false;             // true: the parser prints no messages
+    int index = 1;                  // the next word to look at; the operands start here at the end
+    const char *place = "";         // the rest of a word of grouped short options
+    const char *argument = nullptr; // the argument of the option returned last, or null
+};
 
-// Puts the parser back into its initial state (optind 1, opterr 1, no scan
-// position), so that another argument vector can be parsed in the same
-// process: tests and fuzzers.
-void getopt_reset();
+// Results of next_option besides a table index.
+enum : int {
+    OPTIONS_END = -1, // no more options: the operands begin at scan.index
+    OPTION_ERROR = -2 // a word the table does not allow (the parser has said why)
+};
+
+// Returns the table index of the next option, OPTIONS_END or OPTION_ERROR.
+// The options end at the first word that does not begin with '-', at a lone
+// "-" (the first operand), and after "--" (consumed). A word "-abc" groups
+// short options; one that takes an argument takes the rest of its word
+// ("-ofile") or the next word. A word "--name" is a long option, its argument
+// after '=' ("--name=value") or in the next word. A long name must match in
+// full. Messages go to standard error, prefixed by the part of argv[0] after
+// its last '/':
+//   "%s: illegal option -- %c"                 a letter not in the table
+//   "%s: illegal option '%s'"                  a long option not in the table
+//   "%s: option requires an argument -- %c"    short option, no word left
+//   "%s: option '--%s' requires an argument"   long option, no word left
+//   "%s: option '--%s' allows no argument"     "--flag=value"
+// Parsing may go on after an error; the scan always moves forward.
+int next_option(OptionScan &scan);
+
+// The name the parser's messages carry for this vector.
+const char *program_name(int argc, char *const argv[]);
 
 } // namespace snapleaf

@@ -163,6 +163,7 @@ struct PDF_internal_s {
     pdf_table<PDF_outline> outlines;
     PDF_resource *fonts_tail; // the last nodes of the two resource lists
     PDF_resource *xobjects_tail;
+    double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
     int header_minor;          // the header says PDF 1.<header_minor>
     unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
 };

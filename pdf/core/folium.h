@@ -335,6 +335,13 @@ FOLIUM_API void PDF_end_page(PDF *pdf);
 FOLIUM_API void PDF_set_transition(PDF *pdf, int transition);
 FOLIUM_API void PDF_set_duration(PDF *pdf, double duration);
 
+/* The size of the user space unit, in multiples of 1/72 inch, for every
+   page ended from now on, written as the page's /UserUnit (PDF 1.6): a page
+   larger than the 14400 units some readers draw keeps its physical size
+   with smaller numbers. 1 (the default) writes nothing; a value below 1,
+   or that is no number, is refused with the warning "Bogus user unit". */
+FOLIUM_API void PDF_set_user_unit(PDF *pdf, double unit);
+
 /* Adds a bookmark to the page most recently begun. The title is not
    copied and must stay valid until PDF_close. A title that is valid UTF-8
    with characters beyond ASCII is written as a PDF text string in UTF-16BE

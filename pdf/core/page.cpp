@@ -4,6 +4,7 @@
 #include "core_internal.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -190,6 +191,10 @@ void PDF_end_page(PDF *pdf)
         pdf_printf(pdf, "/Dur %s\n", pdf_float(pdf->duration).text);
     if (pdf->transition != 0)
         pdf_printf(pdf, "/Trans <</S /%s>>\n", pdf_transition_names[pdf->transition]);
+    if (pdf->internal->user_unit > 1) {
+        pdf_need_version(pdf, 6, "a user unit");
+        pdf_printf(pdf, "/UserUnit %s\n", pdf_float(pdf->internal->user_unit).text);
+    }
 
     pdf_puts(pdf, "/Contents [");
     for (int i = 0; i < pdf->contents_count; ++i)
@@ -292,6 +297,17 @@ void PDF_set_transition(PDF *pdf, int transition)
         return;
     }
     pdf->transition = transition;
+}
+
+void PDF_set_user_unit(PDF *pdf, double unit)
+{
+    if (pdf_failed(pdf))
+        return;
+    if (!(unit >= 1) || !std::isfinite(unit)) {
+        pdf_error(pdf, PDF_WARNING, "Bogus user unit");
+        return;
+    }
+    pdf->internal->user_unit = unit;
 }
 
 void PDF_set_duration(PDF *pdf, double duration)

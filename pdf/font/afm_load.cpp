@@ -107,18 +107,18 @@ struct BuiltinChars {
 const pdf_base14_font *builtin_metrics(const char *name)
 {
     for (const pdf_base14_font &font : pdf_base14_metrics) {
-        if (std::strcmp(font.font_name, name) == 0)
+        if (std::strcmp(font.globals->font_name, name) == 0)
             return &font;
     }
     return nullptr;
 }
 
 // Checks the encoding against the font's kind and fills the font record
-// from global values (AFM_global_info or pdf_base14_font, whose fields
-// share their names) and characters, the same way for a metrics file and
+// from global values and characters, the same way for a metrics file and
 // for the built-in metrics.
-template <typename Globals, typename Chars>
-int fill_record(PDF *pdf, const char *name, int encoding, const Globals &g, const Chars &chars)
+template <typename Chars>
+int fill_record(PDF *pdf, const char *name, int encoding, const AFM_global_info &g,
+                const Chars &chars)
 {
     // A font whose scheme is exactly AdobeStandardEncoding is a text font;
     // any other scheme, or none, makes a symbol font.
@@ -199,7 +199,7 @@ int pdf_read_afm(PDF *pdf, const char *name, int encoding)
     FILE *fp = pdf_open_font_file(pdf, name, ".afm", &filename.name);
     if (fp == nullptr) {
         if (const pdf_base14_font *builtin = builtin_metrics(name))
-            return fill_record(pdf, name, encoding, *builtin, BuiltinChars{builtin});
+            return fill_record(pdf, name, encoding, *builtin->globals, BuiltinChars{builtin});
         pdf_error(pdf, PDF_WARNING, "Couldn't open AFM file for font %s", name);
         return 0;
     }

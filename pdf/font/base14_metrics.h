@@ -3,7 +3,7 @@
 // base14_metrics.h - the metrics of the 14 standard fonts, built into the library.
 #pragma once
 
-#include "../core/folium.h"
+#include "afm_internal.h"
 
 #include <array>
 #include <cstdint>
@@ -17,23 +17,11 @@ struct pdf_base14_char {
     std::uint16_t name;
 };
 
-// A standard font: the global values the font record takes, under the
-// names AFM_global_info gives them (values the metrics file leaves out
-// hold the parser's defaults), and its characters.
+// A standard font: its global values in the record the AFM parser fills
+// from a file (what the file leaves out holding the parser's defaults), and
+// its characters.
 struct pdf_base14_font {
-    const char *font_name;
-    const char *weight;
-    const char *encoding_scheme;
-    double italic_angle;
-    int is_fixed_pitch;
-    AFM_bbox font_bbox;
-    int underline_position;
-    int underline_thickness;
-    int cap_height;
-    int ascender;
-    int descender;
-    int std_vw;
-    int std_hw;
+    const AFM_global_info *globals;
     const pdf_base14_char *chars;
     int char_count;
 };

@@ -45,6 +45,7 @@ inline void pdf_write(pdf_writer *to, std::string_view text)
 struct pdf_sink {
     pdf_writer writer; // first member: a pdf_sink * is a pdf_writer *
     FILE *fp;
+    int fd; // the stream's descriptor, written directly; -1: through stdio
     unsigned char *buffer;
     std::size_t capacity;
     std::size_t used;

@@ -4,19 +4,37 @@
 // error.
 #include "output_internal.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
-// Large blocks go to the stream in one call; the library is single-threaded
-// and the stream is the document's own, so stdio's locking buys nothing.
-std::size_t write_block(const void *from, std::size_t n, FILE *fp)
+// Large blocks go to the stream in one call. A stream on a file
+// descriptor is written through it, so that each full buffer is one system
+// write (stdio would split a block that does not start its own buffer);
+// any other stream (over memory, or a caller's functions) through stdio,
+// whose locking the single-threaded library does not need.
+bool write_block(const pdf_sink *sink, const void *from, std::size_t n)
 {
+    if (sink->fd < 0) {
 #if defined(__GLIBC__)
-    return fwrite_unlocked(from, 1, n, fp);
+        return fwrite_unlocked(from, 1, n, sink->fp) == n;
 #else
-    return std::fwrite(from, 1, n, fp);
+        return std::fwrite(from, 1, n, sink->fp) == n;
 #endif
+    }
+    const auto *at = static_cast<const unsigned char *>(from);
+    while (n != 0) {
+        ssize_t written = ::write(sink->fd, at, n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 void fail(pdf_sink *sink)
@@ -33,7 +51,7 @@ bool drain(pdf_sink *sink)
 {
     if (sink->failed != 0)
         return false;
-    if (sink->used != 0 && write_block(sink->buffer, sink->used, sink->fp) != sink->used) {
+    if (sink->used != 0 && !write_block(sink, sink->buffer, sink->used)) {
         fail(sink);
         return false;
     }
@@ -42,23 +60,36 @@ bool drain(pdf_sink *sink)
 }
 
 // Everything is counted as it is accepted, so the offset is known at once
-// whatever still waits in the buffer. A block larger than the buffer goes
-// straight to the stream after what is buffered.
+// whatever still waits in the buffer. The buffer goes to the stream only
+// when it is full: stdio writes a block of a multiple of its own buffer's
+// size in one call, where a part-filled one would cost a second write for
+// its tail. A block larger than the buffer goes straight to the stream
+// after what is buffered.
 void sink_write(pdf_writer *self, const unsigned char *data, std::size_t length)
 {
     auto *sink = reinterpret_cast<pdf_sink *>(self);
     if (sink->failed != 0)
         return;
     sink->offset += static_cast<long long>(length);
-    if (length <= sink->capacity - sink->used) {
+    std::size_t room = sink->capacity - sink->used;
+    if (length < room) {
         std::memcpy(sink->buffer + sink->used, data, length);
         sink->used += length;
         return;
     }
+    if (sink->used == 0 && length >= sink->capacity) {
+        if (!write_block(sink, data, length))
+            fail(sink);
+        return;
+    }
+    std::memcpy(sink->buffer + sink->used, data, room);
+    sink->used = sink->capacity;
     if (!drain(sink))
         return;
+    data += room;
+    length -= room;
     if (length >= sink->capacity) {
-        if (write_block(data, length, sink->fp) != length)
+        if (!write_block(sink, data, length))
             fail(sink);
         return;
     }
@@ -77,6 +108,8 @@ bool pdf_sink_open(pdf_sink *sink, FILE *fp, long long start_offset, std::size_t
     sink->writer.write = sink_write;
     sink->writer.finish = sink_finish;
     sink->fp = fp;
+    // What the caller may have left in the stream's own buffer goes first.
+    sink->fd = fp != nullptr && std::fflush(fp) == 0 ? fileno(fp) : -1;
     sink->offset = start_offset;
     sink->buffer = static_cast<unsigned char *>(PDF_malloc(capacity, "PDF_open"));
     if (sink->buffer == nullptr)
@@ -89,7 +122,7 @@ bool pdf_sink_flush(pdf_sink *sink)
 {
     if (!drain(sink))
         return false;
-    if (std::fflush(sink->fp) != 0 || std::ferror(sink->fp) != 0) {
+    if (sink->fd < 0 && (std::fflush(sink->fp) != 0 || std::ferror(sink->fp) != 0)) {
         fail(sink);
         return false;
     }

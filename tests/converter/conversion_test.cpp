@@ -119,6 +119,32 @@ TEST_F(Conversion, OnePagePerImageInBothModes)
     }
 }
 
+TEST_F(Conversion, QuietAndOrientationOptionsKeepTheDocument)
+{
+    // -q drops the progress lines only; --no-auto-rotate asks to keep the
+    // stored orientation, which is what every image gets today. Either way
+    // the document is the one a plain run writes.
+    std::vector<std::string> images{samples[0].name, samples[1].name, samples[2].name};
+    auto run = [&](std::vector<std::string> options, const std::string &out) {
+        options.insert(options.end(), {"-o", out});
+        options.insert(options.end(), images.begin(), images.end());
+        folium_test::CommandResult r = convert(options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        return std::make_pair(r.err,
+                              folium_test::mask_creation_date(folium_test::read_file(path(out))));
+    };
+    auto [plain_err, plain] = run({}, "plain.pdf");
+    auto [quiet_err, quiet] = run({"-q"}, "quiet.pdf");
+    auto [kept_err, kept] = run({"--no-auto-rotate", "--quiet"}, "kept.pdf");
+    EXPECT_NE(plain_err, "");
+    EXPECT_EQ(quiet_err, "");
+    EXPECT_EQ(kept_err, "");
+    EXPECT_EQ(folium_test::qpdf_problems(path("plain.pdf")), "");
+    EXPECT_EQ(quiet, plain);
+    EXPECT_EQ(kept, plain);
+}
+
 TEST_F(Conversion, PagesRenderAsTheImagesInPopplerAndMupdf)
 {
     ASSERT_EQ(

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// getopt_test.cpp - snapleaf's option parser, called in-process on argument vectors.
+// getopt_test.cpp - snapleaf's option parser, called in-process on argument vectors and a table.
 #include "getopt.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+
+using snapleaf::OPTION_ERROR;
+using snapleaf::OPTIONS_END;
 
 // A writable argument vector, as main receives it.
 class Args {
@@ -27,42 +30,61 @@ class Args {
     std::vector<char *> pointers_;
 };
 
-// What one getopt call gave: its result, and optarg for an option with one.
+// Every kind of row: short and long, short only, long only, with and
+// without an argument.
+const snapleaf::Option table[] = {
+    {'a', "ascii", nullptr, "a flag"},
+    {'o', "output", "file", "takes an argument"},
+    {'x', nullptr, nullptr, "short only"},
+    {'\0', "long-only", nullptr, "long only"},
+    {'\0', "level", "n", "long only, takes an argument"},
+};
+enum { ascii, output, x_only, long_only, level };
+
+// What one call gave: the row (or OPTION_ERROR) and the argument.
 struct Step {
-    int result;
-    std::string arg; // "" when optarg was null
+    int row;
+    std::string arg; // "" when there was none
+    bool has_arg = false;
     bool operator==(const Step &) const = default;
 };
 
+Step flag(int row) { return {row, "", false}; }
+Step with(int row, std::string arg) { return {row, std::move(arg), true}; }
+const Step error = {OPTION_ERROR, "", false};
+
 std::ostream &operator<<(std::ostream &os, const Step &s)
 {
-    return os << "{" << s.result << " '" << static_cast<char>(s.result) << "', \"" << s.arg
-              << "\"}";
+    os << "{" << s.row;
+    if (s.has_arg)
+        os << " \"" << s.arg << "\"";
+    return os << "}";
 }
 
-// Parses with "ao:" until -1 (or a runaway parser's 20th call) and records
-// each step; messages are captured from standard error.
 struct Parse {
     std::vector<Step> steps;
-    int optind;
+    int index;
     std::string err;
 };
 
-Parse parse(std::vector<std::string> words, int opterr = 1)
+// Scans to the end (or a runaway parser's 20th call) and records each step
+// and the messages on standard error.
+Parse parse(std::vector<std::string> words, bool quiet = false)
 {
     Args args(std::move(words));
-    snapleaf::getopt_reset();
-    snapleaf::opterr = opterr;
+    snapleaf::OptionScan scan{args.argc(), args.argv(), table, std::size(table)};
+    scan.quiet = quiet;
     Parse p;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 20; ++i) {
-        int r = snapleaf::getopt(args.argc(), args.argv(), "ao:");
-        if (r == -1)
+        int r = snapleaf::next_option(scan);
+        if (r == OPTIONS_END)
             break;
-        p.steps.push_back({r, snapleaf::optarg != nullptr ? snapleaf::optarg : ""});
+        p.steps.push_back(
+            {r, scan.argument != nullptr ? scan.argument : "", scan.argument != nullptr});
     }
     p.err = testing::internal::GetCapturedStderr();
-    p.optind = snapleaf::optind;
+    p.index = scan.index;
     return p;
 }
 
@@ -70,144 +92,204 @@ struct Case {
     const char *name;
     std::vector<std::string> words;
     std::vector<Step> steps;
-    int optind; // where the operands (image file names) begin
+    int index; // where the operands (image file names) begin
     std::string err;
 };
 
 const Case cases[] = {
     {"no_arguments", {"snapleaf"}, {}, 1, ""},
     {"operand_first", {"snapleaf", "a.jpg", "-a"}, {}, 1, ""},
-    {"flag", {"snapleaf", "-a", "a.jpg"}, {{'a', ""}}, 2, ""},
-    {"argument_in_next_word", {"snapleaf", "-o", "out.pdf", "a.jpg"}, {{'o', "out.pdf"}}, 3, ""},
-    {"argument_in_same_word", {"snapleaf", "-oout.pdf", "a.jpg"}, {{'o', "out.pdf"}}, 2, ""},
-    {"argument_may_begin_with_dash", {"snapleaf", "-o", "-a", "a.jpg"}, {{'o', "-a"}}, 3, ""},
-    {"empty_argument", {"snapleaf", "-o", "", "a.jpg"}, {{'o', ""}}, 3, ""},
-    {"grouped_flag_then_argument",
-     {"snapleaf", "-ao", "out.pdf"},
-     {{'a', ""}, {'o', "out.pdf"}},
+    {"flag", {"snapleaf", "-a", "a.jpg"}, {flag(ascii)}, 2, ""},
+    {"argument_in_next_word",
+     {"snapleaf", "-o", "out.pdf", "a.jpg"},
+     {with(output, "out.pdf")},
+     3,
+     ""},
+    {"argument_in_same_word", {"snapleaf", "-oout.pdf", "a.jpg"}, {with(output, "out.pdf")}, 2, ""},
+    {"argument_may_begin_with_dash",
+     {"snapleaf", "-o", "-a", "a.jpg"},
+     {with(output, "-a")},
+     3,
+     ""},
+    {"argument_may_be_a_lone_dash", {"snapleaf", "-o", "-", "a.jpg"}, {with(output, "-")}, 3, ""},
+    {"empty_argument", {"snapleaf", "-o", "", "a.jpg"}, {with(output, "")}, 3, ""},
+    {"grouped_flags_then_argument",
+     {"snapleaf", "-axo", "out.pdf"},
+     {flag(ascii), flag(x_only), with(output, "out.pdf")},
      3,
      ""},
     {"grouped_flag_then_attached_argument",
      {"snapleaf", "-aoout.pdf"},
-     {{'a', ""}, {'o', "out.pdf"}},
+     {flag(ascii), with(output, "out.pdf")},
      2,
      ""},
-    {"later_option_wins_in_order",
-     {"snapleaf", "-o", "1.pdf", "-o2.pdf", "x"},
-     {{'o', "1.pdf"}, {'o', "2.pdf"}},
+    {"every_option_in_order",
+     {"snapleaf", "-o", "1.pdf", "--output=2.pdf", "x"},
+     {with(output, "1.pdf"), with(output, "2.pdf")},
      4,
      ""},
-    {"illegal_option",
+    {"illegal_letter",
      {"snapleaf", "-c", "-a", "x"},
-     {{'?', ""}, {'a', ""}},
+     {error, flag(ascii)},
      3,
      "snapleaf: illegal option -- c\n"},
-    {"illegal_option_inside_a_group",
-     {"snapleaf", "-ca", "x"},
-     {{'?', ""}, {'a', ""}},
+    {"illegal_letter_inside_a_group_and_the_group_goes_on",
+     {"snapleaf", "-photo.jpg", "a.jpg"},
+     {error, error, with(output, "to.jpg")},
      2,
-     "snapleaf: illegal option -- c\n"},
-    {"colon_is_never_an_option",
+     "snapleaf: illegal option -- p\nsnapleaf: illegal option -- h\n"},
+    {"colon_is_a_letter_like_any_other",
      {"snapleaf", "-:", "x"},
-     {{'?', ""}},
+     {error},
      2,
      "snapleaf: illegal option -- :\n"},
+    {"dash_inside_a_group_is_illegal",
+     {"snapleaf", "-a-", "x"},
+     {flag(ascii), error},
+     2,
+     "snapleaf: illegal option -- -\n"},
     {"missing_argument",
      {"snapleaf", "-a", "-o"},
-     {{'a', ""}, {'?', ""}},
+     {flag(ascii), error},
      3,
      "snapleaf: option requires an argument -- o\n"},
     {"double_dash_ends_and_is_consumed", {"snapleaf", "--", "-a"}, {}, 2, ""},
-    {"word_beginning_with_double_dash_is_consumed",
-     {"snapleaf", "-a", "--all", "-x.jpg"},
-     {{'a', ""}},
+    {"lone_dash_is_the_first_operand", {"snapleaf", "-", "-a"}, {}, 1, ""},
+    {"long_flag", {"snapleaf", "--ascii", "a.jpg"}, {flag(ascii)}, 2, ""},
+    {"long_argument_after_equals",
+     {"snapleaf", "--output=o.pdf", "a"},
+     {with(output, "o.pdf")},
+     2,
+     ""},
+    {"long_argument_keeps_later_equals",
+     {"snapleaf", "--output=a=b", "a"},
+     {with(output, "a=b")},
+     2,
+     ""},
+    {"long_argument_may_be_empty", {"snapleaf", "--output=", "a"}, {with(output, "")}, 2, ""},
+    {"long_argument_in_next_word",
+     {"snapleaf", "--output", "--ascii", "a"},
+     {with(output, "--ascii")},
      3,
      ""},
-    {"lone_dash_is_the_first_operand", {"snapleaf", "-", "-a"}, {}, 1, ""},
-    {"dash_inside_a_group_ends_the_options", {"snapleaf", "-a-", "x"}, {{'a', ""}}, 1, ""},
-    {"name_after_last_slash",
-     {"/usr/local/bin/snapleaf", "-x"},
-     {{'?', ""}},
+    {"long_only_rows",
+     {"snapleaf", "--long-only", "--level", "3", "x"},
+     {flag(long_only), with(level, "3")},
+     4,
+     ""},
+    {"long_missing_argument",
+     {"snapleaf", "--level"},
+     {error},
      2,
-     "snapleaf: illegal option -- x\n"},
+     "snapleaf: option '--level' requires an argument\n"},
+    {"long_flag_takes_no_argument",
+     {"snapleaf", "--ascii=yes", "a"},
+     {error},
+     2,
+     "snapleaf: option '--ascii' allows no argument\n"},
+    {"unknown_long_option",
+     {"snapleaf", "--all", "-a"},
+     {error, flag(ascii)},
+     3,
+     "snapleaf: illegal option '--all'\n"},
+    {"unknown_long_option_with_value",
+     {"snapleaf", "--colour=red"},
+     {error},
+     2,
+     "snapleaf: illegal option '--colour=red'\n"},
+    {"abbreviation_is_no_match",
+     {"snapleaf", "--asc"},
+     {error},
+     2,
+     "snapleaf: illegal option '--asc'\n"},
+    {"longer_name_is_no_match",
+     {"snapleaf", "--asciii"},
+     {error},
+     2,
+     "snapleaf: illegal option '--asciii'\n"},
+    {"short_only_row_has_no_long_form",
+     {"snapleaf", "--x"},
+     {error},
+     2,
+     "snapleaf: illegal option '--x'\n"},
+    {"three_dashes", {"snapleaf", "---", "a"}, {error}, 2, "snapleaf: illegal option '---'\n"},
+    {"name_after_last_slash",
+     {"/usr/local/bin/snapleaf", "-c"},
+     {error},
+     2,
+     "snapleaf: illegal option -- c\n"},
     {"name_of_a_relative_path",
      {"./build/other-name", "-o"},
-     {{'?', ""}},
+     {error},
      2,
      "other-name: option requires an argument -- o\n"},
-    {"name_without_slash", {"conv", "-x"}, {{'?', ""}}, 2, "conv: illegal option -- x\n"},
+    {"name_without_slash",
+     {"conv", "--level"},
+     {error},
+     2,
+     "conv: option '--level' requires an argument\n"},
+    {"empty_program_name", {"", "-c"}, {error}, 2, "snapleaf: illegal option -- c\n"},
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-class GetoptCase : public testing::TestWithParam<Case> {};
+class ParserCase : public testing::TestWithParam<Case> {};
 
-TEST_P(GetoptCase, StepsOperandsAndMessages)
+TEST_P(ParserCase, StepsOperandsAndMessages)
 {
     const Case &c = GetParam();
     Parse p = parse(c.words);
     EXPECT_EQ(p.steps, c.steps);
-    EXPECT_EQ(p.optind, c.optind);
+    EXPECT_EQ(p.index, c.index);
     EXPECT_EQ(p.err, c.err);
+
+    // Quiet, the parser takes the same steps and says nothing.
+    Parse q = parse(c.words, true);
+    EXPECT_EQ(q.steps, c.steps);
+    EXPECT_EQ(q.index, c.index);
+    EXPECT_EQ(q.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Getopt, GetoptCase, testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(Parser, ParserCase, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &param) {
                              return param.param.name;
                          });
 
-TEST(Getopt, OptoptNamesTheCharacterLastExamined)
+TEST(Parser, ArgumentPointsIntoTheWords)
 {
-    Args args({"snapleaf", "-c", "-o"});
-    snapleaf::getopt_reset();
-    snapleaf::opterr = 0;
-    EXPECT_EQ(snapleaf::getopt(args.argc(), args.argv(), "ao:"), '?');
-    EXPECT_EQ(snapleaf::optopt, 'c');
-    EXPECT_EQ(snapleaf::getopt(args.argc(), args.argv(), "ao:"), '?');
-    EXPECT_EQ(snapleaf::optopt, 'o');
-    EXPECT_EQ(snapleaf::getopt(args.argc(), args.argv(), "ao:"), -1);
+    // The argument is the caller's text, not a copy: it stays valid as long
+    // as argv does, as the outline titles need.
+    Args args({"snapleaf", "-oout.pdf", "--output=x.pdf", "--level", "2"});
+    snapleaf::OptionScan scan{args.argc(), args.argv(), table, std::size(table)};
+    ASSERT_EQ(snapleaf::next_option(scan), output);
+    EXPECT_EQ(scan.argument, args.argv()[1] + 2);
+    ASSERT_EQ(snapleaf::next_option(scan), output);
+    EXPECT_EQ(scan.argument, args.argv()[2] + 9);
+    ASSERT_EQ(snapleaf::next_option(scan), level);
+    EXPECT_EQ(scan.argument, args.argv()[4]);
+    EXPECT_EQ(snapleaf::next_option(scan), OPTIONS_END);
+    EXPECT_EQ(scan.argument, nullptr);
 }
 
-TEST(Getopt, OpterrZeroSilencesBothMessagesOnly)
+TEST(Parser, ByteOutsideAsciiIsAnIllegalLetter)
 {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Parse p = parse(c.words, 0);
-        EXPECT_EQ(p.steps, c.steps);
-        EXPECT_EQ(p.optind, c.optind);
-        EXPECT_EQ(p.err, "");
-    }
-}
-
-TEST(Getopt, ResetRestoresTheInitialState)
-{
-    // Stop in the middle of "-ac": without a reset the next vector would be
-    // scanned from the old word's 'c'.
-    Args first({"snapleaf", "-ac", "-ofirst.pdf"});
-    snapleaf::getopt_reset();
-    ASSERT_EQ(snapleaf::getopt(first.argc(), first.argv(), "ao:"), 'a');
-    snapleaf::opterr = 0;
-
-    snapleaf::getopt_reset();
-    EXPECT_EQ(snapleaf::optind, 1);
-    EXPECT_EQ(snapleaf::opterr, 1);
-    EXPECT_EQ(snapleaf::optarg, nullptr);
-    Args second({"snapleaf", "-o", "out.pdf", "a.jpg"});
-    EXPECT_EQ(snapleaf::getopt(second.argc(), second.argv(), "ao:"), 'o');
-    EXPECT_STREQ(snapleaf::optarg, "out.pdf");
-    EXPECT_EQ(snapleaf::getopt(second.argc(), second.argv(), "ao:"), -1);
-    EXPECT_EQ(snapleaf::optind, 3);
-}
-
-TEST(Getopt, OptionByteOutsideAsciiIsIllegal)
-{
-    // Through a signed char the byte 0xFF would read as -1, the end marker.
+    // Through a signed char the byte 0xFF would read as -1, the end of the
+    // options; the message carries the byte as it is.
     Args args({"snapleaf", "-\xff", "-a"});
-    snapleaf::getopt_reset();
-    snapleaf::opterr = 0;
-    EXPECT_EQ(snapleaf::getopt(args.argc(), args.argv(), "ao:"), '?');
-    EXPECT_EQ(snapleaf::optopt, 0xff);
-    EXPECT_EQ(snapleaf::getopt(args.argc(), args.argv(), "ao:"), 'a');
+    snapleaf::OptionScan scan{args.argc(), args.argv(), table, std::size(table)};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(snapleaf::next_option(scan), OPTION_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "snapleaf: illegal option -- \xff\n");
+    EXPECT_EQ(snapleaf::next_option(scan), ascii);
+}
+
+TEST(Parser, EmptyVector)
+{
+    // A program may be started without even argv[0].
+    char *argv[] = {nullptr};
+    snapleaf::OptionScan scan{0, argv, table, std::size(table)};
+    EXPECT_EQ(snapleaf::next_option(scan), OPTIONS_END);
+    EXPECT_STREQ(snapleaf::program_name(0, argv), "snapleaf");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// limits_test.cpp - snapleaf at its limits: 1000 pages, the largest JPEG size, the longest file names.
+// limits_test.cpp - snapleaf at its limits: thousands of pages, the largest JPEG size, the longest
+// file names.
+#include "pdf_reader.h"
 #include "snapleaf_support.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +12,34 @@
 
 namespace {
 
-// SOI, a baseline frame header, a scan of two bytes and EOI: the smallest
-// file the reader takes.
+// The address sanitizer's shadow memory, not the program's, dominates the
+// resident size of a sanitized build: the bound holds for real builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// SOI, a baseline frame header, a scan header with one byte of data and
+// EOI: the smallest file the reader takes.
 std::string header_only_jpeg(unsigned height, unsigned width)
 {
-    std::string frame = {'\x08', static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
-                         static_cast<char>(width >> 8),  static_cast<char>(width & 0xFF),
-                         '\x01', '\x01', '\x11', '\x00'};
-    std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34", 12);
+    std::string frame = {'\x08',
+                         static_cast<char>(height >> 8),
+                         static_cast<char>(height & 0xFF),
+                         static_cast<char>(width >> 8),
+                         static_cast<char>(width & 0xFF),
+                         '\x01',
+                         '\x01',
+                         '\x11',
+                         '\x00'};
+    std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00", 11);
     return std::string("\xFF\xD8\xFF\xC0\x00\x0B", 6) + frame + scan + "\xFF\xD9";
 }
 
@@ -29,32 +51,46 @@ std::string media_box(const std::string &pdf)
     return at == std::string::npos ? "" : pdf.substr(at, pdf.find('\n', at) - at);
 }
 
-// 1000 images make 1000 pages; the 1001st page is refused with the
-// library's fatal report and status 99, the file left unfinished.
-TEST(SnapleafLimits, ThousandPagesAndOneMore)
+// Any number of pages, in flat memory: 5000 images make 5000 pages, each
+// naming only its own image, and the file grows with the page count, not
+// with its square.
+TEST(SnapleafLimits, ThousandsOfPages)
 {
     std::string dir = snapleaf_test::make_workspace();
-    folium_test::write_file(dir + "/a.jpg", header_only_jpeg(2, 3));
-    for (int count : {1000, 1001}) {
-        SCOPED_TRACE(count);
-        std::vector<std::string> args{"-o", "out.pdf"};
-        for (int i = 0; i < count; ++i)
-            args.push_back("a.jpg");
-        folium_test::CommandResult r = snapleaf_test::snapleaf(args, dir);
-        std::string pdf = folium_test::read_file(dir + "/out.pdf");
-        if (count == 1000) {
-            EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 300 ? r.err.size() - 300 : 0);
-            EXPECT_NE(pdf.find("/Count 1000\n"), std::string::npos);
-            EXPECT_EQ(snapleaf_test::outline(dir + "/out.pdf").size(), 1000u);
-            EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
-        } else {
-            EXPECT_EQ(r.status, 99);
-            EXPECT_NE(r.err.find("Processing image file a.jpg...\n"
-                                 "Folium fatal error: Too many pages in document (1001)!\n"),
-                      std::string::npos);
-            EXPECT_EQ(pdf.find("%%EOF"), std::string::npos);
+    snapleaf_test::sh("convert -size 3x2 xc:gray -quality 50 " + dir + "/a.jpg");
+    std::size_t sizes[2] = {0, 0};
+    const int counts[2] = {1000, 5000};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(counts[k]);
+        std::string names;
+        for (int i = 0; i < counts[k]; ++i)
+            names += " a.jpg";
+        // GNU time tells the peak memory; the file names go through the shell.
+        folium_test::CommandResult r = folium_test::run(
+            {"sh", "-c",
+             "exec /usr/bin/time -f %M -o rss \"$0\" -q -o out.pdf" + names,
+             folium_test::snapleaf_path()},
+            dir);
+        ASSERT_EQ(r.status, 0) << r.err.substr(0, 300);
+        long rss_kb = std::atol(folium_test::read_file(dir + "/rss").c_str());
+        if (!address_sanitizer) {
+            EXPECT_LT(rss_kb, 16 * 1024);
         }
+        std::string pdf = folium_test::read_file(dir + "/out.pdf");
+        sizes[k] = pdf.size();
+        folium_test::PdfFile file(pdf);
+        EXPECT_EQ(file.problems(), std::vector<std::string>{});
+        const std::vector<folium_test::PdfPage> &pages = file.pages();
+        ASSERT_EQ(pages.size(), static_cast<std::size_t>(counts[k]));
+        const folium_test::PdfValue *xobjects = file.get(pages.back().resources, "XObject");
+        ASSERT_NE(xobjects, nullptr);
+        EXPECT_EQ(xobjects->entries.size(), 1u);
+        EXPECT_EQ(file.outlines().size(), static_cast<std::size_t>(counts[k]));
+        EXPECT_EQ(folium_test::qpdf_problems(dir + "/out.pdf").substr(0, 2000), "");
     }
+    double per_page_small = static_cast<double>(sizes[0]) / counts[0];
+    double per_page_large = static_cast<double>(sizes[1]) / counts[1];
+    EXPECT_LT(per_page_large, per_page_small * 1.05);
 }
 
 // The largest size a frame header can give is a page of 65535 by 65535.
@@ -84,7 +120,8 @@ TEST(SnapleafLimits, LongestFileNames)
         path += "/" + std::string(200, 'd');
         snapleaf_test::sh("mkdir -p '" + path + "'");
     }
-    std::string longest = path + "/" + std::string(PATH_MAX - 1 - path.size() - 1 - 4, 'f') + ".jpg";
+    std::string longest =
+        path + "/" + std::string(PATH_MAX - 1 - path.size() - 1 - 4, 'f') + ".jpg";
     ASSERT_EQ(longest.size(), static_cast<std::size_t>(PATH_MAX - 1));
     folium_test::write_file(longest, header_only_jpeg(2, 3));
     std::string too_long = longest.substr(0, longest.size() - 4) + "g.jpg";

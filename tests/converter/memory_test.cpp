@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// memory_test.cpp - snapleaf in-process when memory runs out for its options or its document.
+// memory_test.cpp - snapleaf in-process: memory running out before the pages, and runs one after
+// another.
 #include "allocation_sweep.h"
 #include "convert.h"
 #include "snapleaf_support.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -24,57 +28,72 @@ std::pair<int, std::string> run_failing_at(long n, std::vector<std::string> word
     return {status, run.err};
 }
 
-// The options record is the first allocation, the document record the
-// second and its font record the third. Each failure ends the run with 99
-// after the allocator's one line, before anything is converted; the output
-// file, opened by then for the document, is closed (a leak shows under the
-// leak checker) and holds no complete document.
+const std::string grey = std::string(FOLIUM_SOURCE_DIR) + "/examples/images/grey.jpg";
+const std::string old_document = "%PDF-1.1\n% the document before the run\n";
+
+// The first allocation is the image record of the pass that looks at every
+// input before anything is written, the second the options record, the
+// third the document record and the fourth its font record. Each failure
+// ends the run before a page is made and leaves the old document, with no
+// temporary file beside it; the leak checker sees that the output stream
+// is closed.
 struct Row {
     long fail_at;
+    int status;
     std::string err;
-    bool output_created;
 };
 
 const Row rows[] = {
-    {1, "FOLIUM: couldn't allocate memory in PDF_get_info!\n", false},
-    {2, "FOLIUM: couldn't allocate memory in PDF_open!\n", true},
-    {3, "FOLIUM: couldn't allocate memory in PDF_open!\n", true},
+    // Without a document the reader cannot tell this from a refusal; the
+    // run still fails, and the allocator has said why.
+    {1, 1, "FOLIUM: couldn't allocate memory in PDF_open_JPEG!\n"},
+    {2, 99, "FOLIUM: couldn't allocate memory in PDF_get_info!\n"},
+    {3, 99, "FOLIUM: couldn't allocate memory in PDF_open!\n"},
+    {4, 99, "FOLIUM: couldn't allocate memory in PDF_open!\n"},
 };
 
-TEST(SnapleafMemory, RunsOutForOptionsOrDocument)
+TEST(SnapleafMemory, RunsOutBeforeThePages)
 {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.fail_at);
         std::string dir = snapleaf_test::make_workspace();
         std::string out = dir + "/out.pdf";
-        std::string image = dir + "/notes.txt";
-        folium_test::write_file(image, "not an image\n");
+        folium_test::write_file(out, old_document);
 
-        auto [status, err] = run_failing_at(row.fail_at, {"snapleaf", "-o", out, image});
-        EXPECT_EQ(status, 99);
-        EXPECT_EQ(err, row.err);
-        EXPECT_EQ(snapleaf_test::exists(out), row.output_created);
-        if (row.output_created) {
-            EXPECT_EQ(folium_test::read_file(out).find("%%EOF"), std::string::npos);
+        auto [status, err] = run_failing_at(row.fail_at, {"snapleaf", "-q", "-o", out, grey});
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(err.substr(0, row.err.size()), row.err);
+        if (row.status == 99) {
+            EXPECT_EQ(err, row.err);
         }
+        EXPECT_EQ(folium_test::read_file(out), old_document);
+        EXPECT_EQ(snapleaf_test::listing(dir), std::vector<std::string>{"out.pdf"});
     }
 }
 
 TEST(SnapleafInProcess, RunsAgainInTheSameProcess)
 {
-    // Nothing fails: the second call starts with a fresh option parser and
-    // writes its own complete document.
+    // Nothing fails: the second call writes its own complete document, and
+    // each leaves the signals as the caller had them.
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    struct sigaction before[4] = {};
+    for (int i = 0; i < 4; ++i)
+        sigaction(signals[i], nullptr, &before[i]);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::string dir = snapleaf_test::make_workspace();
         std::string out = dir + "/out.pdf";
-        std::string image = dir + "/notes.txt";
-        folium_test::write_file(image, "not an image\n");
-        auto [status, err] = run_failing_at(0, {"snapleaf", "-a", "-o", out, image});
+        folium_test::write_file(out, old_document);
+        auto [status, err] = run_failing_at(0, {"snapleaf", "-a", "-o", out, grey});
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(err, "Processing image file " + image + "...\nError: Couldn't analyze image " +
-                           image + " - skipped.\nFolium warning: Empty document!\n");
+        EXPECT_EQ(err, "Processing image file " + grey + "...\n");
         EXPECT_EQ(folium_test::qpdf_problems(out), "");
+        EXPECT_EQ(snapleaf_test::listing(dir), std::vector<std::string>{"out.pdf"});
+        for (int i = 0; i < 4; ++i) {
+            struct sigaction now = {};
+            sigaction(signals[i], nullptr, &now);
+            EXPECT_EQ(now.sa_handler, before[i].sa_handler) << strsignal(signals[i]);
+        }
     }
 }
 

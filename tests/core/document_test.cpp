@@ -454,3 +454,66 @@ TEST(Open, GivenCreationTimeInUtc)
 }
 
 } // namespace
+
+namespace {
+
+// A full disk in every kind of stream (a content stream, an image raw and
+// in ASCII85, an embedded font program), whatever the stream's own buffer
+// size: exactly one "Write error on PDF output file!", and status 99 under
+// the default handler.
+TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
+{
+    std::string fonts = temp_folder("fonts");
+    write_file(fonts + "/Plain.afm", "StartFontMetrics 4.1\nFontName Plain\nEncodingScheme "
+                                     "FontSpecific\nStartCharMetrics 1\nC 65 ; WX 600 ; N A ;\n"
+                                     "EndCharMetrics\nEndFontMetrics\n");
+    // A font program in its ASCII form, long enough to fill any buffer.
+    std::string program = "%!FontType1\ncurrentfile eexec\n";
+    for (int i = 0; i < 20000; ++i)
+        program += std::string(64, 'A') + "\n";
+    write_file(fonts + "/Plain", program + std::string(64, '0') + "\ncleartomark\n");
+    std::vector<unsigned char> samples(600000, 0x5A);
+
+    enum Kind { content, image_raw, image_ascii85, font_program };
+    for (Kind kind : {content, image_raw, image_ascii85, font_program}) {
+        for (int buffer : {-1, 0, 1, 4096}) { // -1: the stream's default buffer
+            SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(buffer));
+            EXPECT_EXIT(
+                {
+                    PDF_info *info = PDF_get_info();
+                    info->binary_mode = kind == image_ascii85 ? 0 : 1;
+                    info->font_path = fonts.c_str();
+                    FILE *full = std::fopen("/dev/full", "wb");
+                    if (buffer >= 0)
+                        std::setvbuf(full, nullptr, buffer == 0 ? _IONBF : _IOFBF,
+                                     static_cast<std::size_t>(buffer));
+                    PDF *pdf = PDF_open(full, info);
+                    PDF_begin_page(pdf, 100, 100);
+                    if (kind == content) {
+                        for (int i = 0; i < 40000; ++i)
+                            PDF_setlinewidth(pdf, i);
+                    } else if (kind == font_program) {
+                        PDF_set_font(pdf, "Plain", 10, BUILTIN);
+                        PDF_show(pdf, "A");
+                    } else {
+                        PDF_image image{};
+                        image.width = 1000;
+                        image.height = 600;
+                        image.bpc = 8;
+                        image.components = 1;
+                        image.colorspace = DEVICE_GRAY;
+                        PDF_data_source_from_buf(pdf, &image.src, samples.data(),
+                                                 static_cast<long>(samples.size()));
+                        PDF_place_image(pdf, &image, 0, 0, 0.1);
+                    }
+                    PDF_end_page(pdf);
+                    PDF_close(pdf);
+                    std::exit(0);
+                },
+                testing::ExitedWithCode(99),
+                "^Folium fatal error: Write error on PDF output file!\n$");
+        }
+    }
+}
+
+} // namespace

@@ -460,3 +460,33 @@ TEST(Capacity, FullPageIsComplete)
 }
 
 } // namespace
+
+namespace {
+
+// The user unit applies to the pages ended from then on; 1 writes nothing
+// and a value below 1 is refused.
+TEST(UserUnit, PagesEndedFromNowOn)
+{
+    folium_test::TempDoc doc(true, true, "doc.pdf", 6);
+    PDF_begin_page(doc.pdf(), 10000, 5000);
+    PDF_set_user_unit(doc.pdf(), 2);
+    PDF_end_page(doc.pdf());
+    PDF_set_user_unit(doc.pdf(), 1);
+    PDF_begin_page(doc.pdf(), 10, 10);
+    PDF_end_page(doc.pdf());
+    for (double bogus : {0.5, 0.0, -3.0}) {
+        folium_test::clear_reports();
+        PDF_set_user_unit(doc.pdf(), bogus);
+        ASSERT_EQ(folium_test::reports().size(), 1u);
+        EXPECT_EQ(folium_test::reports()[0].message, "Bogus user unit");
+    }
+    folium_test::clear_reports();
+    std::string bytes = doc.close();
+    EXPECT_TRUE(folium_test::reports().empty());
+    EXPECT_NE(object_text(bytes, 4).find("/MediaBox [0 0 10000 5000]\n/UserUnit 2\n"),
+              std::string::npos);
+    EXPECT_EQ(object_text(bytes, 8).find("/UserUnit"), std::string::npos);
+    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+}
+
+} // namespace

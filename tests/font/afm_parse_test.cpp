@@ -723,9 +723,13 @@ TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
     // Without a count, the character array is moved as it grows.
     const std::string uncounted = "StartFontMetrics 1.0\nStartCharMetrics\nC 1 ; L a b ;\n"
                                   "C 2 ; L c d ;\nC 3 ;\nC 4 ;\nEndCharMetrics\nEndFontMetrics\n";
-    for (const auto &[input, flags] :
+    for (const auto &[text, flag_set] :
          {std::pair{counted, ALL_SECTIONS}, std::pair{counted, AFM_GLOBALS | AFM_WIDTHS},
           std::pair{uncounted, ALL_SECTIONS}}) {
+        // Named copies: a lambda may not capture a structured binding
+        // before C++20 compilers all allow it.
+        const std::string &input = text;
+        const int flags = flag_set;
         SCOPED_TRACE(testing::Message() << "flags " << flags);
         bool succeeded = false;
         FILE *fp = nullptr;

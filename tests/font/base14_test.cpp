@@ -243,9 +243,9 @@ TEST(Base14Table, HoldsTheStandardFonts)
     for (std::size_t i = 0; i < pdf_base14_metrics.size(); ++i) {
         const pdf_base14_font &font = pdf_base14_metrics[i];
         ASSERT_NE(pdf_base14fonts[i], nullptr);
-        EXPECT_STREQ(font.font_name, pdf_base14fonts[i]);
-        EXPECT_GT(font.char_count, 100) << font.font_name;
-        EXPECT_STREQ(pdf_base14_glyph_name(font.chars[0]), "space") << font.font_name;
+        EXPECT_STREQ(font.globals->font_name, pdf_base14fonts[i]);
+        EXPECT_GT(font.char_count, 100) << font.globals->font_name;
+        EXPECT_STREQ(pdf_base14_glyph_name(font.chars[0]), "space") << font.globals->font_name;
     }
     EXPECT_EQ(pdf_base14fonts[pdf_base14_metrics.size()], nullptr);
 }
