@@ -349,10 +349,25 @@ long scan_stream(pdf_jpeg_scan &scan, const unsigned char *p, long n)
     while (i < n) {
         switch (scan.state) {
         case SCAN_SEARCH: {
-            const void *ff = std::memchr(p + i, 0xFF, static_cast<std::size_t>(n - i));
-            if (ff == nullptr)
-                return n;
-            i = static_cast<const unsigned char *>(ff) - p + 1;
+            // Stuffed zeros are by far the most common 0xFF bytes of
+            // entropy-coded data: they are passed here, without a turn
+            // through the states.
+            const unsigned char *at = p + i, *end = p + n;
+            for (;;) {
+                at = static_cast<const unsigned char *>(
+                    std::memchr(at, 0xFF, static_cast<std::size_t>(end - at)));
+                if (at == nullptr)
+                    return n;
+                if (++at == end) {
+                    scan.state = SCAN_MARKER;
+                    return n;
+                }
+                if (*at != 0x00)
+                    break;
+                if (++at == end)
+                    return n;
+            }
+            i = at - p;
             scan.state = SCAN_MARKER;
             break;
         }
