@@ -3,15 +3,30 @@
 // convert.cpp - snapleaf's command line and conversion loop: one page per image.
 #include "convert.h"
 
-#include "folium.h"
 #include "output.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace snapleaf {
+
+using namespace std::string_view_literals;
+
+const ImageFormat image_formats[] = {
+    {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false},
+    // The JPEG reader finds a start of image after up to 768 other bytes (a
+    // MacBinary header, say), as it always has: files that no signature
+    // names go to it, and it refuses what is no JPEG file.
+    {"JPEG", {"\xFF\xD8"sv, {}}, PDF_open_JPEG, true},
+};
+const std::size_t image_format_count = sizeof image_formats / sizeof image_formats[0];
 
 namespace {
 
@@ -19,14 +34,21 @@ namespace {
 enum OptionRow : int {
     row_ascii,
     row_output,
+    row_pagesize,
+    row_fit,
+    row_margin,
+    row_dpi,
+    row_caption,
+    row_title,
+    row_author,
+    row_subject,
+    row_keywords,
     row_quiet,
     row_no_auto_rotate,
     row_help,
-    row_version
+    row_version,
+    row_count
 };
-
-// Each image is drawn one PDF unit per pixel, so the page has its size.
-constexpr double image_scale = 1.0;
 
 // The help and version texts are the run's whole result: a failed write
 // (a full disk, a closed pipe) is no success.
@@ -63,13 +85,41 @@ bool open_standard_descriptors()
     return true;
 }
 
-// The image that the readers make of a file, or null when neither takes it.
-PDF_image *open_image(PDF *pdf, const char *name)
+// The format of a file by its first bytes, whatever its name. A file that
+// cannot be opened or read goes to the reader that takes the rest, which
+// says so as it always has.
+const ImageFormat &identify(const char *name)
 {
-    PDF_image *image = PDF_open_GIF(pdf, name);
-    if (image == nullptr)
-        image = PDF_open_JPEG(pdf, name);
-    return image;
+    std::array<char, 16> head{};
+    ssize_t got = 0;
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        do
+            got = read(fd, head.data(), head.size());
+        while (got < 0 && errno == EINTR);
+        close(fd);
+    }
+    std::string_view start(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    const ImageFormat *rest = &image_formats[0];
+    for (std::size_t i = 0; i < image_format_count; ++i) {
+        const ImageFormat &format = image_formats[i];
+        for (std::string_view signature : format.signatures) {
+            if (!signature.empty() && start.substr(0, signature.size()) == signature)
+                return format;
+        }
+        if (format.takes_the_rest)
+            rest = &format;
+    }
+    return *rest;
+}
+
+// The image that the reader of the file's format makes of it, or null.
+// Without a document the readers report nothing.
+PDF_image *open_image(PDF *pdf, const char *name) { return identify(name).open(pdf, name); }
+
+ImageFacts facts_of(const PDF_image &image)
+{
+    return ImageFacts{image.width, image.height, image.dpi, image.dpi_y, image.orientation};
 }
 
 void say_skipped(const char *name)
@@ -77,43 +127,99 @@ void say_skipped(const char *name)
     std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", name);
 }
 
+// What the look at the inputs before the document found.
+struct Survey {
+    int usable = 0;        // inputs that a reader takes
+    int minor_version = 1; // the least PDF 1.x that their pages need
+};
+
 // Opens every input with the readers, without a document (they then report
-// nothing), and closes it again: whether any page will come is known before
-// a byte is written. A file can still change before the conversion reads
-// it, which copes with that on its own.
-int count_usable_inputs(const Options &options)
+// nothing), and closes it again: whether any page will come, and which PDF
+// version the header must name, are known before a byte is written. A file
+// can still change before the conversion reads it, which copes with that on
+// its own (the library warns of a feature beyond the header's version).
+Survey survey_inputs(const Options &options)
 {
-    int usable = 0;
+    Survey survey;
     for (int i = 0; i < options.input_count; ++i) {
         PDF_image *image = open_image(nullptr, options.inputs[i]);
-        if (image != nullptr) {
-            ++usable;
-            PDF_close_image(nullptr, image);
-        }
+        if (image == nullptr)
+            continue;
+        ++survey.usable;
+        survey.minor_version = std::max(survey.minor_version, PDF_image_minor_version(image));
+        // A caption never takes a page past the size that needs a user unit.
+        if (lay_out(options.layout, facts_of(*image), 0).user_unit > 1)
+            survey.minor_version = std::max(survey.minor_version, 6);
+        PDF_close_image(nullptr, image);
     }
-    return usable;
+    return survey;
 }
 
-// One image becomes one page of its own size with a bookmark titled with the
-// name as typed. The title must live until PDF_close: it is the argument text
-// itself, not anything owned by the image record. Returns whether a page was
-// made.
-bool convert_image(PDF *pdf, const char *name, bool quiet)
+// Draws the image into its box on the page, upright. An orientation is a
+// turn and a mirror of the stored picture, written as a translation to the
+// box's corner where the stored picture's lower-left corner lands, the
+// mirror and the turn (each operator acts on what the later ones made, so
+// the picture is turned first); the image's own matrix, last, maps its
+// pixels onto the stored picture's size.
+void draw_upright(PDF *pdf, PDF_image *image, const PageLayout &page, double x, double y,
+                  double scale_x, double scale_y)
 {
-    if (!quiet)
-        std::fprintf(stderr, "Processing image file %s...\n", name);
-    PDF_image *image = open_image(pdf, name);
-    if (image == nullptr) {
-        say_skipped(name);
-        return false;
+    if (page.orientation == 1 && scale_x == scale_y) {
+        PDF_execute_image(pdf, image, x, y, scale_x);
+        return;
     }
-    PDF_begin_page(pdf, static_cast<double>(image->width) * image_scale,
-                   static_cast<double>(image->height) * image_scale);
-    PDF_add_outline(pdf, name);
-    PDF_place_image(pdf, image, 0.0, 0.0, image_scale);
-    PDF_close_image(pdf, image);
-    PDF_end_page(pdf);
-    return true;
+
+    // The stored picture's size on the page.
+    double w = image->width * scale_x;
+    double h = image->height * scale_y;
+    struct Turn {
+        double dx, dy; // the corner, in w and h: stored (0, 0) lands at (x + dx, y + dy)
+        double rotate; // degrees, counter-clockwise
+        double mirror_x, mirror_y;
+    };
+    const std::array<Turn, 8> turns = {{
+        {0, 0, 0, 1, 1},   // 1: as stored
+        {w, 0, 0, -1, 1},  // 2: mirrored left to right
+        {w, h, 0, -1, -1}, // 3: turned by 180 degrees
+        {0, h, 0, 1, -1},  // 4: mirrored top to bottom
+        {h, w, 90, 1, -1}, // 5: mirrored along the diagonal from the top left
+        {0, w, -90, 1, 1}, // 6: turned clockwise
+        {0, 0, 90, -1, 1}, // 7: mirrored along the other diagonal
+        {h, 0, 90, 1, 1},  // 8: turned counter-clockwise
+    }};
+    const Turn &turn = turns[static_cast<std::size_t>(page.orientation - 1)];
+    PDF_save(pdf);
+    PDF_translate(pdf, x + turn.dx, y + turn.dy);
+    if (turn.mirror_x != 1 || turn.mirror_y != 1)
+        PDF_scale(pdf, turn.mirror_x, turn.mirror_y);
+    PDF_rotate(pdf, turn.rotate);
+    if (scale_y != scale_x)
+        PDF_scale(pdf, 1, scale_y / scale_x);
+    PDF_execute_image(pdf, image, 0, 0, scale_x);
+    PDF_restore(pdf);
+}
+
+// The image at its place on the page, within its clip when it has one.
+void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page)
+{
+    double unit = page.user_unit;
+    double x = page.image.x / unit;
+    double y = page.image.y / unit;
+    double scale_x = page.scale_x / unit;
+    double scale_y = page.scale_y / unit;
+    PDF_put_image(pdf, image);
+    // A filling image shows only within the margins and above the caption.
+    bool clipped = page.clip.width > 0;
+    if (clipped) {
+        PDF_save(pdf);
+        PDF_rect(pdf, page.clip.x / unit, page.clip.y / unit, page.clip.width / unit,
+                 page.clip.height / unit);
+        PDF_clip(pdf);
+        PDF_endpath(pdf);
+    }
+    draw_upright(pdf, image, page, x, y, scale_x, scale_y);
+    if (clipped)
+        PDF_restore(pdf);
 }
 
 int nothing_converted()
@@ -122,12 +228,45 @@ int nothing_converted()
     return SNAPLEAF_USAGE_ERROR;
 }
 
+// The document information texts, escaped for the library, which writes
+// them verbatim; released when the conversion ends.
+struct InfoTexts {
+    std::array<char *, 4> texts{};
+    InfoTexts() = default;
+    InfoTexts(const InfoTexts &) = delete;
+    InfoTexts &operator=(const InfoTexts &) = delete;
+    ~InfoTexts()
+    {
+        for (char *text : texts)
+            PDF_free(text);
+    }
+
+    // False when memory ran out (the allocator has said where).
+    bool make(const Options &options, PDF_info *info)
+    {
+        const std::array<const char *, 4> given = {options.title, options.author, options.subject,
+                                                   options.keywords};
+        const std::array<const char **, 4> fields = {&info->title, &info->author, &info->subject,
+                                                     &info->keywords};
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            if (given[i] == nullptr)
+                continue;
+            texts[i] = PDF_make_text_string(given[i]);
+            if (texts[i] == nullptr)
+                return false;
+            *fields[i] = texts[i];
+        }
+        return true;
+    }
+};
+
 // Writes the document of every input to the prepared output and puts it in
 // place. On every way out that is not a success the output is given up, so a
 // file that stood at the target stays as it was.
-int convert(const Options &options, Output &out)
+int convert(const Options &options, Output &out, long long creation_time)
 {
-    if (count_usable_inputs(options) == 0) {
+    Survey survey = survey_inputs(options);
+    if (survey.usable == 0) {
         output_discard(out);
         for (int i = 0; i < options.input_count; ++i) {
             if (!options.quiet)
@@ -145,6 +284,14 @@ int convert(const Options &options, Output &out)
     }
     info->binary_mode = options.ascii ? 0 : 1;
     info->creator = "snapleaf";
+    info->minor_version = survey.minor_version;
+    info->creation_time = creation_time;
+    InfoTexts texts;
+    if (!texts.make(options, info)) {
+        output_discard(out);
+        PDF_free(info);
+        return SNAPLEAF_FAILED;
+    }
 
     // From PDF_open on, the document owns the stream and the options record.
     PDF *pdf = PDF_open(out.fp, info);
@@ -155,8 +302,19 @@ int convert(const Options &options, Output &out)
     }
     out.fp = nullptr;
     int pages = 0;
-    for (int i = 0; i < options.input_count; ++i)
-        pages += convert_image(pdf, options.inputs[i], options.quiet) ? 1 : 0;
+    for (int i = 0; i < options.input_count; ++i) {
+        const char *name = options.inputs[i];
+        if (!options.quiet)
+            std::fprintf(stderr, "Processing image file %s...\n", name);
+        PDF_image *image = open_image(pdf, name);
+        if (image == nullptr) {
+            say_skipped(name);
+            continue;
+        }
+        put_page(pdf, image, name, options.layout);
+        PDF_close_image(pdf, image);
+        ++pages;
+    }
 
     // A failed write of the file is reported (and ends the process, the
     // temporary file with it) inside PDF_close.
@@ -174,22 +332,68 @@ int convert(const Options &options, Output &out)
     return SNAPLEAF_OK;
 }
 
+// The latest time whose year /CreationDate can hold in four digits
+// (9999-12-31 23:59:59 UTC).
+constexpr long long latest_creation_time = 253402300799;
+
+enum class DateSource { none, given, unusable };
+
+// SOURCE_DATE_EPOCH, when set to a whole number of seconds since 1970,
+// is the creation date: two runs on the same files then give the same
+// bytes. Set but empty counts as not set.
+DateSource source_date(long long &seconds)
+{
+    const char *text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0')
+        return DateSource::none;
+    const char *end = text + std::strlen(text);
+    std::from_chars_result r = std::from_chars(text, end, seconds);
+    if (*text < '0' || *text > '9' || r.ec != std::errc() || r.ptr != end || seconds < 0 ||
+        seconds > latest_creation_time)
+        return DateSource::unusable;
+    return DateSource::given;
+}
+
+// A value that the option's row does not take: the option as written, the
+// value, and what it takes.
+void refuse_value(const OptionScan &scan, int row, const char *takes)
+{
+    std::fprintf(stderr, "%s: invalid argument '%s' for %s (%s)\n",
+                 program_name(scan.argc, scan.argv), scan.argument,
+                 option_word(scan, options_table[row]).text, takes);
+}
+
 } // namespace
 
 const Option options_table[] = {
     {'a', "ascii", nullptr, "ASCII mode (default: binary)"},
     {'o', "output", "file", "output file (- for standard output)"},
+    {'p', "pagesize", "size", "page size: a0-a6, b5, letter, legal, ledger, 11x17, WxH"},
+    {'\0', "fit", "mode", "with -p: into (default), fill or shrink"},
+    {'m', "margin", "length", "margin on every side, in pt, mm, cm or in (default: 0)"},
+    {'r', "dpi", "dpi", "pixels per inch, or auto: each file's own (default: 72)"},
+    {'c', "caption", nullptr, "print each file's name under its image"},
+    {'\0', "title", "text", "document title"},
+    {'\0', "author", "text", "document author"},
+    {'\0', "subject", "text", "document subject"},
+    {'\0', "keywords", "text", "document keywords"},
     {'q', "quiet", nullptr, "no progress messages"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
     {'h', "help", nullptr, "print this text and exit"},
     {'V', "version", nullptr, "print the version and exit"},
 };
 const std::size_t options_count = sizeof options_table / sizeof options_table[0];
+static_assert(sizeof options_table / sizeof options_table[0] == row_count);
 
 Options parse_command_line(int argc, char *const argv[])
 {
     Options options;
+    LayoutOptions &layout = options.layout;
     OptionScan scan{argc, argv, options_table, options_count};
+    const char *page_word = nullptr;
+    const char *margin_word = nullptr;
+    bool page_given = false;
+    bool fit_given = false;
     for (;;) {
         int row = next_option(scan);
         if (row == OPTIONS_END)
@@ -202,12 +406,59 @@ Options parse_command_line(int argc, char *const argv[])
             // The last -o names the output; nothing is opened yet.
             options.output = scan.argument;
             break;
+        case row_pagesize:
+            page_given = true;
+            if (parse_page_size(scan.argument, layout.page)) {
+                layout.paged = true;
+                page_word = scan.argument;
+            } else {
+                refuse_value(scan, row,
+                             "a0 to a6, b5, letter, legal, ledger, 11x17, or "
+                             "WIDTHxHEIGHT[pt|mm|cm|in]");
+                options.bad = true;
+            }
+            break;
+        case row_fit:
+            fit_given = true;
+            if (!parse_fit(scan.argument, layout.fit)) {
+                refuse_value(scan, row, "into, fill or shrink");
+                options.bad = true;
+            }
+            break;
+        case row_margin:
+            if (parse_length(scan.argument, layout.margin)) {
+                margin_word = scan.argument;
+            } else {
+                refuse_value(scan, row, "a length from 0 up, with pt, mm, cm or in after it");
+                options.bad = true;
+            }
+            break;
+        case row_dpi:
+            if (!parse_dpi(scan.argument, layout.dpi)) {
+                refuse_value(scan, row, "auto, or a number from 1 to 1000000");
+                options.bad = true;
+            }
+            break;
+        case row_caption:
+            layout.caption = true;
+            break;
+        case row_title:
+            options.title = scan.argument;
+            break;
+        case row_author:
+            options.author = scan.argument;
+            break;
+        case row_subject:
+            options.subject = scan.argument;
+            break;
+        case row_keywords:
+            options.keywords = scan.argument;
+            break;
         case row_quiet:
             options.quiet = true;
             break;
         case row_no_auto_rotate:
-            // Recorded for the readers; no reader turns an image yet.
-            options.keep_orientation = true;
+            layout.keep_orientation = true;
             break;
         case row_help:
             options.help = true;
@@ -222,12 +473,29 @@ Options parse_command_line(int argc, char *const argv[])
     }
     options.inputs = argv + scan.index;
     options.input_count = scan.index < argc ? argc - scan.index : 0;
+
+    // Values that are good alone but not together.
+    const char *program = program_name(argc, argv);
+    if (fit_given && !page_given) {
+        std::fprintf(stderr, "%s: option '--fit' needs a page size (-p)\n", program);
+        options.bad = true;
+    }
+    if (!leaves_room(layout)) {
+        std::fprintf(stderr,
+                     "%s: a margin of '%s' leaves no room for the image%s on pages of '%s'\n",
+                     program, margin_word != nullptr ? margin_word : "0",
+                     layout.caption ? " and its caption" : "", page_word);
+        options.bad = true;
+    }
     return options;
 }
 
 void print_usage(FILE *to)
 {
-    std::fputs("snapleaf - Convert GIF/JPEG images to PDF.\n"
+    std::fputs("snapleaf - Convert ", to);
+    for (std::size_t i = 0; i < image_format_count; ++i)
+        std::fprintf(to, "%s%s", i > 0 ? "/" : "", image_formats[i].name);
+    std::fputs(" images to PDF.\n"
                "usage: snapleaf [options] imagefile(s)\n"
                "Available options:\n",
                to);
@@ -251,6 +519,33 @@ void print_usage(FILE *to)
     }
     for (std::size_t i = 0; i < options_count; ++i)
         std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
+}
+
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout)
+{
+    // The caption is measured before the page begins, as a page without
+    // -p may widen for it: the font's metrics are read without a page open.
+    std::array<char, PATH_MAX> caption;
+    caption[0] = '\0';
+    double caption_width = 0;
+    if (layout.caption) {
+        caption_text(name, caption.data(), caption.size());
+        PDF_set_font(pdf, caption_font, caption_font_size, WINANSI);
+        caption_width = PDF_stringwidth(pdf, caption.data());
+    }
+    PageLayout page = lay_out(layout, facts_of(*image), caption_width);
+
+    // Every number on a page with a user unit counts in that unit.
+    double unit = page.user_unit;
+    PDF_set_user_unit(pdf, unit);
+    PDF_begin_page(pdf, page.width / unit, page.height / unit);
+    PDF_add_outline(pdf, name);
+    draw_image(pdf, image, page);
+    if (layout.caption) {
+        PDF_set_font(pdf, caption_font, page.caption_size / unit, WINANSI);
+        PDF_show_xy(pdf, caption.data(), page.caption_x / unit, page.caption_y / unit);
+    }
+    PDF_end_page(pdf);
 }
 
 } // namespace snapleaf
@@ -287,6 +582,25 @@ int snapleaf_main(int argc, char **argv)
     if (options.bad)
         return usage_error();
 
+    long long creation_time = 0;
+    switch (source_date(creation_time)) {
+    case DateSource::none:
+        break;
+    case DateSource::given:
+        // The library reads 0 as "now": 1970's first second cannot be asked for.
+        if (creation_time == 0)
+            std::fputs("Warning: SOURCE_DATE_EPOCH=0 cannot be written; the document carries the "
+                       "time of the run.\n",
+                       stderr);
+        break;
+    case DateSource::unusable:
+        std::fprintf(stderr,
+                     "Error: SOURCE_DATE_EPOCH is not a number of seconds since 1970 up to %lld: "
+                     "'%s'.\n",
+                     latest_creation_time, std::getenv("SOURCE_DATE_EPOCH"));
+        return SNAPLEAF_USAGE_ERROR;
+    }
+
     Output out;
     switch (output_open(out, options.output, options.inputs, options.input_count)) {
     case OutputCheck::ready:
@@ -298,5 +612,5 @@ int snapleaf_main(int argc, char **argv)
         std::fprintf(stderr, "Error: cannot open output file %s.\n", options.output);
         return SNAPLEAF_USAGE_ERROR;
     }
-    return convert(options, out);
+    return convert(options, out, creation_time);
 }

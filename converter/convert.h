@@ -3,10 +3,14 @@
 // convert.h - the snapleaf program as routines that tests and fuzzers can call.
 #pragma once
 
+#include "caption.h"
+#include "folium.h"
 #include "getopt.h"
+#include "layout.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 // Exit statuses of snapleaf.
 enum {
@@ -17,16 +21,21 @@ enum {
 
 namespace snapleaf {
 
-// What the command line asks for. The words stay the caller's: `output`
-// and `inputs` point into argv.
+// What the command line asks for. The words stay the caller's: `output`,
+// the information texts and `inputs` point into argv.
 struct Options {
-    bool ascii = false;            // -a: image data ASCII85-encoded
-    bool quiet = false;            // -q: no "Processing image file" lines
-    bool keep_orientation = false; // --no-auto-rotate: keep the stored orientation
-    bool help = false;             // -h
-    bool version = false;          // -V
-    bool bad = false;              // a word the parser refused (it has said why)
-    const char *output = nullptr;  // the last -o, "-" for standard output
+    bool ascii = false;           // -a: image data ASCII85-encoded
+    bool quiet = false;           // -q: no "Processing image file" lines
+    bool help = false;            // -h
+    bool version = false;         // -V
+    bool bad = false;             // a word or value the reading refused (it has said why)
+    LayoutOptions layout;         // -p, --fit, -m, -r, -c, --no-auto-rotate
+    const char *output = nullptr; // the last -o, "-" for standard output
+    // The document information, in UTF-8, as given; null when not given.
+    const char *title = nullptr;
+    const char *author = nullptr;
+    const char *subject = nullptr;
+    const char *keywords = nullptr;
     char *const *inputs = nullptr; // the image file names
     int input_count = 0;
 };
@@ -35,12 +44,29 @@ struct Options {
 extern const Option options_table[];
 extern const std::size_t options_count;
 
-// Reads the options and the image file names; prints the parser's
-// messages, opens nothing.
+// One image format that snapleaf reads, and how its files are told apart.
+struct ImageFormat {
+    const char *name;               // as the usage text names it
+    std::string_view signatures[2]; // what its files start with (empty: none more)
+    PDF_image *(*open)(PDF *pdf, const char *filename);
+    bool takes_the_rest; // its reader also gets files that no signature names
+};
+
+// The readers, in the order of their names.
+extern const ImageFormat image_formats[];
+extern const std::size_t image_format_count;
+
+// Reads the options and the image file names; prints the messages of the
+// parser and of the values it refuses, opens nothing.
 Options parse_command_line(int argc, char *const argv[]);
 
-// The usage text, one line per row of the table after three of heading.
+// The usage text: three lines of heading (the first names the formats of
+// image_formats), then one line per row of the table.
 void print_usage(FILE *to);
+
+// The page of one opened image, with its bookmark (the name as typed,
+// which must stay valid until PDF_close) and, when asked, its caption.
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout);
 
 } // namespace snapleaf
 

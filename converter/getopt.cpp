@@ -83,9 +83,20 @@ const char *program_name(int argc, char *const argv[])
     return slash != nullptr ? slash + 1 : argv[0];
 }
 
+OptionWord option_word(const OptionScan &scan, const Option &option)
+{
+    OptionWord word{};
+    if (option.name != nullptr && (scan.long_form || option.letter == '\0'))
+        std::snprintf(word.text, sizeof word.text, "--%s", option.name);
+    else if (option.letter != '\0')
+        std::snprintf(word.text, sizeof word.text, "-%c", option.letter);
+    return word;
+}
+
 int next_option(OptionScan &scan)
 {
     scan.argument = nullptr;
+    scan.long_form = false;
 
     // Between words: the next one is an option word, "--", or an operand.
     if (*scan.place == '\0') {
@@ -99,6 +110,7 @@ int next_option(OptionScan &scan)
                 ++scan.index;
                 return OPTIONS_END;
             }
+            scan.long_form = true;
             return long_option(scan);
         }
         scan.place = word + 1;

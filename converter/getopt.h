@@ -28,6 +28,7 @@ struct OptionScan {
     int index = 1;                  // the next word to look at; the operands start here at the end
     const char *place = "";         // the rest of a word of grouped short options
     const char *argument = nullptr; // the argument of the option returned last, or null
+    bool long_form = false;         // the option returned last was written "--name"
 };
 
 // Results of next_option besides a table index.
@@ -54,5 +55,13 @@ int next_option(OptionScan &scan);
 
 // The name the parser's messages carry for this vector.
 const char *program_name(int argc, char *const argv[]);
+
+// The option returned last as it was written, without its argument: "-p"
+// or "--pagesize", for messages about its value. Empty for a row of
+// neither form.
+struct OptionWord {
+    char text[64];
+};
+OptionWord option_word(const OptionScan &scan, const Option &option);
 
 } // namespace snapleaf

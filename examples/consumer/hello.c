@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* Copyright 2026 the Folium authors */
-/* hello.c - writes one A4 page with a heading, a line of text and a JPEG photograph. */
+/* hello.c - one A4 page: a heading and its rule, a coloured box and a JPEG photograph. */
 #include <folium.h>
 
 #include <stdio.h>
@@ -8,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    const char *heading = "Hello from Folium";
     PDF_info *info;
     PDF_image *photo;
     PDF *pdf;
@@ -15,20 +16,20 @@ int main(int argc, char **argv)
     double top;
     int status = EXIT_SUCCESS;
 
-    if (argc != 4) {
-        fprintf(stderr, "usage: hello output.pdf photo.jpg font-directory\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: hello output.pdf photo.jpg\n");
         return EXIT_FAILURE;
     }
 
-    /* The options: a title for the document and the folder that holds the
-       metrics (Helvetica.afm, ...) of the fonts used below. */
+    /* The options: a title for the document, raw image data, and the page
+       content Flate-compressed. */
     info = PDF_get_info();
     if (info == NULL)
         return EXIT_FAILURE;
     info->title = "Hello from Folium";
     info->creator = "hello";
-    info->font_path = argv[3];
     info->binary_mode = 1;
+    info->compress = 1;
 
     /* From PDF_open on, the document owns the stream and the options. */
     fp = fopen(argv[1], "wb");
@@ -49,15 +50,30 @@ int main(int argc, char **argv)
     PDF_add_outline(pdf, "Hello");
     top = a4[1] - 72.0;
     PDF_set_font(pdf, "Helvetica-Bold", 24.0, WINANSI);
-    PDF_show_xy(pdf, "Hello from Folium", 72.0, top);
+    PDF_show_xy(pdf, heading, 72.0, top);
+
+    /* A rule under the heading, as long as the heading is wide. */
+    PDF_setlinewidth(pdf, 1.5);
+    PDF_moveto(pdf, 72.0, top - 8.0);
+    PDF_lineto(pdf, 72.0 + PDF_stringwidth(pdf, heading), top - 8.0);
+    PDF_stroke(pdf);
+
+    /* A box filled in light blue and outlined in dark blue, with a line of
+       text in it: text is filled too, so the fill colour goes back to
+       black first. */
+    PDF_setrgbcolor_fill(pdf, 0.85, 0.9, 1.0);
+    PDF_setrgbcolor_stroke(pdf, 0.1, 0.2, 0.6);
+    PDF_rect(pdf, 72.0, top - 60.0, a4[0] - 144.0, 32.0);
+    PDF_fill_stroke(pdf);
+    PDF_setgray_fill(pdf, 0.0);
     PDF_set_font(pdf, "Helvetica", 12.0, WINANSI);
-    PDF_show_xy(pdf, "A photograph, two points per pixel:", 72.0, top - 30.0);
+    PDF_show_xy(pdf, "A photograph, two points per pixel:", 84.0, top - 48.0);
 
     /* The JPEG data go into the file unchanged; the image may be closed as
        soon as it has been placed. */
     photo = PDF_open_JPEG(pdf, argv[2]);
     if (photo != NULL) {
-        PDF_place_image(pdf, photo, 72.0, top - 50.0 - 2.0 * photo->height, 2.0);
+        PDF_place_image(pdf, photo, 72.0, top - 76.0 - 2.0 * photo->height, 2.0);
         PDF_close_image(pdf, photo);
     } else {
         fprintf(stderr, "hello: %s is not a JPEG file Folium can embed\n", argv[2]);

@@ -39,10 +39,23 @@ void pdf_malloc_fail_after(long n);
 
 // ---------------------------------------------------------------------------
 // Streams. A stream's data pass a chain chosen once, when the stream
-// begins: raw, or through the ASCII85 or the ASCIIHex stage, into the sink.
+// begins: raw, or through the ASCII85 or the ASCIIHex stage, or deflated
+// (and then, in the 7-bit form, ASCII85-encoded), into the sink.
 // ---------------------------------------------------------------------------
 
-enum pdf_coding { PDF_CODING_RAW = 0, PDF_CODING_ASCII85 = 1, PDF_CODING_ASCIIHEX = 2 };
+enum pdf_coding {
+    PDF_CODING_RAW = 0,
+    PDF_CODING_ASCII85 = 1,
+    PDF_CODING_ASCIIHEX = 2,
+    PDF_CODING_FLATE = 3,
+    PDF_CODING_FLATE_ASCII85 = 4, // deflated, then ASCII85: [/ASCII85Decode /FlateDecode]
+};
+
+// Flate, with the ASCII85 stage behind it for the 7-bit form.
+struct pdf_flate_chain {
+    pdf_flate_stage stage;
+    pdf_ascii85_stage ascii85;
+};
 
 struct pdf_chain {
     int coding;
@@ -50,6 +63,7 @@ struct pdf_chain {
     union {
         pdf_ascii85_stage ascii85;
         pdf_asciihex_stage asciihex;
+        pdf_flate_chain flate;
     };
 };
 
@@ -95,14 +109,23 @@ void pdf_stream_copy(PDF *pdf, pdf_stream *s, PDF_data_source *src);
 
 // Finishes the chain, writes "endstream" and "endobj" and the length
 // objects. The stream's own /Length is the byte count between "stream\n"
-// and "endstream" as the sink counted it.
+// and "endstream" as the sink counted it. On a failed document it only
+// gives back what the chain holds.
 void pdf_stream_end(PDF *pdf, pdf_stream *s);
+
+// The coding of content streams and font programs: Flate-compressed when
+// the options ask for it, in the 7-bit form in ASCII mode; otherwise
+// `plain`.
+int pdf_compressed_coding(PDF *pdf, int plain);
 
 // A chain on its own (inline images write their data into the content
 // stream through one): begin it over `next`, write into chain->head,
-// finish it.
-void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next);
+// finish it. A Flate chain takes memory: it needs the document, to which
+// running out of it is reported (fatal), and pdf_chain_finish gives the
+// memory back, as pdf_chain_release does on a path that does not finish.
+void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next, PDF *pdf = nullptr);
 void pdf_chain_finish(pdf_chain *chain);
+void pdf_chain_release(pdf_chain *chain);
 // The number of bytes an ASCII85 chain took: 0 means its source gave none.
 long long pdf_chain_taken(const pdf_chain *chain);
 
@@ -218,6 +241,21 @@ inline bool pdf_failed(const PDF *pdf) { return pdf == nullptr || pdf->failed !=
 // True when content operators may be written now: a page is open and a
 // content section is (or has just been) opened for them.
 bool pdf_content_ready(PDF *pdf);
+
+// Numbers that readers refuse. Integers beyond 32 bits are rejected by
+// some readers outright (qpdf past 64 bits, others sooner), and
+// pdf_float writes every large number as an integer: no number the
+// library writes into a content stream or a page dictionary goes beyond
+// this magnitude.
+constexpr double PDF_NUMBER_LIMIT = 2147483647.0;
+
+// `x` held within +-PDF_NUMBER_LIMIT; a number beyond it is reported
+// ("Number <x> out of range, clamped to <limit>") and clamped. NaN and the
+// infinities pass unchanged (pdf_float writes them as 0).
+double pdf_clamp_number(PDF *pdf, double x);
+
+// pdf_float of the clamped number: the text of an operand.
+inline pdf_number pdf_operand(PDF *pdf, double x) { return pdf_float(pdf_clamp_number(pdf, x)); }
 
 // Pages, content sections and resources (page.cpp).
 void pdf_begin_contents_section(PDF *pdf);

@@ -269,6 +269,9 @@ void pdf_finalize(PDF *pdf)
         std::fclose(pdf->fp);
     }
     if (pdf->internal != nullptr) {
+        // A content stream left open by a failure still holds its chain's
+        // memory (zlib's, when compressing).
+        pdf_chain_release(&pdf->internal->contents.chain);
         pdf_sink_release(&pdf->internal->sink);
         pdf_table_release(pdf->internal->offsets);
         pdf_table_release(pdf->internal->pages);

@@ -325,13 +325,21 @@ FOLIUM_API PDF *PDF_open(FILE *fp, PDF_info *info);
 FOLIUM_API void PDF_close(PDF *pdf);
 
 /* Pages: begin_page ends an open page first; end_page without an open
-   page does nothing. Sizes are in PDF units. */
+   page does nothing. Sizes are in PDF units. A width or height that is
+   NaN, infinite or too small to be written (its text would be 0: below
+   0.00001 in magnitude) gives a page that readers drop: it is refused
+   with the warning "Bogus page size" and A4's width (595) or height (842)
+   is taken instead. A size beyond 2147483647 is clamped to it with a
+   warning. Any other size is written as given: small pages (of an image
+   of a few pixels) and pages beyond the 14400 units that older readers
+   display are both kept. */
 FOLIUM_API void PDF_begin_page(PDF *pdf, double width, double height);
 FOLIUM_API void PDF_end_page(PDF *pdf);
 
 /* Transition (0 none, 1 Split, 2 Blinds, 3 Box, 4 Wipe, 5 Dissolve,
    6 Glitter, 7 R) and display duration in seconds, for every page ended
-   from now on. */
+   from now on. A duration beyond 2147483647 is clamped to it with a
+   warning. */
 FOLIUM_API void PDF_set_transition(PDF *pdf, int transition);
 FOLIUM_API void PDF_set_duration(PDF *pdf, double duration);
 
@@ -377,6 +385,11 @@ FOLIUM_API extern const double p11x17[2];
 /* Graphics state (write into the open page's content stream)          */
 /* ------------------------------------------------------------------ */
 
+/* Each writes one operator; with no page open, nothing. A number whose
+   magnitude exceeds 2147483647 is clamped to it with the warning "Number
+   <x> out of range, clamped to <limit>", here and in every other content
+   operator (paths, text), since readers refuse larger integers. */
+
 FOLIUM_API void PDF_save(PDF *pdf);
 FOLIUM_API void PDF_restore(PDF *pdf);
 FOLIUM_API void PDF_translate(PDF *pdf, double tx, double ty);
@@ -389,6 +402,73 @@ FOLIUM_API void PDF_setlinejoin(PDF *pdf, unsigned char join);
 FOLIUM_API void PDF_setlinecap(PDF *pdf, unsigned char cap);
 FOLIUM_API void PDF_setmiterlimit(PDF *pdf, double miter);
 FOLIUM_API void PDF_setlinewidth(PDF *pdf, double width);
+
+/* ------------------------------------------------------------------ */
+/* Paths and painting (write into the open page's content stream)      */
+/* ------------------------------------------------------------------ */
+
+/* A path is built from a start point and segments, then painted, which
+   ends it. Each routine writes one operator on a line of its own, after
+   closing an open text object ("ET"); with no page open it writes
+   nothing. Nothing of the path is kept: painting without a path, or a
+   segment without a start point, is written as asked. Coordinates are in
+   the current user space. Numbers whose magnitude exceeds 2147483647 are
+   clamped to it with a warning, as in every content operator, since
+   readers refuse larger integers. */
+
+/* "x y m": begins a new subpath at (x, y). */
+FOLIUM_API void PDF_moveto(PDF *pdf, double x, double y);
+/* "x y l": a straight segment to (x, y). */
+FOLIUM_API void PDF_lineto(PDF *pdf, double x, double y);
+/* "x1 y1 x2 y2 x3 y3 c": a cubic Bezier segment to (x3, y3) with the
+   control points (x1, y1) and (x2, y2). */
+FOLIUM_API void PDF_curveto(PDF *pdf, double x1, double y1, double x2, double y2, double x3,
+                            double y3);
+/* "x y width height re": a closed rectangular subpath with a corner at
+   (x, y). */
+FOLIUM_API void PDF_rect(PDF *pdf, double x, double y, double width, double height);
+/* "h": closes the current subpath with a straight segment to its start. */
+FOLIUM_API void PDF_closepath(PDF *pdf);
+
+/* Painting: "S" strokes the path, "s" closes and strokes it, "f" fills it
+   (nonzero winding rule), "f*" fills it by the even-odd rule, "B" fills
+   and strokes it, "b" closes, fills and strokes it, "n" ends it unpainted. */
+FOLIUM_API void PDF_stroke(PDF *pdf);
+FOLIUM_API void PDF_closepath_stroke(PDF *pdf);
+FOLIUM_API void PDF_fill(PDF *pdf);
+FOLIUM_API void PDF_eofill(PDF *pdf);
+FOLIUM_API void PDF_fill_stroke(PDF *pdf);
+FOLIUM_API void PDF_closepath_fill_stroke(PDF *pdf);
+FOLIUM_API void PDF_endpath(PDF *pdf);
+
+/* Clipping: "W" (nonzero rule) and "W*" (even-odd rule) make the current
+   path the clipping path of what follows, intersected with the one in
+   force. PDF wants a painting operator or PDF_endpath right after them;
+   the clip takes effect when the path ends. Wrap it in PDF_save and
+   PDF_restore to lift it again. */
+FOLIUM_API void PDF_clip(PDF *pdf);
+FOLIUM_API void PDF_eoclip(PDF *pdf);
+
+/* ------------------------------------------------------------------ */
+/* Colour (writes into the open page's content stream)                 */
+/* ------------------------------------------------------------------ */
+
+/* The colour of what is filled (text included) and of what is stroked, in
+   the device spaces: grey "g"/"G", RGB "rg"/"RG", CMYK "k"/"K". Each
+   component runs from 0 to 1 (grey: 0 black, 1 white); a value outside
+   that range, or NaN, is clamped (NaN to 0) with the warning "Colour value
+   <v> out of range, clamped to <c>". The routines without _fill or _stroke
+   set both, the fill line first. Colour may change inside a text object,
+   so an open one stays open; with no page open nothing is written. */
+FOLIUM_API void PDF_setgray_fill(PDF *pdf, double g);
+FOLIUM_API void PDF_setgray_stroke(PDF *pdf, double g);
+FOLIUM_API void PDF_setgray(PDF *pdf, double g);
+FOLIUM_API void PDF_setrgbcolor_fill(PDF *pdf, double r, double g, double b);
+FOLIUM_API void PDF_setrgbcolor_stroke(PDF *pdf, double r, double g, double b);
+FOLIUM_API void PDF_setrgbcolor(PDF *pdf, double r, double g, double b);
+FOLIUM_API void PDF_setcmykcolor_fill(PDF *pdf, double c, double m, double y, double k);
+FOLIUM_API void PDF_setcmykcolor_stroke(PDF *pdf, double c, double m, double y, double k);
+FOLIUM_API void PDF_setcmykcolor(PDF *pdf, double c, double m, double y, double k);
 
 /* ------------------------------------------------------------------ */
 /* Data sources                                                        */
@@ -435,8 +515,14 @@ FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
 /* Text and fonts                                                      */
 /* ------------------------------------------------------------------ */
 
-/* Selects a font (a standard font name, or one whose AFM file lies in
-   the current directory or font_path) for the text that follows. */
+/* Selects a font (a standard font name, whose metrics are built in, or
+   one whose AFM file lies in the current directory or font_path) for the
+   text that follows. Each pair of font and encoding is a font resource of
+   its own, written with that encoding. The name is written as a PDF name:
+   white space, delimiters, '#' and bytes outside printable ASCII as #xx
+   escapes (PDF 1.2 syntax: a PDF 1.1 document gets one warning for them).
+   Type 1 programs are read in their ASCII form, lines of any length;
+   lower-case hexadecimal digits are reported once per font file. */
 FOLIUM_API void PDF_set_font(PDF *pdf, const char *name, double size, int encoding);
 /* Width of `text` in the current font and size, in user-space units. */
 FOLIUM_API double PDF_stringwidth(PDF *pdf, const char *text);

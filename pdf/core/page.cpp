@@ -3,6 +3,7 @@
 // page.cpp - pages, content sections, the text-object state and the resource lists.
 #include "core_internal.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +27,44 @@ const char *const pdf_transition_names[8] = {"",     "Split",    "Blinds",  "Box
 
 namespace {
 
+// The shortest text that reads back as `x`, for messages: locale-free,
+// with an exponent where that is shorter.
+struct number_text {
+    char text[32];
+};
+number_text message_number(double x)
+{
+    number_text n{};
+    std::to_chars_result r = std::to_chars(n.text, n.text + sizeof n.text - 1, x);
+    *r.ptr = '\0';
+    return n;
+}
+
+// A page whose width or height is no number, or so small that its text is
+// 0, has no area, and readers drop such pages: that size is refused and
+// A4's taken instead. Sizes beyond PDF_NUMBER_LIMIT are clamped; any other
+// size is kept, the very small and the very large too (a page may carry
+// /UserUnit, and readers accept what the format's own limits exceed).
+bool bogus_page_size(double size)
+{
+    if (!std::isfinite(size))
+        return true;
+    // "0", "-0": a text of no digit but zeros.
+    return std::strspn(pdf_float_general(size).text, "-0.") ==
+           std::strlen(pdf_float_general(size).text);
+}
+
 } // namespace
+
+double pdf_clamp_number(PDF *pdf, double x)
+{
+    if (!(std::fabs(x) > PDF_NUMBER_LIMIT) || std::isinf(x))
+        return x;
+    double clamped = x < 0 ? -PDF_NUMBER_LIMIT : PDF_NUMBER_LIMIT;
+    pdf_error(pdf, PDF_WARNING, "Number %s out of range, clamped to %s", message_number(x).text,
+              message_number(clamped).text);
+    return clamped;
+}
 
 void PDF_begin_page(PDF *pdf, double width, double height)
 {
@@ -37,6 +75,14 @@ void PDF_begin_page(PDF *pdf, double width, double height)
         if (pdf_failed(pdf))
             return;
     }
+
+    if (bogus_page_size(width) || bogus_page_size(height)) {
+        pdf_error(pdf, PDF_WARNING, "Bogus page size");
+        width = bogus_page_size(width) ? a4[0] : width;
+        height = bogus_page_size(height) ? a4[1] : height;
+    }
+    width = pdf_clamp_number(pdf, width);
+    height = pdf_clamp_number(pdf, height);
 
     // Pages are numbered as far as memory goes; the record's page_ids
     // mirrors the first PDF_MAX_PAGES for callers that read it.
@@ -71,7 +117,9 @@ void PDF_begin_page(PDF *pdf, double width, double height)
 //   >>
 //   stream
 // Its length is an indirect object, written when the section ends, because
-// the byte count is known only then.
+// the byte count is known only then. With compression the dictionary
+// starts with the stream's /Filter, and the operators are deflated (and
+// ASCII85-encoded in ASCII mode); without it they are written as they are.
 void pdf_begin_contents_section(PDF *pdf)
 {
     if (pdf_failed(pdf) || pdf->contents_state != CONTENTS_NONE || pdf->page_open == 0)
@@ -83,9 +131,11 @@ void pdf_begin_contents_section(PDF *pdf)
         return;
     }
     pdf_stream &contents = pdf->internal->contents;
-    long id = pdf_stream_begin(pdf, &contents, 0, PDF_CODING_RAW);
+    int coding = pdf_compressed_coding(pdf, PDF_CODING_RAW);
+    long id = pdf_stream_begin(pdf, &contents, 0, coding);
     if (id == 0)
         return;
+    pdf_write_filters(pdf, coding, nullptr, nullptr, false, false);
     pdf->contents_ids[pdf->contents_count] = id;
     pdf->contents_state = CONTENTS_PAGE;
     pdf->length_id = contents.length_id;
@@ -314,5 +364,5 @@ void PDF_set_duration(PDF *pdf, double duration)
 {
     if (pdf_failed(pdf))
         return;
-    pdf->duration = duration;
+    pdf->duration = pdf_clamp_number(pdf, duration);
 }

@@ -5,28 +5,58 @@
 
 namespace {
 
-// The decoding filters of the codings, in full and in the inline forms.
+// The decoding filters of the codings, outermost first, in full and in the
+// inline forms.
 struct coding_names {
-    const char *full;
-    const char *abbreviated;
+    const char *full[2];
+    const char *abbreviated[2];
 };
 constexpr coding_names coding_filters[] = {
-    {nullptr, nullptr},
-    {"ASCII85Decode", "A85"},
-    {"ASCIIHexDecode", "AHx"},
+    {{nullptr, nullptr}, {nullptr, nullptr}},
+    {{"ASCII85Decode", nullptr}, {"A85", nullptr}},
+    {{"ASCIIHexDecode", nullptr}, {"AHx", nullptr}},
+    {{"FlateDecode", nullptr}, {"Fl", nullptr}},
+    {{"ASCII85Decode", "FlateDecode"}, {"A85", "Fl"}},
 };
+constexpr int coding_count = sizeof coding_filters / sizeof coding_filters[0];
+
+const char *const *filter_names(int coding, bool abbreviated)
+{
+    if (coding <= PDF_CODING_RAW || coding >= coding_count)
+        return coding_filters[0].full;
+    const coding_names &names = coding_filters[coding];
+    return abbreviated ? names.abbreviated : names.full;
+}
+
+// Running out of memory for zlib leaves a stream that would hold nothing
+// of its data: the document stops there.
+void report_flate_memory(void *context)
+{
+    auto *pdf = static_cast<PDF *>(context);
+    if (pdf == nullptr || pdf->failed != 0)
+        return;
+    pdf->failed = 1;
+    pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for Flate compression");
+}
 
 } // namespace
 
 const char *pdf_coding_filter(int coding, bool abbreviated)
 {
-    if (coding <= PDF_CODING_RAW || coding > PDF_CODING_ASCIIHEX)
-        return nullptr;
-    const coding_names &names = coding_filters[coding];
-    return abbreviated ? names.abbreviated : names.full;
+    return filter_names(coding, abbreviated)[0];
 }
 
-void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next)
+// The header names PDF 1.2 when compress was set before PDF_open; set
+// later, it gets the one warning of a feature beyond the header.
+int pdf_compressed_coding(PDF *pdf, int plain)
+{
+    if (pdf->info->compress == 0)
+        return plain;
+    pdf_need_version(pdf, 2, "Flate-compressed streams");
+    return pdf_ascii(pdf) ? PDF_CODING_FLATE_ASCII85 : PDF_CODING_FLATE;
+}
+
+void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next, PDF *pdf)
 {
     chain->coding = coding;
     switch (coding) {
@@ -38,6 +68,16 @@ void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next)
         pdf_asciihex_begin(&chain->asciihex, next);
         chain->head = &chain->asciihex.writer;
         break;
+    case PDF_CODING_FLATE:
+        pdf_flate_begin(&chain->flate.stage, next, report_flate_memory, pdf);
+        chain->head = &chain->flate.stage.writer;
+        break;
+    case PDF_CODING_FLATE_ASCII85:
+        pdf_ascii85_begin(&chain->flate.ascii85, next);
+        pdf_flate_begin(&chain->flate.stage, &chain->flate.ascii85.writer, report_flate_memory,
+                        pdf);
+        chain->head = &chain->flate.stage.writer;
+        break;
     default:
         chain->coding = PDF_CODING_RAW;
         chain->head = next;
@@ -45,12 +85,28 @@ void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next)
     }
 }
 
-// Each stage finishes and hands the rest to the one after it; the sink at
-// the end is left as it is.
+// Each stage finishes and hands the rest to the one after it, front to
+// back; the sink at the end is left as it is.
 void pdf_chain_finish(pdf_chain *chain)
 {
-    if (chain->coding != PDF_CODING_RAW)
+    switch (chain->coding) {
+    case PDF_CODING_RAW:
+        break;
+    case PDF_CODING_FLATE_ASCII85:
         chain->head->finish(chain->head);
+        chain->flate.ascii85.writer.finish(&chain->flate.ascii85.writer);
+        break;
+    default:
+        chain->head->finish(chain->head);
+        break;
+    }
+    pdf_chain_release(chain);
+}
+
+void pdf_chain_release(pdf_chain *chain)
+{
+    if (chain->coding == PDF_CODING_FLATE || chain->coding == PDF_CODING_FLATE_ASCII85)
+        pdf_flate_release(&chain->flate.stage);
 }
 
 long long pdf_chain_taken(const pdf_chain *chain)
@@ -61,10 +117,13 @@ long long pdf_chain_taken(const pdf_chain *chain)
 void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms, bool as_array,
                        bool abbreviated)
 {
-    const char *names[2];
+    const char *names[3];
     int count = 0;
-    if (const char *name = pdf_coding_filter(coding, abbreviated); name != nullptr)
-        names[count++] = name;
+    for (const char *name :
+         {filter_names(coding, abbreviated)[0], filter_names(coding, abbreviated)[1]}) {
+        if (name != nullptr)
+            names[count++] = name;
+    }
     bool has_own = own != nullptr && *own != '\0';
     if (has_own)
         names[count++] = own;
@@ -77,11 +136,18 @@ void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms,
     for (int i = 0; i < count; ++i)
         pdf_printf(pdf, "%s/%s", i > 0 ? " " : "", names[i]);
     pdf_puts(pdf, array ? "]\n" : "\n");
-    // Parameters belong to the data's own filter, which stands last: an
+    // Parameters belong to the data's own filter, which stands last: each
     // encoding in front of it takes a null.
     if (parms != nullptr && has_own) {
         pdf_puts(pdf, abbreviated ? "/DP " : "/DecodeParms ");
-        pdf_printf(pdf, count > 1 ? "[null %s]\n" : "%s\n", parms);
+        if (count == 1) {
+            pdf_printf(pdf, "%s\n", parms);
+        } else {
+            pdf_puts(pdf, "[");
+            for (int i = 1; i < count; ++i)
+                pdf_puts(pdf, "null ");
+            pdf_printf(pdf, "%s]\n", parms);
+        }
     }
 }
 
@@ -110,7 +176,7 @@ void pdf_stream_data(PDF *pdf, pdf_stream *s)
         return;
     s->data_start = pdf_offset(pdf);
     pdf->stream_start = static_cast<long>(s->data_start);
-    pdf_chain_begin(&s->chain, s->chain.coding, &pdf->internal->sink.writer);
+    pdf_chain_begin(&s->chain, s->chain.coding, &pdf->internal->sink.writer, pdf);
     pdf->internal->out = s->chain.head;
 }
 
@@ -123,8 +189,11 @@ void pdf_stream_copy(PDF *pdf, pdf_stream *s, PDF_data_source *src)
 
 void pdf_stream_end(PDF *pdf, pdf_stream *s)
 {
-    if (pdf_failed(pdf))
+    if (pdf_failed(pdf)) {
+        pdf_chain_release(&s->chain);
+        pdf->internal->out = &pdf->internal->sink.writer;
         return;
+    }
     bool underrun = pdf_chain_taken(&s->chain) == 0;
     pdf_chain_finish(&s->chain);
     pdf->internal->out = &pdf->internal->sink.writer;

@@ -32,6 +32,54 @@ bool pdf_is_base14font(const char *name)
     return false;
 }
 
+namespace {
+
+// Bytes that stand in a PDF name as they are: printable ASCII but the
+// delimiters and the escape character.
+bool plain_in_name(unsigned char c)
+{
+    if (c < 0x21 || c > 0x7E)
+        return false;
+    for (char delimiter : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%', '#'}) {
+        if (c == static_cast<unsigned char>(delimiter))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool pdf_name_has_escapes(const char *name)
+{
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c != '\0'; ++c) {
+        if (!plain_in_name(*c))
+            return true;
+    }
+    return false;
+}
+
+void pdf_put_name(PDF *pdf, const char *name)
+{
+    if (pdf_failed(pdf))
+        return;
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string_view text(name);
+    pdf_writer *out = pdf_out(pdf);
+    pdf_write(out, "/");
+    // Runs of plain bytes go out whole; each other byte as # and two digits.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (plain_in_name(c))
+            continue;
+        pdf_write(out, text.substr(start, i - start));
+        const char escape[3] = {'#', digits[c >> 4], digits[c & 15]};
+        pdf_write(out, escape, sizeof escape);
+        start = i + 1;
+    }
+    pdf_write(out, text.substr(start));
+}
+
 // Selecting a font writes "Tf" and sets the leading to the size. With no
 // page open nothing is written and no font resource is made, but the
 // metrics, size and encoding are still taken, so PDF_stringwidth measures
@@ -53,9 +101,13 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
         if (node != nullptr && !pdf_failed(pdf)) {
             // The font dictionaries are written at close, after the pages.
             pdf_at_close(pdf, pdf_put_fonts);
+            if (pdf_name_has_escapes(name))
+                pdf_need_version(pdf, 2, "a font name written with #xx escapes");
             pdf_begin_text(pdf);
-            pdf_printf(pdf, "%s %s Tf\n", node->name, pdf_float(size).text);
-            PDF_set_leading(pdf, size);
+            // Clamped once, so one warning tells of a size out of range.
+            double written = pdf_clamp_number(pdf, size);
+            pdf_printf(pdf, "%s %s Tf\n", node->name, pdf_float(written).text);
+            PDF_set_leading(pdf, written);
         }
     }
 
@@ -115,7 +167,9 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
         pdf_printf(pdf, "<</Type /Font\n/Subtype /Type1\n/Name /F%d\n", position);
         if (encoding_name != nullptr)
             pdf_printf(pdf, "/Encoding /%s\n", encoding_name);
-        pdf_printf(pdf, "/BaseFont /%s\n>>\nendobj\n", name);
+        pdf_puts(pdf, "/BaseFont ");
+        pdf_put_name(pdf, name);
+        pdf_puts(pdf, "\n>>\nendobj\n");
         return;
     }
 
@@ -155,7 +209,9 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
     pdf_puts(pdf, "]\n");
     if (encoding_name != nullptr)
         pdf_printf(pdf, "/Encoding /%s\n", encoding_name);
-    pdf_printf(pdf, "/BaseFont /%s\n", name);
+    pdf_puts(pdf, "/BaseFont ");
+    pdf_put_name(pdf, name);
+    pdf_puts(pdf, "\n");
     long descriptor_id = pdf_alloc_id(pdf);
     pdf_printf(pdf, "/FontDescriptor %ld 0 R\n>>\nendobj\n", descriptor_id);
 

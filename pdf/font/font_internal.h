@@ -34,6 +34,15 @@ extern const pdf_glyph_vector pdf_winansi;
 extern const pdf_glyph_vector pdf_macroman;
 extern const pdf_glyph_vector pdf_pdfdoc;
 
+// Writes `name` as a PDF name, the slash included. Bytes a name cannot
+// hold as they are (white space, the delimiters ( ) < > [ ] { } / %, the
+// '#' itself and anything outside printable ASCII) are written as #xx, so
+// readers read back the name the caller gave. Such escapes are PDF 1.2
+// syntax.
+void pdf_put_name(PDF *pdf, const char *name);
+// True when pdf_put_name escapes a byte of `name`.
+bool pdf_name_has_escapes(const char *name);
+
 // File names of metrics and font files are at most this long; longer
 // composed names are refused as if the file could not be opened.
 constexpr std::size_t PDF_FILENAME_MAX = 255;
@@ -51,13 +60,19 @@ long pdf_font_flags(const PDF_font *font, const char *name);
 // Portions of a Type 1 font program in its ASCII form.
 enum { T1_CLEARTEXT = 0, T1_ENCRYPTED = 1, T1_TRAILER = 2 };
 
-// Reader state of the Type 1 font source (its private_data).
+// Reader state of the Type 1 font source (its private_data). A line
+// longer than the line buffer comes in several chunks; a hexadecimal
+// digit whose partner lies in the next chunk waits in `pending_digit`.
 struct PDF_t1data {
     int portion;
     long length1; // bytes of clear text delivered
     long length2; // bytes of the encrypted part, after decoding
     long length3; // bytes of the trailer
     FILE *fontfile;
+    int mid_line;      // the last chunk ended inside a line
+    int pending_digit; // a digit of the encrypted part waiting for its partner; -1: none
+    int warned_lower;  // lower-case digits have been reported (once per file)
+    int warned_bogus;  // other characters have been reported (once per file)
 };
 static_assert(std::is_trivially_copyable_v<PDF_t1data> && std::is_standard_layout_v<PDF_t1data>);
 
@@ -69,8 +84,9 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
 // the program read from t1->fontfile; the caller closes the file.
 void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1);
 
-// The source callbacks: one line of the font file per chunk, the
-// hexadecimal encrypted part decoded to binary in place.
+// The source callbacks: one line of the font file per chunk (a long line
+// in chunks of at most 255 bytes), the hexadecimal encrypted part decoded
+// to binary in place.
 void t1data_init(PDF *pdf, PDF_data_source *src);
 int t1data_fill(PDF *pdf, PDF_data_source *src);
 void t1data_terminate(PDF *pdf, PDF_data_source *src);

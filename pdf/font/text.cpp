@@ -23,13 +23,13 @@ bool begin_text_operator(PDF *pdf)
 void put_number_operator(PDF *pdf, double value, const char *op)
 {
     if (begin_text_operator(pdf))
-        pdf_printf(pdf, "%s %s\n", pdf_float(value).text, op);
+        pdf_printf(pdf, "%s %s\n", pdf_operand(pdf, value).text, op);
 }
 
 // The absolute position "1 0 0 1 x y Tm" replaces the whole text matrix.
 void put_position(PDF *pdf, double x, double y)
 {
-    pdf_printf(pdf, "1 0 0 1 %s %s Tm\n", pdf_float(x).text, pdf_float(y).text);
+    pdf_printf(pdf, "1 0 0 1 %s %s Tm\n", pdf_operand(pdf, x).text, pdf_operand(pdf, y).text);
 }
 
 } // namespace
@@ -57,9 +57,10 @@ void PDF_set_text_rendering(PDF *pdf, unsigned char mode)
 void PDF_set_text_matrix(PDF *pdf, PDF_matrix m)
 {
     if (begin_text_operator(pdf))
-        pdf_printf(pdf, "%s %s %s %s %s %s Tm\n", pdf_float(m.a).text, pdf_float(m.b).text,
-                   pdf_float(m.c).text, pdf_float(m.d).text, pdf_float(m.e).text,
-                   pdf_float(m.f).text);
+        pdf_printf(pdf, "%s %s %s %s %s %s Tm\n", pdf_operand(pdf, m.a).text,
+                   pdf_operand(pdf, m.b).text, pdf_operand(pdf, m.c).text,
+                   pdf_operand(pdf, m.d).text, pdf_operand(pdf, m.e).text,
+                   pdf_operand(pdf, m.f).text);
 }
 
 void PDF_set_text_pos(PDF *pdf, double x, double y)

@@ -31,22 +31,23 @@ void pdf_concat(PDF *pdf, PDF_matrix m)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-    pdf_printf(pdf, "%s %s %s %s %s %s cm\n", pdf_float(m.a).text, pdf_float(m.b).text,
-               pdf_float(m.c).text, pdf_float(m.d).text, pdf_float(m.e).text, pdf_float(m.f).text);
+    pdf_printf(pdf, "%s %s %s %s %s %s cm\n", pdf_operand(pdf, m.a).text,
+               pdf_operand(pdf, m.b).text, pdf_operand(pdf, m.c).text, pdf_operand(pdf, m.d).text,
+               pdf_operand(pdf, m.e).text, pdf_operand(pdf, m.f).text);
 }
 
 void PDF_translate(PDF *pdf, double tx, double ty)
 {
     if (!pdf_content_ready(pdf))
         return;
-    pdf_printf(pdf, "1 0 0 1 %s %s cm\n", pdf_float(tx).text, pdf_float(ty).text);
+    pdf_printf(pdf, "1 0 0 1 %s %s cm\n", pdf_operand(pdf, tx).text, pdf_operand(pdf, ty).text);
 }
 
 void PDF_scale(PDF *pdf, double sx, double sy)
 {
     if (!pdf_content_ready(pdf))
         return;
-    pdf_printf(pdf, "%s 0 0 %s 0 0 cm\n", pdf_float(sx).text, pdf_float(sy).text);
+    pdf_printf(pdf, "%s 0 0 %s 0 0 cm\n", pdf_operand(pdf, sx).text, pdf_operand(pdf, sy).text);
 }
 
 // The rotation matrix [cos sin -sin cos 0 0]; residues such as cos 90
@@ -78,7 +79,7 @@ void PDF_setdash(PDF *pdf, double b, double w)
     if (b == 0 && w == 0)
         pdf_puts(pdf, "[] 0 d\n");
     else
-        pdf_printf(pdf, "[%s %s] 0 d\n", pdf_float(b).text, pdf_float(w).text);
+        pdf_printf(pdf, "[%s %s] 0 d\n", pdf_operand(pdf, b).text, pdf_operand(pdf, w).text);
 }
 
 // Arrays of fewer than two elements give the solid line, unchecked and
@@ -108,7 +109,7 @@ void PDF_setpolydash(PDF *pdf, const double *darray, int length)
     pdf_end_text(pdf);
     pdf_puts(pdf, "[");
     for (int i = 0; i < length; ++i)
-        pdf_printf(pdf, "%s ", pdf_float(darray[i]).text);
+        pdf_printf(pdf, "%s ", pdf_operand(pdf, darray[i]).text);
     pdf_puts(pdf, "] 0 d\n");
 }
 
@@ -165,7 +166,7 @@ void PDF_setmiterlimit(PDF *pdf, double miter)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-    pdf_printf(pdf, "%s M\n", pdf_float(miter).text);
+    pdf_printf(pdf, "%s M\n", pdf_operand(pdf, miter).text);
 }
 
 void PDF_setlinewidth(PDF *pdf, double width)
@@ -173,5 +174,5 @@ void PDF_setlinewidth(PDF *pdf, double width)
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
-    pdf_printf(pdf, "%s w\n", pdf_float(width).text);
+    pdf_printf(pdf, "%s w\n", pdf_operand(pdf, width).text);
 }

@@ -95,6 +95,26 @@ struct pdf_asciihex_stage {
 };
 void pdf_asciihex_begin(pdf_asciihex_stage *stage, pdf_writer *next);
 
+// Flate: the data deflated by zlib (a zlib stream, as /FlateDecode reads
+// it) into the stage's own block, which goes on to `next` whenever it is
+// full; finish ends the zlib stream and passes on the rest. zlib's memory
+// comes from PDF_malloc and is all taken when the stage begins. When it
+// cannot be had, begin calls on_error(context) and returns false; the
+// stage then drops whatever it is given. pdf_flate_release gives the
+// memory back, on every path, also after a failure; releasing twice, or a
+// stage that never began, does nothing.
+struct pdf_flate_stage {
+    pdf_writer writer;
+    struct z_stream_s *zlib; // null when the stage holds no memory
+    int failed;
+    void (*on_error)(void *context);
+    void *context;
+    unsigned char out[16384];
+};
+bool pdf_flate_begin(pdf_flate_stage *stage, pdf_writer *next, void (*on_error)(void *context),
+                     void *context);
+void pdf_flate_release(pdf_flate_stage *stage);
+
 // Runs `src` through its contract (init; fill until it returns 0;
 // terminate) and writes every chunk to `to`. Stops asking for chunks once
 // `sink` has failed (the source is still terminated). Returns the number

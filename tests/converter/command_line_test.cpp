@@ -46,6 +46,17 @@ std::string skipped(const std::string &name)
 const std::string pic = "Processing image file pic.jpg...\n";
 const std::string nothing = "Error: no image could be converted.\n";
 
+// What the values of the layout options may be, as their messages say.
+const std::string page_sizes =
+    "a0 to a6, b5, letter, legal, ledger, 11x17, or WIDTHxHEIGHT[pt|mm|cm|in]";
+const std::string lengths = "a length from 0 up, with pt, mm, cm or in after it";
+const std::string resolutions = "auto, or a number from 1 to 1000000";
+const std::string fits = "into, fill or shrink";
+std::string refused(const std::string &value, const std::string &option, const std::string &takes)
+{
+    return "snapleaf: invalid argument '" + value + "' for " + option + " (" + takes + ")\n";
+}
+
 const Row rows[] = {
     {"nothing", {}, 1, "Error: no image files given.\n" + usage_text, {}},
     {"no_image_files",
@@ -109,14 +120,14 @@ const Row rows[] = {
      pic,
      {{"out.pdf", one_page}}},
     {"illegal_option_is_an_error",
-     {"-c", "-o", "out.pdf", "pic.jpg"},
+     {"-y", "-o", "out.pdf", "pic.jpg"},
      1,
-     "snapleaf: illegal option -- c\n" + usage_text,
+     "snapleaf: illegal option -- y\n" + usage_text,
      {{"out.pdf", absent}}},
     {"illegal_long_option_is_an_error",
-     {"--caption", "-o", "out.pdf", "pic.jpg"},
+     {"--colour", "-o", "out.pdf", "pic.jpg"},
      1,
-     "snapleaf: illegal option '--caption'\n" + usage_text,
+     "snapleaf: illegal option '--colour'\n" + usage_text,
      {{"out.pdf", absent}}},
     {"long_flag_with_a_value_is_an_error",
      {"--ascii=no", "-o", "out.pdf", "pic.jpg"},
@@ -126,7 +137,8 @@ const Row rows[] = {
     {"every_illegal_option_is_reported",
      {"-o", "out.pdf", "-photo.jpg", "-x", "pic.jpg"},
      1,
-     "snapleaf: illegal option -- p\nsnapleaf: illegal option -- x\n" + usage_text,
+     "snapleaf: invalid argument 'hoto.jpg' for -p (" + page_sizes +
+         ")\nsnapleaf: illegal option -- x\n" + usage_text,
      {{"out.pdf", absent}, {"to.jpg", absent}}},
     {"quiet_keeps_errors_and_warnings",
      {"-q", "-o", "out.pdf", "notes.txt", "pic.jpg"},
@@ -139,9 +151,9 @@ const Row rows[] = {
      pic,
      {{"out.pdf", one_page}}},
     {"help_after_a_bad_word_is_an_error",
-     {"-h", "-c", "-o", "out.pdf", "pic.jpg"},
+     {"-h", "-y", "-o", "out.pdf", "pic.jpg"},
      1,
-     "snapleaf: illegal option -- c\n" + usage_text,
+     "snapleaf: illegal option -- y\n" + usage_text,
      {{"out.pdf", absent}}},
     {"double_dash_ends_the_options",
      {"-o", "out.pdf", "--", "-x.jpg"},
@@ -163,6 +175,100 @@ const Row rows[] = {
      99,
      pic + "Folium fatal error: Write error on PDF output file!\n",
      {}},
+
+    // Values of the layout options: each refusal names the option as it
+    // was written and the value, and nothing is written.
+    {"unknown_page_size",
+     {"-p", "a44", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("a44", "-p", page_sizes) + usage_text,
+     {{"out.pdf", absent}}},
+    {"page_size_without_a_height",
+     {"--pagesize=210mm", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("210mm", "--pagesize", page_sizes) + usage_text,
+     {{"out.pdf", absent}}},
+    {"page_size_of_no_width",
+     {"--pagesize", "0x297mm", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("0x297mm", "--pagesize", page_sizes) + usage_text,
+     {{"out.pdf", absent}}},
+    {"page_size_with_an_unknown_unit",
+     {"-p8.5x11ft", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("8.5x11ft", "-p", page_sizes) + usage_text,
+     {{"out.pdf", absent}}},
+    {"negative_margin",
+     {"-m", "-3", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("-3", "-m", lengths) + usage_text,
+     {{"out.pdf", absent}}},
+    {"margin_in_exponent_form",
+     {"--margin=1e2", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("1e2", "--margin", lengths) + usage_text,
+     {{"out.pdf", absent}}},
+    {"resolution_of_zero",
+     {"-r", "0", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("0", "-r", resolutions) + usage_text,
+     {{"out.pdf", absent}}},
+    {"resolution_that_is_no_number",
+     {"--dpi=nan", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("nan", "--dpi", resolutions) + usage_text,
+     {{"out.pdf", absent}}},
+    {"unknown_fit",
+     {"-p", "a4", "--fit=zoom", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("zoom", "--fit", fits) + usage_text,
+     {{"out.pdf", absent}}},
+    {"every_bad_value_is_reported",
+     {"-p", "a44", "-m", "-3", "-r", "0", "--fit=zoom", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("a44", "-p", page_sizes) + refused("-3", "-m", lengths) +
+         refused("0", "-r", resolutions) + refused("zoom", "--fit", fits) + usage_text,
+     {{"out.pdf", absent}}},
+    {"bad_value_without_images",
+     {"-p", "a44"},
+     1,
+     refused("a44", "-p", page_sizes) + "Error: no image files given.\n" + usage_text,
+     {}},
+    // Values that are good alone but not together.
+    {"fit_without_a_page_size",
+     {"--fit=shrink", "-o", "out.pdf", "pic.jpg"},
+     1,
+     "snapleaf: option '--fit' needs a page size (-p)\n" + usage_text,
+     {{"out.pdf", absent}}},
+    {"margin_leaves_no_room",
+     {"-p", "a6", "-m", "2.1in", "-o", "out.pdf", "pic.jpg"},
+     1,
+     "snapleaf: a margin of '2.1in' leaves no room for the image on pages of 'a6'\n" + usage_text,
+     {{"out.pdf", absent}}},
+    {"margin_leaves_no_room_for_the_caption",
+     {"-c", "-p", "100x100", "-m", "45", "-o", "out.pdf", "pic.jpg"},
+     1,
+     "snapleaf: a margin of '45' leaves no room for the image and its caption on pages of "
+     "'100x100'\n" +
+         usage_text,
+     {{"out.pdf", absent}}},
+    // The edge cases that are taken: the last margin that leaves room, a
+    // paper name in capitals, a named size turned for a wide image.
+    {"margin_that_just_leaves_room",
+     {"-c", "-p", "100x100", "-m", "41.9", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"100 x 100"}}}},
+    {"paper_name_in_capitals",
+     {"-p", "A4", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"842 x 595"}}}},
+    {"eleven_by_seventeen_is_a_paper_name",
+     {"--pagesize=11x17", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"1224 x 792"}}}},
 };
 
 // Parameter names in failure reports, not byte dumps.
@@ -209,9 +315,9 @@ TEST(CommandLineName, MessagesCarryTheNameTheProgramWasRunBy)
     std::string dir = snapleaf_test::make_workspace();
     std::string link = dir + "/other-name";
     ASSERT_EQ(symlink(folium_test::snapleaf_path().c_str(), link.c_str()), 0);
-    folium_test::CommandResult r = folium_test::run({link, "-c", "-o"}, dir);
+    folium_test::CommandResult r = folium_test::run({link, "-y", "-o"}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "other-name: illegal option -- c\n"
+    EXPECT_EQ(r.err, "other-name: illegal option -- y\n"
                      "other-name: option requires an argument -- o\n"
                      "Error: no image files given.\n" +
                          usage_text);
@@ -276,6 +382,26 @@ std::vector<char *> argv_of(std::vector<std::string> &words)
     return argv;
 }
 
+// A value that an option with an argument takes, and what it needs before
+// it; any text for the others.
+struct Sample {
+    std::vector<std::string> before;
+    std::string value;
+};
+Sample sample_argument(const char *name)
+{
+    const std::string option = name != nullptr ? name : "";
+    if (option == "pagesize")
+        return {{}, "a4"};
+    if (option == "fit")
+        return {{"-p", "a4"}, "shrink"};
+    if (option == "margin")
+        return {{}, "1cm"};
+    if (option == "dpi")
+        return {{}, "300"};
+    return {{}, "value"};
+}
+
 // The usage text and the parser both come from the option table: three
 // lines of heading, then one line per row, each naming the row's short and
 // long form and its argument, and every form named there is one the
@@ -291,7 +417,19 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         at = end + 1;
     }
     ASSERT_EQ(lines.size(), 3 + snapleaf::options_count);
-    EXPECT_EQ(lines[0], "snapleaf - Convert GIF/JPEG images to PDF.");
+    // The first line names every format that has a reader, in the table's
+    // order, which is that of their names.
+    std::string formats;
+    for (std::size_t i = 0; i < snapleaf::image_format_count; ++i) {
+        std::string name = snapleaf::image_formats[i].name;
+        if (i > 0) {
+            EXPECT_LT(std::string(snapleaf::image_formats[i - 1].name), name);
+            formats += "/";
+        }
+        formats += name;
+    }
+    EXPECT_NE(formats.find("GIF/JPEG"), std::string::npos);
+    EXPECT_EQ(lines[0], "snapleaf - Convert " + formats + " images to PDF.");
     EXPECT_EQ(lines[1], "usage: snapleaf [options] imagefile(s)");
     EXPECT_EQ(lines[2], "Available options:");
 
@@ -325,9 +463,15 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
             spellings.push_back(std::string("--") + row.name);
         for (const std::string &spelling : spellings) {
             SCOPED_TRACE(spelling);
-            std::vector<std::string> words{"snapleaf", spelling};
-            if (row.argument != nullptr)
-                words.push_back("value");
+            std::vector<std::string> words{"snapleaf"};
+            if (row.argument != nullptr) {
+                Sample sample = sample_argument(row.name);
+                words.insert(words.end(), sample.before.begin(), sample.before.end());
+                words.push_back(spelling);
+                words.push_back(sample.value);
+            } else {
+                words.push_back(spelling);
+            }
             words.push_back("a.jpg");
             std::vector<char *> argv = argv_of(words);
             testing::internal::CaptureStderr();

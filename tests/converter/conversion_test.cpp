@@ -121,9 +121,9 @@ TEST_F(Conversion, OnePagePerImageInBothModes)
 
 TEST_F(Conversion, QuietAndOrientationOptionsKeepTheDocument)
 {
-    // -q drops the progress lines only; --no-auto-rotate asks to keep the
-    // stored orientation, which is what every image gets today. Either way
-    // the document is the one a plain run writes.
+    // -q drops the progress lines only; --no-auto-rotate keeps the stored
+    // orientation, which these images, stating none, keep anyway. Either
+    // way the document is the one a plain run writes.
     std::vector<std::string> images{samples[0].name, samples[1].name, samples[2].name};
     auto run = [&](std::vector<std::string> options, const std::string &out) {
         options.insert(options.end(), {"-o", out});
@@ -194,6 +194,27 @@ TEST_F(Conversion, UnreadableImagesAreSkippedAndTheRunGoesOn)
     EXPECT_EQ(snapleaf_test::page_sizes(path("skips.pdf")), std::vector<std::string>{"40 x 30"});
     EXPECT_EQ(snapleaf_test::outline(path("skips.pdf")),
               (std::vector<std::pair<int, std::string>>{{1, "a.jpg"}}));
+}
+
+// The reader is chosen by what a file holds, not by its name. A JPEG file
+// with other bytes before its start of image (a MacBinary header) matches
+// no signature and still goes to the JPEG reader, which takes it.
+TEST_F(Conversion, ReaderChosenByTheFilesContent)
+{
+    std::string jpeg = folium_test::read_file(path("a.jpg"));
+    folium_test::write_file(path("photo.gif"), jpeg);
+    folium_test::write_file(path("no-extension"), jpeg);
+    folium_test::write_file(path("mac.jpg"), std::string(128, '\x01') + jpeg);
+    folium_test::CommandResult r =
+        convert({"-q", "-o", "content.pdf", "photo.gif", "no-extension", "mac.jpg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(folium_test::qpdf_problems(path("content.pdf")), "");
+    EXPECT_EQ(snapleaf_test::page_sizes(path("content.pdf")),
+              (std::vector<std::string>{"40 x 30", "40 x 30", "40 x 30"}));
+    EXPECT_EQ(snapleaf_test::outline(path("content.pdf")),
+              (std::vector<std::pair<int, std::string>>{
+                  {1, "photo.gif"}, {2, "no-extension"}, {3, "mac.jpg"}}));
 }
 
 TEST_F(Conversion, AFailedWriteIsNeverASuccess)

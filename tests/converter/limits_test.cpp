@@ -67,8 +67,7 @@ TEST(SnapleafLimits, ThousandsOfPages)
             names += " a.jpg";
         // GNU time tells the peak memory; the file names go through the shell.
         folium_test::CommandResult r = folium_test::run(
-            {"sh", "-c",
-             "exec /usr/bin/time -f %M -o rss \"$0\" -q -o out.pdf" + names,
+            {"sh", "-c", "exec /usr/bin/time -f %M -o rss \"$0\" -q -o out.pdf" + names,
              folium_test::snapleaf_path()},
             dir);
         ASSERT_EQ(r.status, 0) << r.err.substr(0, 300);
@@ -93,7 +92,9 @@ TEST(SnapleafLimits, ThousandsOfPages)
     EXPECT_LT(per_page_large, per_page_small * 1.05);
 }
 
-// The largest size a frame header can give is a page of 65535 by 65535.
+// The largest size a frame header can give is 65535 by 65535 pixels: a page
+// of 65535 points on a side, written in user units of 4.56 points so that
+// its numbers stay within the 14400 that readers draw, in a PDF 1.6 file.
 TEST(SnapleafLimits, LargestImageSize)
 {
     std::string dir = snapleaf_test::make_workspace();
@@ -102,9 +103,11 @@ TEST(SnapleafLimits, LargestImageSize)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Processing image file huge.jpg...\n");
     std::string pdf = folium_test::read_file(dir + "/out.pdf");
-    EXPECT_EQ(media_box(pdf), "/MediaBox [0 0 65535 65535]");
+    EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.6\n");
+    EXPECT_EQ(media_box(pdf), "/MediaBox [0 0 14371.7 14371.7]");
+    EXPECT_NE(pdf.find("/UserUnit 4.56\n"), std::string::npos);
     EXPECT_NE(pdf.find("/Width 65535\n/Height 65535\n"), std::string::npos);
-    EXPECT_NE(pdf.find("65535 0 0 65535 0 0 cm\n"), std::string::npos);
+    EXPECT_NE(pdf.find("14372 0 0 14372 0 0 cm\n"), std::string::npos);
 }
 
 // A path of PATH_MAX - 1 characters is the longest the system opens: its

@@ -211,9 +211,9 @@ const Failure failures[] = {
      "snapleaf: illegal option -- x\n@usage"},
     {"unknown_long_option",
      "",
-     {"--caption", "-o", "old.pdf", "a.jpg"},
+     {"--colour", "-o", "old.pdf", "a.jpg"},
      "",
-     "snapleaf: illegal option '--caption'\n@usage"},
+     "snapleaf: illegal option '--colour'\n@usage"},
     {"nothing_converted",
      "",
      {"-o", "old.pdf", "notes.txt", "missing.jpg"},
@@ -232,12 +232,14 @@ const Failure failures[] = {
     // An unmatched glob stays as the word itself.
     {"unmatched_glob", "", {}, "exec \"$SNAPLEAF\" -o old.pdf *.jpeg", skipped("*.jpeg") + nothing},
     // "snapleaf -o old.pdf *.jpg" where one photograph is named -photo.jpg:
-    // it reads as options, and to.jpg is not made the output.
+    // it reads as -p with "hoto.jpg" for its page size, and to.jpg is not
+    // made the output.
     {"photo_named_like_options",
      "cp a.jpg ./-photo.jpg && cp b.jpg to.jpg",
      {},
      "exec \"$SNAPLEAF\" -o old.pdf *.jpg",
-     "snapleaf: illegal option -- p\n@usage"},
+     "snapleaf: invalid argument 'hoto.jpg' for -p (a0 to a6, b5, letter, legal, ledger, 11x17, "
+     "or WIDTHxHEIGHT[pt|mm|cm|in])\n@usage"},
 };
 
 void PrintTo(const Failure &f, std::ostream *os) { *os << f.name; }

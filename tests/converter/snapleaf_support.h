@@ -203,6 +203,22 @@ inline folium_test::CommandResult run(const Launch &launch)
 
 using folium_test::page_sizes;
 
+// The JPEG file with an EXIF segment stating `orientation` after its start
+// of image: a big-endian TIFF header and one IFD entry, Orientation
+// (0x0112), a SHORT, as cameras write it.
+inline std::string with_orientation(const std::string &jpeg, int orientation)
+{
+    std::string exif("\xFF\xE1\x00\x22"
+                     "Exif\x00\x00"
+                     "MM\x00\x2A\x00\x00\x00\x08"
+                     "\x00\x01"
+                     "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00",
+                     36);
+    exif[29] = static_cast<char>(orientation);
+    return jpeg.substr(0, 2) + exif + jpeg.substr(2);
+}
+
 // The outline as qpdf reads it: (page number, title) per entry, in order.
 inline std::vector<std::pair<int, std::string>> outline(const std::string &pdf)
 {

@@ -337,7 +337,9 @@ TEST_F(PageTest, Duration)
     EXPECT_EQ(qpdf_problems(doc_.path()), "");
 }
 
-// /MediaBox writes what %g writes, but never an exponent and never "nan".
+// /MediaBox writes what %g writes, but never an exponent and never "nan";
+// a size beyond 32 bits is clamped, and one that would read as 0 (or is no
+// number) gives way to A4's.
 TEST(MediaBox, Numbers)
 {
     struct Case {
@@ -353,13 +355,13 @@ TEST(MediaBox, Numbers)
         {1e6, "1000000"},
         {1234567.8, "1234568"},
         {2.5e7, "25000000"},
-        {1e20, "100000000000000000000"},
+        {1e20, "2147483647"},
         {999999.7, "1000000"},
         {0.00001, "0.00001"},
         {0.0000567, "0.00006"},
-        {0.0000001, "0"},
-        {std::numeric_limits<double>::quiet_NaN(), "0"},
-        {std::numeric_limits<double>::infinity(), "0"},
+        {0.0000001, "595"},
+        {std::numeric_limits<double>::quiet_NaN(), "595"},
+        {std::numeric_limits<double>::infinity(), "595"},
     };
     TempDoc doc;
     for (const Case &c : cases) {

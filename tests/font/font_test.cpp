@@ -401,3 +401,64 @@ TEST_F(FontTest, MetricsGoneAtClose)
 }
 
 } // namespace
+
+namespace {
+
+// A PDF name holds white space, delimiters, '#' and bytes beyond printable
+// ASCII only as #xx escapes; every other byte stands as it is.
+TEST(FontNames, EscapesAsPdfNames)
+{
+    const struct {
+        const char *name;
+        const char *written;
+    } cases[] = {
+        {"Helvetica-BoldOblique", "/Helvetica-BoldOblique"},
+        {"A_b.c+d*e!f~g", "/A_b.c+d*e!f~g"},
+        {"My Font", "/My#20Font"},
+        {"()<>[]{}/%#", "/#28#29#3C#3E#5B#5D#7B#7D#2F#25#23"},
+        {"tab\there", "/tab#09here"},
+        {"caf\xE9\x7F", "/caf#E9#7F"},
+        {"", "/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDoc doc;
+        EXPECT_EQ(written_by(doc, [&] { pdf_put_name(doc.pdf(), c.name); }), c.written);
+        EXPECT_EQ(pdf_name_has_escapes(c.name), std::strlen(c.written) != std::strlen(c.name) + 1);
+    }
+}
+
+// A font whose name has a space and delimiters: its dictionary and its
+// descriptor name it with escapes, which readers read back as the name
+// given, and a PDF 1.1 document says once that escapes need PDF 1.2.
+TEST(FontNames, FontWithDelimitersInItsName)
+{
+    InFreshDir dir("names");
+    const std::string name = "My Font(1)#";
+    write_file(name + ".afm", afm("FontName MyFont\nEncodingScheme AdobeStandardEncoding\n",
+                                  {"C 65 ; WX 600 ; N A ;"}));
+    for (int minor : {0, 2}) {
+        SCOPED_TRACE(minor);
+        TempDoc doc(true, true, "names.pdf", minor);
+        PDF_begin_page(doc.pdf(), 200, 100);
+        PDF_set_font(doc.pdf(), name.c_str(), 12, WINANSI);
+        PDF_show_xy(doc.pdf(), "A", 10, 50);
+        std::vector<std::string> warnings = messages(PDF_WARNING);
+        std::string file = doc.close();
+        EXPECT_NE(file.find("/BaseFont /My#20Font#281#29#23\n"), std::string::npos);
+        EXPECT_NE(file.find("/FontName /My#20Font#281#29#23\n"), std::string::npos);
+        if (minor == 0) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], "The document holds a font name written with #xx escapes, "
+                                   "which needs PDF 1.2, but its header says PDF 1.1 (raise "
+                                   "minor_version before PDF_open)");
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+        EXPECT_EQ(qpdf_problems(doc.path()), "");
+        CommandResult fonts = run({"pdffonts", doc.path()});
+        EXPECT_NE(fonts.out.find("\nMy Font(1)#  "), std::string::npos) << fonts.out;
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // Copyright 2026 the Folium authors
 // real_fonts_test.cpp - Debian's URW Type 1 fonts embedded, the genuine standard-font metrics
 // and every AFM file of the installed packages loaded.
+#include "../draw/draw_support.h"
 #include "font_test_util.h"
 
 #include <algorithm>
@@ -28,12 +29,13 @@ std::string core_metrics_dir()
 
 // The ASCII form of a .t1 font as t1utils writes it: clear text, lower-case
 // hexadecimal lines of 64 digits, zeros, cleartomark.
-std::string ascii_form(const std::string &font)
+std::string ascii_form(const std::string &font, int line_length = 0)
 {
     std::string out = temp_path(font + ".pfa");
-    CommandResult r =
-        run({"sh", "-c",
-             "t1disasm '" + std::string(URW_DIR) + "/" + font + ".t1' | t1asm -a > '" + out + "'"});
+    std::string wide = line_length > 0 ? " -l " + std::to_string(line_length) : "";
+    CommandResult r = run({"sh", "-c",
+                           "t1disasm '" + std::string(URW_DIR) + "/" + font + ".t1' | t1asm -a" +
+                               wide + " > '" + out + "'"});
     EXPECT_EQ(r.status, 0) << r.err;
     return read_file(out);
 }
@@ -102,18 +104,20 @@ struct Embedded {
     std::vector<std::string> warnings;
 };
 
-// A page of text in the URW font `font`, its metrics and ASCII program
-// copied under the names the library looks for into the font path.
+// A page of text in the font `font`, its metrics (by default the URW
+// file of that name) and ASCII program copied under the names the library
+// looks for into the font path.
 Embedded write_with_font(const std::string &font, const std::string &program, bool binary,
-                         const char *text)
+                         const char *text, const std::string &afm_file = "", int encoding = WINANSI)
 {
     std::string dir = temp_folder("fonts-" + font);
-    fs::copy_file(std::string(URW_DIR) + "/" + font + ".afm", dir + "/" + font + ".afm");
+    fs::copy_file(afm_file.empty() ? std::string(URW_DIR) + "/" + font + ".afm" : afm_file,
+                  dir + "/" + font + ".afm");
     write_file(dir + "/" + font, program);
     TempDoc doc(binary);
     doc.info()->font_path = dir.c_str();
     PDF_begin_page(doc.pdf(), 400, 200);
-    PDF_set_font(doc.pdf(), font.c_str(), 24, WINANSI);
+    PDF_set_font(doc.pdf(), font.c_str(), 24, encoding);
     PDF_show_xy(doc.pdf(), text, 20, 100);
     Embedded e;
     e.pdf = doc.close();
@@ -135,12 +139,12 @@ TEST(RealFonts, UrwFontsEmbedInBothCasesAndModes)
         Embedded from_upper = write_with_font(font, upper, true, "Hello, Folium!");
         Embedded ascii = write_with_font(font, upper, false, "Hello, Folium!");
 
-        // Lower-case pairs warn; upper case does not; the bytes agree.
+        // Lower-case pairs warn, once for the file; upper case does not;
+        // the bytes agree.
         EXPECT_TRUE(from_upper.warnings.empty());
         EXPECT_TRUE(ascii.warnings.empty());
-        ASSERT_FALSE(from_lower.warnings.empty());
-        for (const std::string &w : from_lower.warnings)
-            EXPECT_EQ(w.rfind("Bogus Type 1 font ASCII data (", 0), 0u) << w;
+        ASSERT_EQ(from_lower.warnings.size(), 1u);
+        EXPECT_EQ(from_lower.warnings[0].rfind("Bogus Type 1 font ASCII data (", 0), 0u);
         std::string data = font_file_data(from_upper.pdf);
         EXPECT_EQ(font_file_data(from_lower.pdf), data);
         EXPECT_GT(data.size(), 10000u);
@@ -160,6 +164,76 @@ TEST(RealFonts, UrwFontsEmbedInBothCasesAndModes)
             EXPECT_NE(from_upper.pdf.find("/Flags 96\n"), std::string::npos);
         }
     }
+}
+
+// The three part lengths of the one embedded program.
+std::vector<long> part_lengths(const std::string &pdf)
+{
+    std::vector<long> lengths;
+    for (const char *key : {"/Length1 ", "/Length2 ", "/Length3 "}) {
+        long id = number_after(pdf, key);
+        lengths.push_back(number_after(object_text(pdf, id), " 0 obj\n"));
+    }
+    return lengths;
+}
+
+// Lines of 400 digits, as t1asm -l 400 writes them, are longer than the
+// reader's line buffer: read whole, they embed the very program that lines
+// of 64 give, which both readers draw.
+TEST(RealFonts, LongHexadecimalLines)
+{
+    const std::string font = "NimbusSans-Regular";
+    std::string wide = ascii_form(font, 400);
+    std::string narrow = ascii_form(font);
+    std::size_t longest = 0;
+    for (std::size_t at = 0, end; (end = wide.find('\n', at)) != std::string::npos; at = end + 1)
+        longest = std::max(longest, end - at);
+    ASSERT_EQ(longest, 400u);
+
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        Embedded long_lines = write_with_font(font, wide, binary, "Long lines");
+        Embedded short_lines = write_with_font(font, narrow, binary, "Long lines");
+        EXPECT_EQ(long_lines.warnings.size(), 1u); // t1asm writes lower case
+        EXPECT_TRUE(font_file_data(long_lines.pdf) == font_file_data(short_lines.pdf));
+        EXPECT_EQ(part_lengths(long_lines.pdf), part_lengths(short_lines.pdf));
+        EXPECT_EQ(qpdf_problems(long_lines.path), "");
+        std::vector<std::string> columns = pdffonts_columns(long_lines.path, font);
+        ASSERT_GE(columns.size(), 5u);
+        EXPECT_EQ(columns[4], "yes");
+        EXPECT_EQ(run({"pdftotext", long_lines.path, "-"}).out.substr(0, 10), "Long lines");
+        EXPECT_EQ(render_problems(long_lines.path), "");
+    }
+}
+
+// FontForge's FreeEuro, as groff ships it, has a blank line among its
+// clear text: all 1791 bytes up to the eexec line are clear text, and the
+// euro signs it draws show on the page.
+TEST(RealFonts, BlankLineInTheClearText)
+{
+    const std::string groff = "/usr/share/groff/current/font/devps/freeeuro";
+    std::string program = read_file(groff + ".pfa");
+    ASSERT_NE(program.find("\n\n"), std::string::npos);
+    std::size_t eexec = program.find("currentfile eexec\n");
+    ASSERT_EQ(eexec + 18, 1791u);
+    Embedded e =
+        write_with_font("FreeEuro", program, true, "\x04\x08\x0c", groff + ".afm", BUILTIN);
+    EXPECT_TRUE(e.warnings.empty());
+    std::vector<long> lengths = part_lengths(e.pdf);
+    EXPECT_EQ(lengths[0], 1791);
+    EXPECT_GT(lengths[1], 1000);
+    EXPECT_TRUE(font_file_data(e.pdf).substr(0, 1791) == program.substr(0, 1791));
+    EXPECT_EQ(qpdf_problems(e.path), "");
+    std::vector<std::string> columns = pdffonts_columns(e.path, "FreeEuro");
+    ASSERT_GE(columns.size(), 5u);
+    EXPECT_EQ(columns[4], "yes");
+    EXPECT_EQ(render_problems(e.path), "");
+    draw_test::Raster page = draw_test::render_mupdf(e.path);
+    ASSERT_EQ(page.problems, "");
+    int dark = 0;
+    for (std::size_t i = 0; i < page.pixmap.data.size(); i += 3)
+        dark += page.pixmap.data[i] < 128 ? 1 : 0;
+    EXPECT_GT(dark, 100);
 }
 
 // Widths by code from a metrics file, the way the file lists them.

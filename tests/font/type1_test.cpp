@@ -281,79 +281,114 @@ TEST_F(Type1Test, LongProgramNameIsRefused)
     EXPECT_EQ(file.find("/FontFile"), std::string::npos);
 }
 
+// Where the portions change, and what each counts. A blank line among
+// the clear text stays clear text (FontForge writes one before the eexec
+// line); among the encrypted lines it starts the trailer, as a line of
+// zeros does anywhere.
 TEST_F(Type1Test, PortionSwitches)
 {
-    // An empty line among the clear text starts the trailer; the eexec
-    // line still starts the encrypted part.
-    Written w = embed("", "clear\n\nmore\ncurrentfile eexec\nABCD\n0000\ncleartomark\n");
-    EXPECT_EQ(w.lengths[1], 6);
-    EXPECT_EQ(w.lengths[2], 2);
-    EXPECT_EQ(w.lengths[3], 1 + 5 + 18 + 5 + 12);
-    EXPECT_EQ(w.data, "clear\n\nmore\ncurrentfile eexec\n\xAB\xCD"
-                      "0000\ncleartomark\n");
-    EXPECT_TRUE(reports().empty());
+    const struct {
+        const char *name;
+        std::string program;
+        long lengths[3];
+        std::string data;
+    } cases[] = {
+        {"blank line in the clear text",
+         "clear\n\nmore\ncurrentfile eexec\nABCD\n0000\ncleartomark\n",
+         {30, 2, 5 + 12},
+         "clear\n\nmore\ncurrentfile eexec\n\xAB\xCD"
+         "0000\ncleartomark\n"},
+        {"zeros in the clear text",
+         "clear\n000\nmore\ncurrentfile eexec\nABCD\n",
+         {6, 2, 4 + 5 + 18},
+         "clear\n000\nmore\ncurrentfile eexec\n\xAB\xCD"},
+        {"blank line after the encrypted part",
+         "currentfile eexec\nABCD\n\nEF\n",
+         {18, 2, 1 + 3},
+         "currentfile eexec\n\xAB\xCD\nEF\n"},
+        {"carriage returns",
+         "currentfile eexec\r\nABCD\r\nEF01\r\n0000\r\ncleartomark\r\n",
+         {19, 4, 6 + 13},
+         "currentfile eexec\r\n\xAB\xCD\xEF\x01"
+         "0000\r\ncleartomark\r\n"},
+        {"a line of zeros longer than the buffer",
+         "currentfile eexec\nABCD\n" + std::string(600, '0') + "\ncleartomark\n",
+         {18, 2, 601 + 12},
+         "currentfile eexec\n\xAB\xCD" + std::string(600, '0') + "\ncleartomark\n"},
+        {"eexec only at the start of a line",
+         std::string(300, 'x') + "currentfile eexec\nAB\n",
+         {300 + 18 + 3, 0, 0},
+         std::string(300, 'x') + "currentfile eexec\nAB\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Written w = embed("", c.program.c_str());
+        EXPECT_EQ(w.lengths[1], c.lengths[0]);
+        EXPECT_EQ(w.lengths[2], c.lengths[1]);
+        EXPECT_EQ(w.lengths[3], c.lengths[2]);
+        EXPECT_EQ(w.data, c.data);
+        EXPECT_TRUE(reports().empty());
+    }
 }
 
-// Lower-case digits warn for each pair that holds one but keep their
-// value, so both cases embed the same bytes.
-TEST_F(Type1Test, LowerCaseDigitsWarnAndKeepTheirValue)
+// Lower-case digits keep their value, so both cases embed the same bytes,
+// and are reported once for the file, with the first such pair.
+TEST_F(Type1Test, LowerCaseDigitsWarnOnceAndKeepTheirValue)
 {
     Written upper = embed("", example_program().c_str());
     EXPECT_TRUE(reports().empty());
     Written lower = embed("", example_program(true).c_str());
     EXPECT_EQ(lower.data, upper.data);
-    int pairs_with_lower_case = 0;
-    for (int i = 0; i < 64; ++i) {
-        int byte = i * 7 % 256;
-        if ((byte >> 4) >= 10 || (byte & 15) >= 10)
-            ++pairs_with_lower_case;
-    }
-    std::vector<std::string> warnings = messages(PDF_WARNING);
-    EXPECT_EQ(static_cast<int>(warnings.size()), pairs_with_lower_case);
-    for (const std::string &m : warnings)
-        EXPECT_EQ(m.rfind("Bogus Type 1 font ASCII data (", 0), 0u) << m;
-    EXPECT_EQ(warnings.at(0), "Bogus Type 1 font ASCII data (0, e)"); // byte 7 * 2
+    EXPECT_EQ(messages(PDF_WARNING),
+              std::vector<std::string>{"Bogus Type 1 font ASCII data (0, e)"}); // byte 7 * 2
 }
 
-// Odd and unusual hexadecimal lines: the last digit of an odd line pairs
-// with the newline (or the end of what was read); signs between '9' and
-// 'A' count as 0 without a warning; other characters warn and count as 0.
+// Digits pair across white space and across the chunks of a long line;
+// a digit left alone at the end of a line is completed by 0. Signs between
+// '9' and 'A' count as 0 without a warning; other characters count as 0
+// and are reported once, shown so that no message holds a control
+// character.
 TEST_F(Type1Test, OddHexadecimalLines)
 {
     const struct {
-        const char *encrypted;
-        const char *bytes;
-        std::size_t byte_count;
+        std::string encrypted;
+        std::string bytes;
         std::vector<std::string> warnings;
     } cases[] = {
-        {"ABC\n", "\xAB\xC0", 2, {"Bogus Type 1 font ASCII data (C, \n)"}},
-        {"A\n", "\xA0", 1, {"Bogus Type 1 font ASCII data (A, \n)"}},
-        {"1:;@\n", "\x10\x00", 2, {}},
-        {"G1zz\n",
-         "\x01\x00",
-         2,
-         {"Bogus Type 1 font ASCII data (G, 1)", "Bogus Type 1 font ASCII data (z, z)"}},
-        {"12", "\x12", 1, {}}, // the file ends without a newline
-        // The terminating NUL is the second character (a text handler sees
-        // the message end there).
-        {"123", "\x12", 1, {"Bogus Type 1 font ASCII data (3, "}},
+        {"ABC\n", "\xAB\xC0", {"Bogus Type 1 font ASCII data (C, end of line)"}},
+        {"A\n", "\xA0", {"Bogus Type 1 font ASCII data (A, end of line)"}},
+        {"1:;@\n", std::string("\x10\x00", 2), {}},
+        {"G1zz\n", std::string("\x01\x00", 2), {"Bogus Type 1 font ASCII data (G, 1)"}},
+        {"12", "\x12", {}}, // the file ends without a newline
+        {"123", "\x12\x30", {"Bogus Type 1 font ASCII data (3, end of line)"}},
+        {"AB CD\tEF\n", "\xAB\xCD\xEF", {}},
+        {std::string("A\0\x01"
+                     "B\n",
+                     5),
+         std::string("\xA0\x0B", 2),
+         {"Bogus Type 1 font ASCII data (A, 0x00)"}},
+        {"ab\nG1\n",
+         "\xAB\x01",
+         {"Bogus Type 1 font ASCII data (a, b)", "Bogus Type 1 font ASCII data (G, 1)"}},
+        // Lines longer than the 255-byte buffer, read whole.
+        {std::string(300, '7') + "\n", std::string(150, '\x77'), {}},
+        {std::string(301, '7') + "\n",
+         std::string(150, '\x77') + "\x70",
+         {"Bogus Type 1 font ASCII data (7, end of line)"}},
+        {std::string(255, '7'),
+         std::string(127, '\x77') + "\x70",
+         {"Bogus Type 1 font ASCII data (7, end of line)"}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.encrypted);
+        SCOPED_TRACE(testing::PrintToString(c.encrypted.substr(0, 20)));
         std::string program = std::string("currentfile eexec\n") + c.encrypted;
-        Written w = embed("", program.c_str());
+        write_file("Demo", program);
+        Written w = embed("", nullptr);
         EXPECT_EQ(w.lengths[1], 18);
-        EXPECT_EQ(w.lengths[2], static_cast<long>(c.byte_count));
-        EXPECT_EQ(w.data.substr(18), std::string(c.bytes, c.byte_count));
+        EXPECT_EQ(w.lengths[2], static_cast<long>(c.bytes.size()));
+        EXPECT_EQ(w.data.substr(18), c.bytes);
         EXPECT_EQ(messages(PDF_WARNING), c.warnings);
     }
-
-    // A line of 300 digits: read as a line of 255 and one of 45, nothing
-    // past what was read is decoded.
-    std::string long_line = "currentfile eexec\n" + std::string(300, '7') + "\n";
-    Written w = embed("", long_line.c_str());
-    EXPECT_EQ(w.lengths[2], 127 + 23);
-    EXPECT_EQ(w.data.substr(18, 127), std::string(127, '\x77'));
     EXPECT_EQ(qpdf_problems(path_), "");
 }
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// encode_fuzz.cpp - fuzz target: the ASCII85 and hexadecimal encoders and the raw copy on memory
-// sources and chunked sources.
+// encode_fuzz.cpp - fuzz target: the ASCII85, hexadecimal and Flate encoders and the raw copy on
+// memory sources and chunked sources.
 #include "fuzz_support.h"
 
 #include "core/core_internal.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -51,7 +53,48 @@ void chunked_terminate(PDF *, PDF_data_source *src)
     static_cast<Chunked *>(src->private_data)->terminates++;
 }
 
-enum class Encoder { ascii85, hex, copy };
+enum class Encoder { ascii85, hex, flate, flate_ascii85, copy };
+
+int coding_of(Encoder encoder)
+{
+    switch (encoder) {
+    case Encoder::ascii85:
+        return PDF_CODING_ASCII85;
+    case Encoder::hex:
+        return PDF_CODING_ASCIIHEX;
+    case Encoder::flate:
+        return PDF_CODING_FLATE;
+    case Encoder::flate_ascii85:
+        return PDF_CODING_FLATE_ASCII85;
+    default:
+        return PDF_CODING_RAW;
+    }
+}
+
+// zlib's inflate over all of `deflated`: one whole zlib stream and nothing
+// after it.
+std::optional<std::string> inflated(const std::string &deflated)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(deflated.data()));
+    z.avail_in = static_cast<uInt>(deflated.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        unsigned char block[4096];
+        z.next_out = block;
+        z.avail_out = sizeof block;
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(reinterpret_cast<char *>(block), sizeof block - z.avail_out);
+    }
+    bool whole = result == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!whole)
+        return std::nullopt;
+    return out;
+}
 
 // The end of the chain: keeps what the stage hands on.
 struct Collected {
@@ -73,11 +116,7 @@ std::string encode(Encoder encoder, PDF_data_source *src)
     out.writer.write = collect;
     out.writer.finish = no_finish;
     pdf_chain chain;
-    pdf_chain_begin(&chain,
-                    encoder == Encoder::ascii85 ? PDF_CODING_ASCII85
-                    : encoder == Encoder::hex   ? PDF_CODING_ASCIIHEX
-                                                : PDF_CODING_RAW,
-                    &out.writer);
+    pdf_chain_begin(&chain, coding_of(encoder), &out.writer);
     pdf_pump(nullptr, src, chain.head, nullptr);
     pdf_chain_finish(&chain);
     return out.bytes;
@@ -94,6 +133,14 @@ void check_round_trip(Encoder encoder, const std::string &out, std::string_view 
         std::optional<std::string> decoded = folium_test::decode_hex(out);
         FUZZ_CHECK(decoded.has_value() && *decoded == expected);
         FUZZ_CHECK(fuzz::lines_fit(out, 64, 64));
+    } else if (encoder == Encoder::flate) {
+        std::optional<std::string> decoded = inflated(out);
+        FUZZ_CHECK(decoded.has_value() && *decoded == expected);
+    } else if (encoder == Encoder::flate_ascii85) {
+        std::optional<std::string> digits = folium_test::decode_ascii85(out);
+        FUZZ_CHECK(digits.has_value() && fuzz::lines_fit(out, 64, 65));
+        std::optional<std::string> decoded = inflated(*digits);
+        FUZZ_CHECK(decoded.has_value() && *decoded == expected);
     } else {
         FUZZ_CHECK(out == expected);
     }
@@ -116,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto *bytes = reinterpret_cast<unsigned char *>(payload.data());
     long length = static_cast<long>(payload.size());
 
-    for (Encoder encoder : {Encoder::ascii85, Encoder::hex, Encoder::copy}) {
+    for (Encoder encoder :
+         {Encoder::ascii85, Encoder::hex, Encoder::flate, Encoder::flate_ascii85, Encoder::copy}) {
         // The whole block in one chunk, delivered once.
         PDF_data_source src{};
         PDF_data_source_from_buf(nullptr, &src, bytes, length);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// getopt_fuzz.cpp - fuzz target: snapleaf's option parser on any argument vector and option table.
+// getopt_fuzz.cpp - fuzz target: snapleaf's option parser, option values and page layout on any
+// words.
 #include "fuzz_support.h"
 
 #include "convert.h"
 #include "getopt.h"
+#include "layout.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -51,12 +54,88 @@ std::vector<snapleaf::Option> table_from(const std::string &text, std::vector<st
     return table;
 }
 
+// What the value parsers give for any text: nothing, or a value in range.
+void check_values(const std::string &word)
+{
+    snapleaf::PageSize size;
+    if (snapleaf::parse_page_size(word, size)) {
+        FUZZ_CHECK(size.width > 0 && size.width <= snapleaf::largest_length);
+        FUZZ_CHECK(size.height > 0 && size.height <= snapleaf::largest_length);
+    }
+    double length = -1;
+    if (snapleaf::parse_length(word, length))
+        FUZZ_CHECK(length >= 0 && length <= snapleaf::largest_length);
+    double dpi = -1;
+    if (snapleaf::parse_dpi(word, dpi))
+        FUZZ_CHECK(dpi == 0 || (dpi >= snapleaf::least_dpi && dpi <= snapleaf::largest_dpi));
+    snapleaf::Fit fit = snapleaf::Fit::into;
+    snapleaf::parse_fit(word, fit);
+
+    // A caption is no longer than the name, and printable WinAnsi only.
+    std::vector<char> caption(word.size() + 1, 'x');
+    snapleaf::caption_text(word.c_str(), caption.data(), caption.size());
+    std::size_t n = std::strlen(caption.data());
+    FUZZ_CHECK(n <= std::strlen(word.c_str()));
+    for (std::size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(caption[i]);
+        FUZZ_CHECK(c >= 0x20 && c != 0x7F && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 &&
+                   c != 0x9D);
+    }
+}
+
+bool finite(double x) { return std::isfinite(x); }
+
+// A page laid out from options the command line took: a size readers
+// draw in its unit, the image where the options say, numbers only.
+void check_layout(const snapleaf::LayoutOptions &options, const snapleaf::ImageFacts &image,
+                  double caption_width)
+{
+    snapleaf::PageLayout page = snapleaf::lay_out(options, image, caption_width);
+    FUZZ_CHECK(finite(page.width) && page.width > 0 && finite(page.height) && page.height > 0);
+    FUZZ_CHECK(finite(page.user_unit) && page.user_unit >= 1);
+    FUZZ_CHECK(page.width / page.user_unit <= snapleaf::largest_page_side * (1 + 1e-9));
+    FUZZ_CHECK(page.height / page.user_unit <= snapleaf::largest_page_side * (1 + 1e-9));
+    FUZZ_CHECK(page.orientation >= 1 && page.orientation <= 8);
+    FUZZ_CHECK(finite(page.scale_x) && page.scale_x > 0 && finite(page.scale_y) &&
+               page.scale_y > 0);
+    const snapleaf::Box &box = page.image;
+    FUZZ_CHECK(finite(box.x) && finite(box.y) && box.width > 0 && box.height > 0);
+    if (options.fit != snapleaf::Fit::fill || !options.paged) {
+        double slack = 1e-6 * std::max(page.width, page.height);
+        FUZZ_CHECK(box.x >= -slack && box.x + box.width <= page.width + slack);
+        FUZZ_CHECK(box.y >= -slack && box.y + box.height <= page.height + slack);
+    }
+    if (options.caption) {
+        FUZZ_CHECK(page.caption_size > 0 && page.caption_size <= snapleaf::caption_font_size);
+        FUZZ_CHECK(finite(page.caption_x) && page.caption_y >= 0);
+    } else {
+        FUZZ_CHECK(page.caption_size == 0);
+    }
+}
+
+// Image facts from up to nine bytes: width, height, orientation and the
+// two resolutions; a reader gives no image of no pixels.
+snapleaf::ImageFacts facts_from(const std::string &bytes)
+{
+    auto byte = [&](std::size_t i) {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+    };
+    snapleaf::ImageFacts facts;
+    facts.width = std::max(1u, byte(0) << 8 | byte(1));
+    facts.height = std::max(1u, byte(2) << 8 | byte(3));
+    facts.orientation = static_cast<int>(byte(4));
+    facts.dpi_x = static_cast<double>(byte(5) << 8 | byte(6)) * 2.54;
+    facts.dpi_y = static_cast<double>(byte(7) << 8 | byte(8));
+    return facts;
+}
+
 } // namespace
 
 // The first byte chooses: bit 0 lets the parser print its messages, bit 1
 // takes the table from the first word instead of snapleaf's own, bit 2 runs
-// snapleaf's whole command-line reading on the words as well. The rest are
-// the words of the vector, separated by NUL bytes.
+// snapleaf's whole command-line reading on the words as well (and lays out
+// pages with what it took), bit 3 runs the value parsers and the caption on
+// every word. The rest are the words of the vector, separated by NUL bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
@@ -123,6 +202,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(options.output == nullptr || inside_a_word(options.output, argv));
         for (int i = 0; i < options.input_count; ++i)
             FUZZ_CHECK(inside_a_word(options.inputs[i], argv));
+        if (!options.bad) {
+            const snapleaf::ImageFacts fixed[] = {{1, 1, 0, 0, 1},
+                                                  {65535, 65535, 0, 0, 6},
+                                                  {65535, 1, 1, 1e6, 5},
+                                                  {300, 200, 0, 0, 9}};
+            for (const snapleaf::ImageFacts &facts : fixed) {
+                check_layout(options.layout, facts, 0);
+                check_layout(options.layout, facts, 1e6);
+            }
+            check_layout(options.layout, facts_from(words.back()),
+                         static_cast<double>(words.back().size()) * 5.5);
+        }
+    }
+    if ((data[0] & 8) != 0) {
+        for (const std::string &w : words)
+            check_values(w);
     }
     return 0;
 }

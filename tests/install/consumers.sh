@@ -103,7 +103,7 @@ target_link_libraries(hello PRIVATE Folium::folium)
 EOF2
 quiet cmake -S c-only -B c-only/build -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$CC"
 quiet cmake --build c-only/build
-c-only/build/hello c-only.pdf photo.jpg "$fonts" >stdout 2>stderr || { cat stderr >&2; fail "c-only/hello"; }
+c-only/build/hello c-only.pdf photo.jpg >stdout 2>stderr || { cat stderr >&2; fail "c-only/hello"; }
 check_pdf c-only.pdf
 
 if [ "$name" = shared ]; then
@@ -116,9 +116,17 @@ if [ "$name" = shared ]; then
 fi
 
 for way in pc cmake; do
-    "$way/hello" "$way-hello.pdf" photo.jpg "$fonts" >stdout 2>stderr ||
+    # The tutorial's program needs no metrics file: it runs in a folder of
+    # its own that holds nothing, and has nothing to say.
+    mkdir "empty-$way"
+    (cd "empty-$way" && "$out/$way/hello" "$out/$way-hello.pdf" "$out/photo.jpg") >stdout 2>stderr ||
         { cat stderr >&2; fail "$way/hello failed"; }
+    [ ! -s stderr ] || { cat stderr >&2; fail "$way/hello reported something"; }
+    [ -z "$(ls "empty-$way")" ] || fail "$way/hello left files in its folder"
     check_pdf "$way-hello.pdf"
+    # Its page content is compressed, so its header says PDF 1.2.
+    [ "$(head -c 8 "$way-hello.pdf")" = "%PDF-1.2" ] || fail "$way-hello.pdf is not PDF 1.2"
+    grep -aq '^<</Filter /FlateDecode$' "$way-hello.pdf" || fail "$way-hello.pdf is not compressed"
     text=$(pdftotext "$way-hello.pdf" -)
     case $text in *"Hello from Folium"*"two points per pixel"*) ;;
         *) fail "$way-hello.pdf lacks its text: $text" ;; esac
@@ -133,8 +141,22 @@ for way in pc cmake; do
         fail "$way-gradient.pdf lacks the 64 by 16 ramp"
 done
 
-# The README's five lines, in a main of their own; the fonts are looked for
-# in ./fonts by default.
+# Two standard fonts in two encodings on one page, and a width from the
+# built-in metrics, in a folder that holds no metrics file: no warning.
+mkdir fonts-test fonts-test/run
+# shellcheck disable=SC2046
+quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
+    "$SOURCE_DIR/tests/install/standard_fonts.c" -o fonts-test/standard_fonts $(pkg-config --libs folium)
+(cd fonts-test/run && ../standard_fonts fonts.pdf) >fonts-test/stdout 2>fonts-test/stderr ||
+    { cat fonts-test/stderr >&2; fail "standard_fonts failed"; }
+[ ! -s fonts-test/stderr ] || { cat fonts-test/stderr >&2; fail "standard_fonts reported something"; }
+[ "$(cat fonts-test/stdout)" = "45.56" ] || fail "Hello at 20 points is $(cat fonts-test/stdout) wide, not 45.56"
+[ "$(ls fonts-test/run)" = fonts.pdf ] || fail "standard_fonts left more than its document"
+check_pdf fonts-test/run/fonts.pdf
+text=$(pdftotext fonts-test/run/fonts.pdf -)
+case $text in *"Café"*"αβγ"*) ;; *) fail "fonts.pdf reads back as: $text" ;; esac
+
+# The README's five lines, in a main of their own, run in an empty folder.
 mkdir readme
 sed -n '/^```c$/,/^```$/p' "$SOURCE_DIR/README.md" | sed '1d;$d' >readme/lines.c
 [ -s readme/lines.c ] || fail "README.md has no C example"
@@ -142,13 +164,15 @@ sed -n '/^```c$/,/^```$/p' "$SOURCE_DIR/README.md" | sed '1d;$d' >readme/lines.c
 # shellcheck disable=SC2046
 quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
     readme/main.c -o readme/main $(pkg-config --libs folium)
-ln -s "$fonts" readme/fonts
-(cd readme && quiet ./main)
-check_pdf readme/hello.pdf
-pdftotext readme/hello.pdf - | grep -q . || fail "the README's example shows no text"
+mkdir readme/run
+(cd readme/run && ../main) >readme/stdout 2>readme/stderr ||
+    { cat readme/stderr >&2; fail "the README's example failed"; }
+[ ! -s readme/stderr ] || { cat readme/stderr >&2; fail "the README's example reported something"; }
+check_pdf readme/run/hello.pdf
+pdftotext readme/run/hello.pdf - | grep -q "Hello, PDF" || fail "the README's example shows no text"
 
 # A missing photograph: a message and a failure status, yet a complete file.
-if pc/hello missing.pdf no-such.jpg "$fonts" >stdout 2>stderr; then
+if pc/hello missing.pdf no-such.jpg >stdout 2>stderr; then
     fail "hello succeeded without its photograph"
 fi
 grep -q 'no-such.jpg' stderr || fail "hello did not name the missing photograph"

@@ -17,7 +17,6 @@ done
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=$root/usr/lib/$multiarch
 make_jpeg 40 30 >photo.jpg
-fonts=$(core_font_dir)
 
 # pkg-config through its sysroot, as when building against a system image:
 # the flags name the unpacked tree, the program runs with its library.
@@ -29,7 +28,7 @@ quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror \
     $(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --libs folium)
 LD_LIBRARY_PATH=$libdir ldd pc/hello | grep -q "libfolium\\.so\\.$VERSION_MAJOR => $libdir/" ||
     fail "pc/hello does not use the unpacked library: $(LD_LIBRARY_PATH=$libdir ldd pc/hello)"
-LD_LIBRARY_PATH=$libdir pc/hello pc.pdf photo.jpg "$fonts" >stdout 2>stderr ||
+LD_LIBRARY_PATH=$libdir pc/hello pc.pdf photo.jpg >stdout 2>stderr ||
     { cat stderr >&2; fail "pc/hello failed"; }
 check_pdf pc.pdf
 pdftotext pc.pdf - | grep -q "Hello from Folium" || fail "pc.pdf lacks its text"
@@ -54,10 +53,10 @@ readelf -d cmake/build/hello_shared | grep -q "NEEDED.*\\[libfolium\\.so\\.$VERS
 if readelf -d cmake/build/hello_static | grep -q 'NEEDED.*libfolium'; then
     fail "hello_static needs libfolium.so"
 fi
-LD_LIBRARY_PATH=$libdir cmake/build/hello_shared shared.pdf photo.jpg "$fonts" >stdout 2>stderr ||
+LD_LIBRARY_PATH=$libdir cmake/build/hello_shared shared.pdf photo.jpg >stdout 2>stderr ||
     { cat stderr >&2; fail "hello_shared failed"; }
 check_pdf shared.pdf
-cmake/build/hello_static static.pdf photo.jpg "$fonts" >stdout 2>stderr ||
+cmake/build/hello_static static.pdf photo.jpg >stdout 2>stderr ||
     { cat stderr >&2; fail "hello_static failed"; }
 check_pdf static.pdf
 

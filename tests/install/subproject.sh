@@ -27,7 +27,7 @@ quiet cmake --install build --prefix "$out/prefix"
 [ ! -e "$out/prefix" ] || fail "the outer project installs Folium: $(cd "$out/prefix" && find . -type f)"
 
 make_jpeg 40 30 >photo.jpg
-build/hello hello.pdf photo.jpg "$(core_font_dir)" >stdout 2>stderr || { cat stderr >&2; fail "hello failed"; }
+build/hello hello.pdf photo.jpg >stdout 2>stderr || { cat stderr >&2; fail "hello failed"; }
 check_pdf hello.pdf
 pdftotext hello.pdf - | grep -q "Hello from Folium" || fail "hello.pdf lacks its text"
 echo "ok: Folium::folium through add_subdirectory"
