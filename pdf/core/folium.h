@@ -483,9 +483,11 @@ FOLIUM_API void PDF_data_source_from_buf(PDF *pdf, PDF_data_source *src, unsigne
 /* Images                                                              */
 /* ------------------------------------------------------------------ */
 
-/* Opens a baseline or extended sequential 8-bit JPEG with 1, 3 or 4
-   components; null when the file cannot be opened (with a warning) or
-   is refused (silently). The name is not copied. */
+/* Opens a baseline, extended sequential or progressive 8-bit JPEG with
+   1, 3 or 4 components; null when the file cannot be opened (with a
+   warning), cannot be read (a fatal error) or is refused (silently). Its
+   stream ends with the image's end-of-image marker. The name is not
+   copied. */
 FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);
 /* Opens a PNG file of any kind PNG defines. Without alpha and
    interlacing, the samples are carried unchanged: the IDAT data behind

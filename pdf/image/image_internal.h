@@ -36,6 +36,14 @@ void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form,
 // /Alternate of an ICC profile; null for a count that has none.
 const char *pdf_device_space(int components);
 
+// Whether an ICC profile of `profile_size` bytes, whose first `header_size`
+// bytes are at `header`, can stand for the device space of `components`
+// components: its header is whole and sound (the size it states, the
+// signature, a device class PDF takes) and names that colour space
+// (jpeg_icc.cpp).
+bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, long profile_size,
+                          int components);
+
 void PDF_close_JPEG(PDF *pdf, PDF_image *image);
 
 void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src);

@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// jpeg.cpp - the JPEG reader: marker scan up to the frame header, and the file data source.
-#include "image_internal.h"
+// jpeg.cpp - the JPEG reader: marker scan up to the first scan, and the file data source that ends
+// with the image.
+#include "jpeg_internal.h"
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
-
-// The image file is read through a stdio buffer far larger than the
-// default, kept in the same block as the record (after it) so it lives
-// exactly as long as the stream and goes with the record. Chunks handed to
-// the encoders stay 512 bytes; only the number of reads from the system
-// shrinks.
-constexpr std::size_t input_buffer_size = 128 * 1024;
-
-// Chunk size of the file source.
-constexpr long chunk_size = 512;
 
 // The start-of-image marker must begin within the first 769 bytes.
 constexpr long max_header_offset = 768;
@@ -24,9 +16,15 @@ constexpr long max_header_offset = 768;
 // Pseudo-marker for the end of the file.
 constexpr int end_of_file_marker = 256;
 
-// Byte input that treats a read error like the end of the file: a stream
-// that opens but fails every read (a directory) must end the scan, and the
-// end-of-file indicator alone is never set by an error.
+// Data bytes of a segment the scan keeps: room for the largest frame header
+// (6 + 3 * 255 bytes) and for IFD0 of an EXIF segment with its values,
+// which writers put at the segment's start.
+constexpr std::size_t kept_segment_bytes = 4096;
+
+// Byte input of the marker scan. A read error ends the input like the end
+// of the file; the caller tells the two apart by the stream's error
+// indicator. Counts the bytes taken, which is the file position, since the
+// file is read from its start.
 class Input {
   public:
     explicit Input(FILE *fp) : fp_(fp) {}
@@ -39,32 +37,35 @@ class Input {
         if (c == EOF)
             at_end_ = true;
         else
-            ++consumed_;
+            ++position_;
         return c;
     }
     bool at_end() const { return at_end_; }
-    // Bytes taken with get() so far.
-    long consumed() const { return consumed_; }
+    long position() const { return position_; }
 
-    // Reads `count` bytes; the first `keep` of them go to `data`.
-    void read(long count, unsigned char *data, long keep)
+    // Reads `count` bytes; the first `keep` of them go to `data`. Returns
+    // the number of bytes that went there.
+    long read(long count, unsigned char *data, long keep)
     {
         unsigned char scratch[4096];
+        long kept = 0;
         while (count > 0 && !at_end_) {
             long n = count < static_cast<long>(sizeof scratch) ? count
                                                                : static_cast<long>(sizeof scratch);
             std::size_t got = std::fread(scratch, 1, static_cast<std::size_t>(n), fp_);
             if (got < static_cast<std::size_t>(n))
                 at_end_ = true;
-            if (keep > 0) {
-                std::size_t k =
-                    static_cast<std::size_t>(keep) < got ? static_cast<std::size_t>(keep) : got;
-                std::memcpy(data, scratch, k);
-                data += k;
-                keep -= static_cast<long>(k);
+            if (kept < keep) {
+                std::size_t k = static_cast<std::size_t>(keep - kept) < got
+                                    ? static_cast<std::size_t>(keep - kept)
+                                    : got;
+                std::memcpy(data + kept, scratch, k);
+                kept += static_cast<long>(k);
             }
             count -= static_cast<long>(got);
+            position_ += static_cast<long>(got);
         }
+        return kept;
     }
 
     // Consumes the rest of the file.
@@ -118,45 +119,50 @@ class Input {
   private:
     FILE *fp_;
     bool at_end_ = false;
-    long consumed_ = 0;
+    long position_ = 0;
 };
 
 // A marker segment: its length field counts itself, so length - 2 bytes
 // follow. A length below 2 leaves no way to find the next marker; the rest
 // of the file is consumed and the scan then meets the end of the file.
-// Keeps the first 255 data bytes in `data` and returns the length.
-long read_segment(Input &in, unsigned char (&data)[255])
-{
-    long length = in.get16();
-    if (length < 2) {
-        in.skip_to_end();
-        return length;
+// The first data bytes are kept; what the file ends before reads as zero.
+struct Segment {
+    long length = 0;
+    long start = 0; // where the data begin in the file
+    unsigned char data[kept_segment_bytes];
+
+    // The number of data bytes kept.
+    std::size_t kept() const
+    {
+        std::size_t n = length > 2 ? static_cast<std::size_t>(length - 2) : 0;
+        return n < sizeof data ? n : sizeof data;
     }
-    in.read(length - 2, data, static_cast<long>(sizeof data));
-    return length;
+};
+
+void read_segment(Input &in, Segment &s)
+{
+    s.length = in.get16();
+    s.start = in.position();
+    if (s.length < 2) {
+        in.skip_to_end();
+        s.length = 0;
+        return;
+    }
+    std::size_t kept = s.kept();
+    auto stored = static_cast<std::size_t>(in.read(s.length - 2, s.data, static_cast<long>(kept)));
+    if (stored < kept)
+        std::memset(s.data + stored, 0, kept - stored);
 }
 
-// Frame headers the DCT filter cannot carry: progressive, lossless,
-// hierarchical and arithmetic-coded.
-bool refused_frame(int marker)
+bool is_frame_header(int marker)
 {
-    switch (marker) {
-    case 0xC2:
-    case 0xC3:
-    case 0xC5:
-    case 0xC6:
-    case 0xC7:
-    case 0xC9:
-    case 0xCA:
-    case 0xCB:
-    case 0xCD:
-    case 0xCE:
-    case 0xCF:
-        return true;
-    default:
-        return false;
-    }
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
+
+// Frame headers the readers behind the DCT filter draw: baseline, extended
+// sequential and progressive, Huffman-coded. Lossless, hierarchical and
+// arithmetic-coded ones are refused.
+bool drawable_frame(int marker) { return marker == 0xC0 || marker == 0xC1 || marker == 0xC2; }
 
 // Finds the start-of-image marker (0xFF 0xD8, counting from the last of any
 // 0xFF fill bytes) and sets header_offset to the offset of its 0xFF.
@@ -169,13 +175,13 @@ bool find_start_of_image(Input &in, PDF_image *image)
         int c;
         do
             c = in.get();
-        while (c != 0xFF && c != EOF && in.consumed() <= max_header_offset);
+        while (c != 0xFF && c != EOF && in.position() <= max_header_offset);
         if (c != 0xFF)
             return false;
         c = in.after_fill();
 
         // The marker's 0xFF stands just before c.
-        image->header_offset = in.consumed() - 2;
+        image->header_offset = in.position() - 2;
         // Any later marker would start beyond the limit: stop reading.
         if (in.at_end() || image->header_offset > max_header_offset)
             return false;
@@ -188,12 +194,65 @@ bool find_start_of_image(Input &in, PDF_image *image)
     }
 }
 
-// Scans the markers from the start of image to the frame header, taking
-// the resolution from a JFIF header and noting an Adobe segment on the way.
-// Returns false when the file is refused.
-bool scan_markers(Input &in, PDF_image *image)
+// What the scan finds besides the frame header.
+struct Findings {
+    bool frame = false;
+    bool jfif_density = false; // a JFIF header with an absolute density
+    double jfif_x = 0.0;
+    double jfif_y = 0.0;
+    bool exif = false;
+    pdf_exif_info exif_info{0, 0.0, 0.0};
+};
+
+// A JFIF density in dots per inch: units 1 are dots per inch, units 2 dots
+// per centimetre; units 0 give the aspect ratio only.
+double jfif_dpi(int units, unsigned density)
 {
-    unsigned char data[255];
+    if (units == 1)
+        return density;
+    if (units == 2)
+        return density * 2.54;
+    return 0.0;
+}
+
+// The frame header: precision, lines, samples per line, components, then
+// an id, the sampling factors and a table number for each component. A
+// header whose length does not match its count, with a sampling factor
+// outside 1..4 or with an id used twice, describes no image a reader draws.
+bool read_frame(Input &in, PDF_image *image, int marker, Segment &s)
+{
+    read_segment(in, s);
+    if (in.at_end() || s.length < 8)
+        return false;
+    int components = s.data[5];
+    if (s.length != 8 + 3 * components)
+        return false;
+    bool seen[256] = {};
+    for (int i = 0; i < components; ++i) {
+        const unsigned char *spec = s.data + 6 + 3 * i;
+        int h = spec[1] >> 4, v = spec[1] & 0x0F;
+        if (h < 1 || h > 4 || v < 1 || v > 4 || seen[spec[0]])
+            return false;
+        seen[spec[0]] = true;
+    }
+    image->bpc = s.data[0];
+    image->height = static_cast<unsigned int>((s.data[1] << 8) | s.data[2]);
+    image->width = static_cast<unsigned int>((s.data[3] << 8) | s.data[4]);
+    image->components = static_cast<unsigned int>(components);
+    // Readers take progressive data behind the DCT filter from PDF 1.3 on.
+    image->data_minor_version = marker == 0xC2 ? 3 : 0;
+    return true;
+}
+
+// Scans the markers from the start of image to the first start of scan:
+// the frame header, a JFIF header's and an EXIF segment's resolution and
+// orientation, an Adobe segment and the chunks of an ICC profile. Returns
+// false when the file is refused: no frame header before the first scan,
+// no scan at all, a second frame header or one the readers cannot draw.
+bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
+{
+    PDF_image *image = &record->image;
+    Segment s;
     for (;;) {
         int marker = in.at_end() ? end_of_file_marker : in.next_marker();
         switch (marker) {
@@ -209,71 +268,169 @@ bool scan_markers(Input &in, PDF_image *image)
         case 0xD8:
             continue; // markers without a length field
 
-        case 0xC0:
-        case 0xC1: {
-            // Length (2), precision (1), lines (2), samples per line (2),
-            // components (1); the component specifications are not needed.
-            in.get16();
-            int precision = in.get();
-            long height = in.get16();
-            long width = in.get16();
-            int components = in.get();
-            if (in.at_end())
-                return false;
-            image->bpc = precision;
-            image->height = static_cast<unsigned int>(height);
-            image->width = static_cast<unsigned int>(width);
-            image->components = static_cast<unsigned int>(components);
-            return true;
-        }
+        case 0xDA: // the first scan: what a reader needs has come before it
+            return found.frame;
 
-        case 0xD9: // end of image before any frame header
-            return true;
-
-        case 0xE0: { // APP0: a JFIF header gives units and horizontal density
-            std::memset(data, 0, sizeof data);
-            long length = read_segment(in, data);
-            if (length >= 14 && std::memcmp(data, "JFIF", 4) == 0) {
-                int units = data[7];
-                image->dpi = static_cast<double>((data[8] << 8) | data[9]);
-                if (image->dpi != 0.0) {
-                    if (units == 2)
-                        image->dpi *= 2.54; // dots per centimetre
-                    else if (units != 1)
-                        image->dpi = 0.0; // aspect ratio only, or unknown
-                }
-            }
-            continue;
-        }
-
-        case 0xEE: { // APP14: Adobe's segment marks inverted CMYK samples
-            std::memset(data, 0, sizeof data);
-            long length = read_segment(in, data);
-            if (length >= 12 && std::memcmp(data, "Adobe", 5) == 0)
-                image->adobe = 1;
-            continue;
-        }
-
+        case 0xD9: // the end of image before any scan
         case end_of_file_marker:
+        case 0xDE: // the hierarchical mode's frame dimensions
+        case 0xDF: // and its expansion of a reference component
             return false;
 
+        case 0xE0: // APP0: a JFIF header gives units and densities
+            read_segment(in, s);
+            if (s.length >= 14 && std::memcmp(s.data, "JFIF", 4) == 0) {
+                int units = s.data[7];
+                unsigned x = (static_cast<unsigned>(s.data[8]) << 8) | s.data[9];
+                unsigned y = (static_cast<unsigned>(s.data[10]) << 8) | s.data[11];
+                found.jfif_x = jfif_dpi(units, x);
+                found.jfif_y = jfif_dpi(units, y);
+                found.jfif_density = found.jfif_x != 0.0;
+            }
+            continue;
+
+        case 0xE1: // APP1: the first EXIF segment
+            read_segment(in, s);
+            if (!found.exif && s.kept() > 6 && std::memcmp(s.data, "Exif\0\0", 6) == 0) {
+                found.exif = true;
+                found.exif_info = pdf_read_exif(s.data + 6, s.kept() - 6);
+            }
+            continue;
+
+        case 0xE2: // APP2: a chunk of an ICC profile, noted where it lies
+            read_segment(in, s);
+            if (s.length >= 16 && std::memcmp(s.data, "ICC_PROFILE\0", 12) == 0)
+                pdf_icc_note_chunk(&record->icc, s.data[12], s.data[13], s.start + 14,
+                                   s.length - 16);
+            continue;
+
+        case 0xEE: // APP14: Adobe's segment marks inverted CMYK samples
+            read_segment(in, s);
+            if (s.length >= 12 && std::memcmp(s.data, "Adobe", 5) == 0)
+                image->adobe = 1;
+            continue;
+
         default:
-            if (refused_frame(marker))
-                return false;
-            read_segment(in, data);
+            if (is_frame_header(marker)) {
+                if (found.frame || !drawable_frame(marker) || !read_frame(in, image, marker, s))
+                    return false;
+                found.frame = true;
+                continue;
+            }
+            read_segment(in, s);
             continue;
         }
     }
 }
 
+// ---------------------------------------------------------------------------
+// The stream scan: where the image ends in the file.
+// ---------------------------------------------------------------------------
+
+enum {
+    SCAN_SEARCH = 0, // looking for 0xFF: between segments, or in entropy-coded data
+    SCAN_MARKER,     // after 0xFF: fill, a stuffed zero, a marker
+    SCAN_LENGTH_HIGH,
+    SCAN_LENGTH_LOW,
+    SCAN_SEGMENT, // passing a segment's data
+    SCAN_REST,    // no structure to follow: everything to the end of the file
+    SCAN_DONE     // the end-of-image marker has been delivered
+};
+
+// Runs the scan over the next `n` bytes of the stream and returns how many
+// of them belong to the image: all of them, or those up to and including
+// the end-of-image marker. Markers without a length field (restart
+// markers, TEM, the start of image) and stuffed zeros leave the search
+// going; every other marker's segment is passed by its length, so an EXIF
+// thumbnail's own end of image is never taken for the image's.
+long scan_stream(pdf_jpeg_scan &scan, const unsigned char *p, long n)
+{
+    long i = 0;
+    while (i < n) {
+        switch (scan.state) {
+        case SCAN_SEARCH: {
+            // Stuffed zeros are by far the most common 0xFF bytes of
+            // entropy-coded data: they are passed here, without a turn
+            // through the states.
+            const unsigned char *at = p + i, *end = p + n;
+            for (;;) {
+                at = static_cast<const unsigned char *>(
+                    std::memchr(at, 0xFF, static_cast<std::size_t>(end - at)));
+                if (at == nullptr)
+                    return n;
+                if (++at == end) {
+                    scan.state = SCAN_MARKER;
+                    return n;
+                }
+                if (*at != 0x00)
+                    break;
+                if (++at == end)
+                    return n;
+            }
+            i = at - p;
+            scan.state = SCAN_MARKER;
+            break;
+        }
+        case SCAN_MARKER: {
+            int c = p[i++];
+            if (c == 0xFF)
+                break; // fill
+            if (c == 0xD9) {
+                scan.state = SCAN_DONE;
+                return i;
+            }
+            scan.state =
+                c == 0x00 || c == 0x01 || (c >= 0xD0 && c <= 0xD8) ? SCAN_SEARCH : SCAN_LENGTH_HIGH;
+            break;
+        }
+        case SCAN_LENGTH_HIGH:
+            scan.length = p[i++];
+            scan.state = SCAN_LENGTH_LOW;
+            break;
+        case SCAN_LENGTH_LOW: {
+            long length = (static_cast<long>(scan.length) << 8) | p[i++];
+            if (length < 2) {
+                scan.state = SCAN_REST;
+                return n;
+            }
+            scan.left = length - 2;
+            scan.state = scan.left > 0 ? SCAN_SEGMENT : SCAN_SEARCH;
+            break;
+        }
+        case SCAN_SEGMENT: {
+            long step = n - i < scan.left ? n - i : scan.left;
+            i += step;
+            scan.left -= step;
+            if (scan.left == 0)
+                scan.state = SCAN_SEARCH;
+            break;
+        }
+        default:
+            return n;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
-// Opens the file, finds its start of image and reads the frame header.
-// The file stays open for the record's life; the record is refused (null,
-// no message) when the DCT filter cannot carry the file unchanged.
+void pdf_jpeg_read_error(PDF *pdf, pdf_jpeg_record *record)
+{
+    if (record->read_failed)
+        return;
+    record->read_failed = true;
+    const char *name = record->image.filename;
+    pdf_error(pdf, PDF_FATAL_ERROR, "Read error on image file %s", name != nullptr ? name : "");
+}
+
+// Opens the file, finds its start of image and reads the markers up to the
+// first scan. The file stays open for the record's life; the record is
+// refused (null, no message) when the DCT filter cannot carry the file
+// unchanged or no reader could draw it. A file that cannot be read is
+// reported.
 PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
 {
-    void *block = PDF_malloc(sizeof(PDF_image) + input_buffer_size, "PDF_open_JPEG");
+    void *block = PDF_malloc(sizeof(pdf_jpeg_record), "PDF_open_JPEG");
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
         // took the null for one would skip the image and report success.
@@ -282,7 +439,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
                       filename != nullptr ? filename : "");
         return nullptr;
     }
-    auto *image = static_cast<PDF_image *>(block);
+    auto *record = static_cast<pdf_jpeg_record *>(block);
+    PDF_image *image = &record->image;
 
     image->fp = filename != nullptr ? std::fopen(filename, "r") : nullptr;
     if (image->fp == nullptr) {
@@ -292,8 +450,14 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         PDF_free(block);
         return nullptr;
     }
-    std::setvbuf(image->fp, static_cast<char *>(block) + sizeof(PDF_image), _IOFBF,
-                 input_buffer_size);
+    // A directory opens, but every read fails: it is no image file and is
+    // refused like one, not reported as a failing input.
+    struct stat status;
+    if (fstat(fileno(image->fp), &status) == 0 && S_ISDIR(status.st_mode)) {
+        PDF_close_JPEG(pdf, image);
+        return nullptr;
+    }
+    std::setvbuf(image->fp, record->input_buffer, _IOFBF, sizeof record->input_buffer);
 
     image->filename = filename;
     image->close = PDF_close_JPEG;
@@ -301,13 +465,18 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     image->adobe = 0;
     image->dpi = 0.0;
     image->indexed = 0;
+    image->orientation = 1;
     image->src.init = PDF_data_source_JPEG_init;
     image->src.fill = PDF_data_source_JPEG_fill;
     image->src.terminate = PDF_data_source_JPEG_terminate;
     image->src.private_data = image;
 
     Input in(image->fp);
-    bool usable = find_start_of_image(in, image) && scan_markers(in, image);
+    Findings found;
+    bool usable = find_start_of_image(in, image) && scan_markers(in, record, found);
+    // A failing input (a bad card, a broken share) is no short file: the
+    // image would be cut or skipped and the document passed off as whole.
+    bool read_error = !usable && std::ferror(image->fp) != 0;
     if (usable)
         usable =
             image->height != 0 && image->width != 0 && image->components != 0 && image->bpc == 8;
@@ -327,9 +496,29 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
             break;
         }
     }
+    // A profile for the image's own colour space describes its samples; any
+    // other, or a damaged one, is left out and the device space stays.
+    if (usable && pdf_jpeg_profile_fits(record, &read_error))
+        pdf_jpeg_icc_source(record);
+    if (read_error) {
+        if (pdf != nullptr)
+            pdf_jpeg_read_error(pdf, record);
+        usable = false;
+    }
     if (!usable) {
         PDF_close_JPEG(pdf, image);
         return nullptr;
+    }
+
+    if (found.exif_info.orientation != 0)
+        image->orientation = found.exif_info.orientation;
+    // The JFIF density comes first; an EXIF resolution stands in for it.
+    if (found.jfif_density) {
+        image->dpi = found.jfif_x;
+        image->dpi_y = found.jfif_y;
+    } else if (found.exif) {
+        image->dpi = found.exif_info.x_resolution;
+        image->dpi_y = found.exif_info.y_resolution;
     }
     return image;
 }
@@ -343,16 +532,18 @@ void PDF_close_JPEG(PDF *, PDF_image *image)
     PDF_free(image);
 }
 
-// The file source: the file from the start-of-image marker to its end, in
-// chunks of at most 512 bytes. init positions the file anew, so every run
-// streams the same bytes.
+// The file source: the file from the start-of-image marker to the
+// end-of-image marker that closes the image (to the end of the file when
+// there is none), in chunks of at most 512 bytes; whatever follows the
+// image in the file (a phone's motion video, say) is never embedded. init
+// positions the file anew, so every run streams the same bytes.
 void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src)
 {
     auto *image = static_cast<PDF_image *>(src->private_data);
     src->next_byte = nullptr;
     src->bytes_available = 0;
     src->buffer_start =
-        static_cast<unsigned char *>(PDF_malloc(chunk_size, "PDF_data_source_JPEG_init"));
+        static_cast<unsigned char *>(PDF_malloc(PDF_JPEG_CHUNK, "PDF_data_source_JPEG_init"));
     if (src->buffer_start == nullptr) {
         // An image without its data must not pass for a written one.
         src->buffer_length = 0;
@@ -360,28 +551,41 @@ void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src)
                   image != nullptr && image->filename != nullptr ? image->filename : "");
         return;
     }
-    src->buffer_length = chunk_size;
+    src->buffer_length = PDF_JPEG_CHUNK;
+    if (image == nullptr)
+        return;
+    pdf_jpeg_record_of(image)->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0};
     // Each run streams the file as it is now: what the stream still holds
     // in its buffer from an earlier read is dropped (fflush on an input
     // stream discards it on POSIX systems), or a seek inside that buffer
     // would hand out bytes the file may no longer contain.
-    if (image != nullptr && image->fp != nullptr) {
+    if (image->fp != nullptr) {
         std::clearerr(image->fp);
         std::fflush(image->fp);
         std::fseek(image->fp, image->header_offset, SEEK_SET);
     }
 }
 
-int PDF_data_source_JPEG_fill(PDF *, PDF_data_source *src)
+int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src)
 {
     auto *image = static_cast<PDF_image *>(src->private_data);
     if (src->buffer_start == nullptr || image == nullptr || image->fp == nullptr)
         return 0;
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    pdf_jpeg_scan &scan = record->scan;
+    if (scan.state == SCAN_DONE || record->read_failed)
+        return 0;
     src->next_byte = src->buffer_start;
     std::size_t got =
-        pdf_read_bytes(src->buffer_start, static_cast<std::size_t>(chunk_size), image->fp);
-    src->bytes_available = static_cast<long>(got);
-    return got != 0 ? 1 : 0;
+        pdf_read_bytes(src->buffer_start, static_cast<std::size_t>(PDF_JPEG_CHUNK), image->fp);
+    if (got < static_cast<std::size_t>(PDF_JPEG_CHUNK) && std::ferror(image->fp)) {
+        scan.state = SCAN_DONE;
+        src->bytes_available = 0;
+        pdf_jpeg_read_error(pdf, record);
+        return 0;
+    }
+    src->bytes_available = scan_stream(scan, src->buffer_start, static_cast<long>(got));
+    return src->bytes_available != 0 ? 1 : 0;
 }
 
 void PDF_data_source_JPEG_terminate(PDF *, PDF_data_source *src)

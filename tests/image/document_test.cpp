@@ -194,11 +194,12 @@ TEST(JpegDocument, BadInputIsSkippedByTheConverter)
     }
 }
 
-// A header-only JPEG of the largest size: accepted and written; its page
-// is as large as the image.
+// A JPEG of the largest size, its scan two bytes long: accepted and
+// written; its page is as large as the image.
 TEST(JpegDocument, LargestHeaderOnlyImage)
 {
-    std::string path = temp_file("huge.jpg", soi() + sof(0xC0, 8, 65535, 65535, 3));
+    std::string path =
+        temp_file("huge.jpg", soi() + sof(0xC0, 8, 65535, 65535, 3) + sos("\x12\x34") + eoi());
     for (bool binary : {true, false}) {
         TempDoc doc(binary);
         add_jpeg_page(doc.pdf(), path);
@@ -206,8 +207,8 @@ TEST(JpegDocument, LargestHeaderOnlyImage)
         EXPECT_TRUE(reports().empty());
         EXPECT_NE(pdf.find("/MediaBox [0 0 65535 65535]\n"), std::string::npos);
         EXPECT_NE(pdf.find("q\n65535 0 0 65535 0 0 cm\n/I0 Do\nQ\n"), std::string::npos);
-        // 21 bytes; in ASCII mode 5 groups and one byte: 27 digits and "~>\n".
-        EXPECT_EQ(number_after(object_text(pdf, 10), "10 0 obj\n"), binary ? 21 : 30);
+        // 35 bytes; in ASCII mode 8 groups and three bytes: 44 digits and "~>\n".
+        EXPECT_EQ(number_after(object_text(pdf, 10), "10 0 obj\n"), binary ? 35 : 47);
     }
 }
 

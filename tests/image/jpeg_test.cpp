@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// jpeg_test.cpp - the JPEG reader's marker scan, its refusals and its file data source.
+// jpeg_test.cpp - the JPEG reader's marker scan, its refusals, its read errors and its file data
+// source, which ends with the image.
 #include "image/image_internal.h"
-#include "image_test_util.h"
+#include "jpeg_fixtures.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using namespace image_test;
+using namespace jpeg_test;
 using folium_test::reports;
 using folium_test::TempDoc;
 
@@ -24,6 +25,7 @@ struct Accepted {
     long header_offset;
     int adobe;
     double dpi;
+    int minor_version = 0; // what the data need
 };
 
 struct Case {
@@ -49,8 +51,12 @@ Accepted with_dpi(double dpi)
 
 std::vector<Case> reader_cases()
 {
-    const std::string frame = sof(0xC0, 8, 2, 3, 3);
+    const std::string frame0 = sof(0xC0, 8, 2, 3, 3);
     const std::string rest = sos("\x12\x34") + eoi();
+    const std::vector<Component> ycc = {{1, 0x22, 0}, {2, 0x11, 1}, {3, 0x11, 1}};
+    auto frame_of = [&](const std::vector<Component> &components) {
+        return soi() + frame(0xC0, 8, 2, 3, components) + rest;
+    };
     // A comment whose data would look like a progressive frame header if
     // the reader did not skip it by its length.
     const std::string long_comment =
@@ -60,6 +66,14 @@ std::vector<Case> reader_cases()
         {"grey", tiny_jpeg(2, 3, 1), true, {3, 2, 1, DEVICE_GRAY, 0, 0, 0.0}},
         {"four components", tiny_jpeg(2, 3, 4), true, {3, 2, 4, DEVICE_CMYK, 0, 0, 0.0}},
         {"extended sequential 8-bit", soi() + sof(0xC1, 8, 2, 3, 3) + rest, true, rgb_2x3},
+        {"progressive",
+         soi() + sof(0xC2, 8, 2, 3, 3) + rest,
+         true,
+         {3, 2, 3, DEVICE_RGB, 0, 0, 0.0, 3}},
+        {"progressive grey",
+         soi() + sof(0xC2, 8, 2, 3, 1) + rest,
+         true,
+         {3, 2, 1, DEVICE_GRAY, 0, 0, 0.0, 3}},
         {"start of image at 128", junk(128) + tiny_jpeg(), true, at_offset(rgb_2x3, 128)},
         {"start of image at 768", junk(768) + tiny_jpeg(), true, at_offset(rgb_2x3, 768)},
         {"start of image at 769", junk(769) + tiny_jpeg(), false, {}},
@@ -67,64 +81,136 @@ std::vector<Case> reader_cases()
          at_offset(rgb_2x3, 13)},
         {"other markers before the start of image", junk(5) + "\xFF\xE0\x01" + tiny_jpeg(), true,
          at_offset(rgb_2x3, 8)},
-        {"JFIF units 0", soi() + jfif(0, 72) + frame + rest, true, with_dpi(0.0)},
-        {"JFIF units 1", soi() + jfif(1, 300) + frame + rest, true, with_dpi(300.0)},
-        {"JFIF units 2", soi() + jfif(2, 72) + frame + rest, true, with_dpi(72 * 2.54)},
-        {"JFIF unknown units", soi() + jfif(7, 72) + frame + rest, true, with_dpi(0.0)},
-        {"JFIF density 0", soi() + jfif(1, 0) + frame + rest, true, with_dpi(0.0)},
+        {"JFIF units 0", soi() + jfif(0, 72) + frame0 + rest, true, with_dpi(0.0)},
+        {"JFIF units 1", soi() + jfif(1, 300) + frame0 + rest, true, with_dpi(300.0)},
+        {"JFIF units 2", soi() + jfif(2, 72) + frame0 + rest, true, with_dpi(72 * 2.54)},
+        {"JFIF unknown units", soi() + jfif(7, 72) + frame0 + rest, true, with_dpi(0.0)},
+        {"JFIF density 0", soi() + jfif(1, 0) + frame0 + rest, true, with_dpi(0.0)},
+        {"JFIF after the frame header", soi() + frame0 + jfif(1, 150) + rest, true,
+         with_dpi(150.0)},
         {"APP0 too short for JFIF",
-         soi() + segment(0xE0, std::string("JFIF\0\x01\x01\x01\x01", 9)) + frame + rest, true,
+         soi() + segment(0xE0, std::string("JFIF\0\x01\x01\x01\x01", 9)) + frame0 + rest, true,
          with_dpi(0.0)},
         {"JFIF header in a segment over 257 bytes",
          soi() +
              segment(0xE0, std::string("JFIF\0\x01\x01\x01\x00\x60\x00\x60\0\0", 14) +
                                std::string(400, 'j')) +
-             frame + rest,
+             frame0 + rest,
          true, with_dpi(96.0)},
-        {"long segment skipped whole", soi() + long_comment + frame + rest, true, rgb_2x3},
+        {"long segment skipped whole", soi() + long_comment + frame0 + rest, true, rgb_2x3},
+        {"tables between frame header and scan",
+         soi() + frame0 + segment(0xC4, std::string(20, '\x01')) +
+             segment(0xDB, std::string(65, '\x02')) + segment(0xDD, be16(4)) + rest,
+         true, rgb_2x3},
         {"Adobe segment",
          soi() + adobe() + sof(0xC0, 8, 2, 3, 4) + rest,
          true,
          {3, 2, 4, DEVICE_CMYK, 0, 1, 0.0}},
+        {"Adobe segment after the frame header",
+         soi() + sof(0xC0, 8, 2, 3, 4) + adobe(2) + rest,
+         true,
+         {3, 2, 4, DEVICE_CMYK, 0, 1, 0.0}},
+        {"Adobe segment after the scan is not seen",
+         soi() + sof(0xC0, 8, 2, 3, 4) + sos("\x12") + adobe(2) + eoi(),
+         true,
+         {3, 2, 4, DEVICE_CMYK, 0, 0, 0.0}},
         {"Adobe segment of length 12",
-         soi() + segment(0xEE, "Adobe12345") + frame + rest,
+         soi() + segment(0xEE, "Adobe12345") + frame0 + rest,
          true,
          {3, 2, 3, DEVICE_RGB, 0, 1, 0.0}},
         {"APP14 of length 11 is no Adobe segment",
-         soi() + segment(0xEE, "Adobe1234") + frame + rest, true, rgb_2x3},
+         soi() + segment(0xEE, "Adobe1234") + frame0 + rest, true, rgb_2x3},
         {"Adobe segment over 257 bytes",
-         soi() + segment(0xEE, "Adobe" + std::string(600, 'a')) + frame + rest,
+         soi() + segment(0xEE, "Adobe" + std::string(600, 'a')) + frame0 + rest,
          true,
          {3, 2, 3, DEVICE_RGB, 0, 1, 0.0}},
         {"restart and TEM markers",
-         soi() + marker(0xD0) + marker(0x01) + marker(0xD7) + frame + rest, true, rgb_2x3},
-        {"stuffed zero is no marker", soi() + lit("\x12\xFF\x00\x34\xFF\xFF") + frame + rest, true,
+         soi() + marker(0xD0) + marker(0x01) + marker(0xD7) + frame0 + rest, true, rgb_2x3},
+        {"stuffed zero is no marker", soi() + lit("\x12\xFF\x00\x34\xFF\xFF") + frame0 + rest, true,
          rgb_2x3},
-        {"largest size, header only",
-         soi() + sof(0xC0, 8, 65535, 65535, 3),
+        {"largest size",
+         soi() + sof(0xC0, 8, 65535, 65535, 3) + rest,
          true,
          {65535, 65535, 3, DEVICE_RGB, 0, 0, 0.0}},
+        {"sampling factors 4 by 1 and 1 by 4", frame_of({{1, 0x41, 0}, {2, 0x14, 1}, {3, 0x11, 1}}),
+         true, rgb_2x3},
+        {"component ids 0, 1, 2 (as some encoders number them)",
+         frame_of({{0, 0x22, 0}, {1, 0x11, 1}, {2, 0x11, 1}}), true, rgb_2x3},
+        {"usual subsampled colour", frame_of(ycc), true, rgb_2x3},
+
+        // Refused: nothing a reader could draw.
+        {"header only, no scan", soi() + frame0, false, {}},
+        {"cut right after the frame header", soi() + jfif(1, 72) + frame0, false, {}},
+        {"end of image between frame header and scan",
+         soi() + frame0 + eoi() + sos("\x12"),
+         false,
+         {}},
+        {"scan before the frame header", soi() + sos("\x12") + frame0 + rest, false, {}},
+        {"cut inside the scan header", soi() + frame0 + sos("").substr(0, 6), true, rgb_2x3},
+        {"frame header longer than its components",
+         soi() + frame(0xC0, 8, 2, 3, ycc, 18) + rest,
+         false,
+         {}},
+        {"frame header shorter than its components",
+         soi() + frame(0xC0, 8, 2, 3, ycc, 16) + rest,
+         false,
+         {}},
+        {"horizontal sampling factor 0",
+         frame_of({{1, 0x01, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
+         false,
+         {}},
+        {"vertical sampling factor 0",
+         frame_of({{1, 0x10, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
+         false,
+         {}},
+        {"sampling factor 5", frame_of({{1, 0x51, 0}, {2, 0x11, 1}, {3, 0x11, 1}}), false, {}},
+        {"sampling factors 0 and 0 in grey",
+         soi() + frame(0xC0, 8, 2, 3, {{1, 0x00, 0}}) + rest,
+         false,
+         {}},
+        {"component id used twice",
+         frame_of({{1, 0x22, 0}, {2, 0x11, 1}, {1, 0x11, 1}}),
+         false,
+         {}},
+        {"two frame headers", soi() + frame0 + frame0 + rest, false, {}},
+        {"baseline, then progressive frame header",
+         soi() + frame0 + sof(0xC2, 8, 2, 3, 3) + rest,
+         false,
+         {}},
+        {"hierarchical: frame dimensions before a baseline frame",
+         soi() +
+             segment(0xDE, std::string("\x08\x00\x02\x00\x03\x03\x01\x11\x00\x02\x11\x00\x03"
+                                       "\x11\x00",
+                                       15)) +
+             frame0 + rest,
+         false,
+         {}},
+        {"hierarchical: expansion marker",
+         soi() + segment(0xDF, "\x11") + frame0 + rest,
+         false,
+         {}},
         {"12-bit extended sequential", soi() + sof(0xC1, 12, 2, 3, 3) + rest, false, {}},
+        {"12-bit progressive", soi() + sof(0xC2, 12, 2, 3, 3) + rest, false, {}},
         {"two components", tiny_jpeg(2, 3, 2), false, {}},
         {"five components", tiny_jpeg(2, 3, 5), false, {}},
         {"no components", tiny_jpeg(2, 3, 0), false, {}},
         {"width 0", tiny_jpeg(2, 0, 3), false, {}},
         {"height 0", tiny_jpeg(0, 3, 3), false, {}},
         {"end of image before the frame header",
-         soi() + jfif(1, 72) + eoi() + frame + rest,
+         soi() + jfif(1, 72) + eoi() + frame0 + rest,
          false,
          {}},
         {"ends inside a segment", soi() + jfif(1, 72).substr(0, 9), false, {}},
-        {"ends inside the frame header", soi() + frame.substr(0, 8), false, {}},
+        {"ends inside the frame header", soi() + frame0.substr(0, 8), false, {}},
         {"ends right after the start of image", soi(), false, {}},
-        {"segment length 0", soi() + lit("\xFF\xFE\x00\x00") + frame + rest, false, {}},
-        {"segment length 1", soi() + lit("\xFF\xFE\x00\x01") + frame + rest, false, {}},
+        {"segment length 0", soi() + lit("\xFF\xFE\x00\x00") + frame0 + rest, false, {}},
+        {"segment length 1", soi() + lit("\xFF\xFE\x00\x01") + frame0 + rest, false, {}},
         {"empty file", "", false, {}},
         {"only fill bytes", std::string(2000, '\xFF'), false, {}},
         {"no 0xFF at all", junk(100000), false, {}},
         {"GIF signature", lit("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), false, {}},
     };
-    for (int code : {0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF})
+    for (int code : {0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF})
         cases.push_back({"refused frame type", soi() + sof(code, 8, 2, 3, 3) + rest, false, {}});
     return cases;
 }
@@ -150,6 +236,11 @@ TEST(JpegReader, MarkerScanTable)
         EXPECT_EQ(image->header_offset, c.expect.header_offset);
         EXPECT_EQ(image->adobe, c.expect.adobe);
         EXPECT_DOUBLE_EQ(image->dpi, c.expect.dpi);
+        EXPECT_DOUBLE_EQ(image->dpi_y, c.expect.dpi);
+        EXPECT_EQ(image->data_minor_version, c.expect.minor_version);
+        EXPECT_EQ(PDF_image_minor_version(image), c.expect.minor_version == 3 ? 3 : 1);
+        EXPECT_EQ(image->orientation, 1);
+        EXPECT_EQ(image->icc.fill, nullptr);
         EXPECT_EQ(image->bpc, 8);
         EXPECT_EQ(image->filter, DCT);
         EXPECT_EQ(image->indexed, 0);
@@ -182,10 +273,11 @@ TEST(JpegReader, PseudoRandomFilesNeverHang)
     }
 }
 
-TEST(JpegReader, FilesThatCannotBeRead)
+TEST(JpegReader, FilesThatCannotBeOpened)
 {
     TempDoc doc;
-    // A directory opens but fails every read: refused, without a hang.
+    // A directory opens but fails every read: refused, silently, as no
+    // image file.
     std::string dir = folium_test::temp_folder("folder.jpg");
     EXPECT_EQ(PDF_open_JPEG(doc.pdf(), dir.c_str()), nullptr);
     EXPECT_TRUE(reports().empty());
@@ -201,6 +293,87 @@ TEST(JpegReader, FilesThatCannotBeRead)
         EXPECT_EQ(reports()[0].message, "Couldn't open JPEG file " + path);
     }
 }
+
+// ---- Read errors --------------------------------------------------------------
+
+// The process's own memory as a file: it opens, and a read at offset 0
+// (an address no process maps) fails with EIO, as a failing disk would.
+const char failing_file[] = "/proc/self/mem";
+
+TEST(JpegReadError, WhileOpening)
+{
+    EXPECT_EXIT(
+        {
+            TempDoc doc(true, false);
+            PDF_open_JPEG(doc.pdf(), failing_file);
+        },
+        testing::ExitedWithCode(99),
+        "^Folium fatal error: Read error on image file /proc/self/mem\n$");
+
+    // A returning handler sees it once, and gets no image.
+    TempDoc doc;
+    EXPECT_EQ(PDF_open_JPEG(doc.pdf(), failing_file), nullptr);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(reports()[0].message, "Read error on image file /proc/self/mem");
+}
+
+TEST(JpegReadError, WhileWriting)
+{
+    const std::string jpeg = tiny_jpeg(2, 3, 3);
+    EXPECT_EXIT(
+        {
+            VanishingFile file(jpeg);
+            TempDoc doc(true, false);
+            PDF_image *image = PDF_open_JPEG(doc.pdf(), file.path().c_str());
+            if (image == nullptr)
+                std::exit(1);
+            file.end();
+            PDF_put_image(doc.pdf(), image);
+        },
+        testing::ExitedWithCode(99),
+        "^Folium fatal error: Read error on image file /proc/.*/cmdline\n$");
+
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        VanishingFile file(jpeg);
+        TempDoc doc(binary);
+        PDF_image *image = PDF_open_JPEG(doc.pdf(), file.path().c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->header_offset, file.offset());
+        EXPECT_TRUE(reports().empty());
+        file.end();
+        PDF_begin_page(doc.pdf(), 3, 2);
+        // Once for the image, however often its data are asked for.
+        PDF_place_image(doc.pdf(), image, 0, 0, 1);
+        PDF_place_inline_image(doc.pdf(), image, 0, 0, 1);
+        PDF_close_image(doc.pdf(), image);
+        ASSERT_GE(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+        EXPECT_EQ(reports()[0].message, "Read error on image file " + file.path());
+        for (std::size_t i = 1; i < reports().size(); ++i)
+            EXPECT_EQ(reports()[i].message, "Data underrun in pdf_ASCII85Encode");
+    }
+}
+
+// The trick itself: the same file, its child still there, streams the
+// JPEG whole.
+TEST(JpegReadError, VanishingFileReadsWellWhileItsProcessLives)
+{
+    const std::string jpeg = tiny_jpeg(2, 3, 3);
+    VanishingFile file(jpeg);
+    TempDoc doc;
+    PDF_image *image = PDF_open_JPEG(doc.pdf(), file.path().c_str());
+    ASSERT_NE(image, nullptr);
+    PDF_begin_page(doc.pdf(), 3, 2);
+    PDF_place_image(doc.pdf(), image, 0, 0, 1);
+    PDF_close_image(doc.pdf(), image);
+    std::string pdf = doc.close();
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(written_image(pdf).data, jpeg);
+}
+
+// ---- The file source ------------------------------------------------------------
 
 // Runs the image's source the way the encoders do and returns its bytes.
 std::string stream_of(PDF *pdf, PDF_image *image, long *largest_chunk = nullptr)
@@ -222,12 +395,12 @@ std::string stream_of(PDF *pdf, PDF_image *image, long *largest_chunk = nullptr)
     return out;
 }
 
-TEST(JpegSource, StreamsFromStartOfImageToEndOfFile)
+TEST(JpegSource, StreamsFromStartOfImageToItsEnd)
 {
     TempDoc doc;
-    std::string body = soi() + jfif(1, 72) + sof(0xC0, 8, 2, 3, 3) +
-                       sos(std::string(3000, '\x55')) + eoi() + "trailing data";
-    std::string path = temp_file("prefixed.jpg", junk(200) + body);
+    std::string body =
+        soi() + jfif(1, 72) + sof(0xC0, 8, 2, 3, 3) + sos(std::string(3000, '\x55')) + eoi();
+    std::string path = temp_file("prefixed.jpg", junk(200) + body + "trailing data");
     PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
     ASSERT_NE(image, nullptr);
 
@@ -239,20 +412,106 @@ TEST(JpegSource, StreamsFromStartOfImageToEndOfFile)
     PDF_close_image(doc.pdf(), image);
 }
 
+// Files whose image ends somewhere other than at their end. Each is
+// streamed with its bytes shifted by every amount up to a chunk, so that
+// every marker, fill byte and length field also falls across the 512-byte
+// boundary of two chunks.
+TEST(JpegSource, EndOfImageFoundAcrossChunks)
+{
+    const std::string frame0 = sof(0xC0, 8, 2, 3, 3);
+    const std::string tables = segment(0xC4, std::string(30, '\x01'));
+    const std::string thumbnail = soi() + frame0 + sos("\x01\x02") + eoi();
+    struct End {
+        const char *what;
+        std::string image; // after the start of image, to the image's end
+        std::string after; // what follows it in the file
+    };
+    const End ends[] = {
+        {"stuffed zeros, restart markers and fill before the end",
+         frame0 + sos(lit("\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xD7\x78\xFF\xFF\x00\x9A\xFF")) +
+             lit("\xFF\xFF\xD9"),
+         "\xFF\xD8 a motion photo's video \xFF\xD9 and more"},
+        {"progressive scans with tables between them",
+         sof(0xC2, 8, 2, 3, 3) + tables + sos(lit("\x01\xFF\x00\x02")) + tables +
+             sos(lit("\x03\xFF\xD1\x04")) + sos("\x05") + eoi(),
+         "video"},
+        {"an EXIF thumbnail's own start and end of image",
+         exif_segment("MM" + std::string("\0*\0\0\0\x08", 6) + thumbnail) + frame0 +
+             sos("\x12\x34") + eoi(),
+         std::string(700, '\x77')},
+        {"end-of-image bytes inside a comment between scans",
+         sof(0xC2, 8, 2, 3, 3) + sos("\x01") + segment(0xFE, lit("\xFF\xD9\xFF\xD9")) +
+             sos("\x02") + eoi(),
+         "\xFF\xD9"},
+        {"a second image after the first", frame0 + sos("\x12") + eoi(), thumbnail},
+        {"cut short: no end of image", frame0 + sos(std::string(100, '\x33') + "\xFF"), ""},
+        {"a length below 2 after the scan: the rest of the file",
+         frame0 + sos("\x12") + lit("\xFF\xC4\x00\x01\x34\xFF\xD9\x56"), ""},
+    };
+    TempDoc doc;
+    for (const End &e : ends) {
+        SCOPED_TRACE(e.what);
+        for (std::size_t shift = 0; shift < 512; ++shift) {
+            std::string image = soi() + comment(shift) + e.image;
+            std::string path = temp_file("ends.jpg", image + e.after);
+            PDF_image *opened = PDF_open_JPEG(doc.pdf(), path.c_str());
+            ASSERT_NE(opened, nullptr) << shift;
+            std::string streamed = stream_of(doc.pdf(), opened);
+            PDF_close_image(doc.pdf(), opened);
+            if (streamed != image) {
+                ADD_FAILURE() << "shifted by " << shift << ": " << streamed.size() << " bytes, not "
+                              << image.size();
+                break;
+            }
+        }
+    }
+}
+
+// In the document the image stream is the JPEG to its end of image, and
+// its /Length object says what was written, in both modes.
+TEST(JpegSource, TrailingDataStaysOutOfTheDocument)
+{
+    std::string jpeg_path = make_jpeg(Sample::colour);
+    ASSERT_NE(jpeg_path, "");
+    std::string jpeg = folium_test::read_file(jpeg_path);
+    std::string video =
+        std::string("\0\0\0\x18", 4) + "ftypmp42 a phone's video " + std::string(5000, '\xFF');
+    std::string path = temp_file("motion.jpg", jpeg + video);
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        std::string pdf = document_of(path, binary);
+        EXPECT_TRUE(reports().empty());
+        WrittenImage w = written_image(pdf);
+        ASSERT_TRUE(w.found);
+        EXPECT_EQ(w.data, jpeg);
+        EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
+        if (binary) {
+            EXPECT_EQ(w.length, static_cast<long>(jpeg.size()));
+        }
+        EXPECT_EQ(pdf.find("ftypmp42"), std::string::npos);
+    }
+}
+
 // The file changes between opening and writing: the stream holds what is
-// there at write time and its /Length object says exactly that.
+// there at write time, to the image's end, and its /Length object says
+// exactly that.
 TEST(JpegSource, FileChangedAfterOpening)
 {
     const std::string original = tiny_jpeg(2, 3, 3) + std::string(5000, '\x77');
+    const std::size_t image_end = tiny_jpeg(2, 3, 3).size();
     struct Change {
         const char *what;
         long new_size; // -1: grow by 1000 bytes
         bool binary;
+        std::size_t streamed; // bytes of the stream
     };
     const Change cases[] = {
-        {"truncated, binary", 700, true}, {"truncated, ASCII", 700, false},
-        {"grown, binary", -1, true},      {"grown, ASCII", -1, false},
-        {"emptied, binary", 0, true},
+        {"cut inside the image, binary", 30, true, 14},
+        {"cut inside the image, ASCII", 30, false, 14},
+        {"cut after the image, binary", 700, true, image_end},
+        {"grown, binary", -1, true, image_end},
+        {"grown, ASCII", -1, false, image_end},
+        {"emptied, binary", 0, true, 0},
     };
     for (const Change &c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,14 +519,10 @@ TEST(JpegSource, FileChangedAfterOpening)
         TempDoc doc(c.binary);
         PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
         ASSERT_NE(image, nullptr);
-        std::string now;
-        if (c.new_size >= 0) {
+        if (c.new_size >= 0)
             ASSERT_EQ(truncate(path.c_str(), c.new_size), 0);
-            now = (junk(16) + original).substr(0, static_cast<std::size_t>(c.new_size));
-        } else {
-            now = junk(16) + original + std::string(1000, '\x33');
-            folium_test::write_file(path, now);
-        }
+        else
+            folium_test::write_file(path, junk(16) + original + std::string(1000, '\x33'));
         PDF_begin_page(doc.pdf(), 3, 2);
         PDF_place_image(doc.pdf(), image, 0, 0, 1);
         PDF_close_image(doc.pdf(), image);
@@ -275,17 +530,9 @@ TEST(JpegSource, FileChangedAfterOpening)
         std::string pdf = doc.close();
         EXPECT_TRUE(reports().empty());
 
-        std::string xobject = object_text(pdf, 7);
-        std::size_t start = xobject.find("stream\n") + 7;
-        std::size_t end = xobject.find("endstream\n");
-        ASSERT_NE(start, std::string::npos);
-        ASSERT_NE(end, std::string::npos);
-        long written = static_cast<long>(end - start);
-        long length_id = number_after(xobject, "/Length ");
-        EXPECT_EQ(number_after(object_text(pdf, length_id), " 0 obj\n"), written);
-        if (c.binary) {
-            EXPECT_EQ(xobject.substr(start, end - start), now.size() > 16 ? now.substr(16) : "");
-        }
+        EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
+        WrittenImage w = written_image(pdf);
+        EXPECT_EQ(w.data, original.substr(0, c.streamed));
     }
 }
 

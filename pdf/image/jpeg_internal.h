@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
+// jpeg_internal.h - the JPEG reader's record, its stream scan and its EXIF and ICC helpers (never
+// installed).
+#pragma once
+
+#include "image_internal.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <type_traits>
+
+// ---------------------------------------------------------------------------
+// EXIF (jpeg_exif.cpp)
+// ---------------------------------------------------------------------------
+
+// What IFD0 of an EXIF segment says about the picture; 0 where it says
+// nothing usable.
+struct pdf_exif_info {
+    int orientation;     // 1 to 8
+    double x_resolution; // dots per inch
+    double y_resolution;
+};
+
+// Reads IFD0 of the TIFF structure at `tiff` (the APP1 data after
+// "Exif\0\0", `size` bytes of it): the orientation, the two resolutions and
+// their unit, in either byte order. Nothing outside the `size` bytes is
+// read, and no other IFD is followed.
+pdf_exif_info pdf_read_exif(const unsigned char *tiff, std::size_t size);
+
+// ---------------------------------------------------------------------------
+// ICC profiles carried in APP2 segments (jpeg_icc.cpp)
+// ---------------------------------------------------------------------------
+
+// A profile travels in up to 255 APP2 chunks, each numbered 1..count. The
+// reader notes where each chunk's bytes lie in the file instead of keeping
+// them; the profile source copies them from the file when it is written.
+constexpr int PDF_MAX_ICC_CHUNKS = 255;
+
+struct pdf_icc_chunk {
+    long offset; // in the file; 0 for a chunk not seen (no chunk starts there)
+    long length;
+};
+
+struct pdf_icc_chunks {
+    int count;   // the chunk count the segments state; 0 before the first
+    int noted;   // chunks seen so far
+    bool broken; // a chunk contradicts the others: the profile is left out
+    pdf_icc_chunk chunk[PDF_MAX_ICC_CHUNKS]; // by sequence number, from 1
+    // The profile source's place: chunk `at`, `done` bytes of it delivered.
+    int at;
+    long done;
+    bool placed; // the file stands at chunk `at`, byte `done`
+    bool ended;  // the file gave no more: the source delivers nothing more
+};
+
+// Notes the chunk `sequence` of `count`, whose profile bytes are the
+// `length` bytes at `offset` of the file.
+void pdf_icc_note_chunk(pdf_icc_chunks *icc, int sequence, int count, long offset, long length);
+
+// The joined profile's size, or 0 when it is incomplete or contradictory.
+long pdf_icc_size(const pdf_icc_chunks *icc);
+
+// ---------------------------------------------------------------------------
+// The record
+// ---------------------------------------------------------------------------
+
+// The image stream's place in the file's marker structure. The stream scan
+// walks the segments by their lengths and the entropy-coded data by their
+// 0xFF bytes, so it finds the end-of-image marker that closes the image
+// without decoding anything.
+struct pdf_jpeg_scan {
+    int state;
+    long left;  // bytes of the current segment still to pass
+    int length; // the first byte of a length field
+};
+
+// The stdio buffer of the image file: far larger than the default, so the
+// 512-byte chunks the encoders take cost few reads from the system.
+constexpr std::size_t PDF_JPEG_INPUT_BUFFER = 128 * 1024;
+
+// Chunk size of the file sources.
+constexpr long PDF_JPEG_CHUNK = 512;
+
+// What PDF_open_JPEG allocates: the public record first, so that the
+// image's address is the record's, then the reader's own state and the
+// buffers, which live exactly as long as the file and go with the record.
+struct pdf_jpeg_record {
+    PDF_image image;
+    pdf_jpeg_scan scan;
+    pdf_icc_chunks icc;
+    bool read_failed; // a read from the file failed: reported, and nothing more is read
+    unsigned char icc_buffer[PDF_JPEG_CHUNK];
+    char input_buffer[PDF_JPEG_INPUT_BUFFER];
+};
+static_assert(std::is_standard_layout_v<pdf_jpeg_record>);
+static_assert(offsetof(pdf_jpeg_record, image) == 0);
+
+inline pdf_jpeg_record *pdf_jpeg_record_of(PDF_image *image)
+{
+    return reinterpret_cast<pdf_jpeg_record *>(image);
+}
+
+// A read from the image file failed: "Read error on image file %s" at
+// PDF_FATAL_ERROR, once for the record; its sources deliver nothing more.
+void pdf_jpeg_read_error(PDF *pdf, pdf_jpeg_record *record);
+
+// Whether the profile noted in the record's chunks fits the image: complete,
+// its header sound (the size it states, the signature, a device class that
+// PDF allows) and its colour space the one of the image's components.
+// Reads the profile's header from the file; false as well when that read
+// fails (`read_error` then set).
+bool pdf_jpeg_profile_fits(pdf_jpeg_record *record, bool *read_error);
+
+// The profile source: the chunks' bytes from the file, in sequence order.
+void pdf_jpeg_icc_source(pdf_jpeg_record *record);
