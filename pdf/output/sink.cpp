@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,25 @@ bool write_block(const pdf_sink *sink, const void *from, std::size_t n)
         n -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// A pipe holds 64 KB by default: a writer of larger blocks then waits for
+// its reader every 64 KB, and the switches cost more than the copying.
+// Where the system lets it, the pipe is made to hold a whole buffer (it
+// only ever grows, and a refusal changes nothing).
+void grow_pipe(int fd, std::size_t capacity)
+{
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return;
+    int size = fcntl(fd, F_GETPIPE_SZ);
+    if (size >= 0 && static_cast<std::size_t>(size) < capacity)
+        fcntl(fd, F_SETPIPE_SZ, static_cast<int>(capacity));
+#else
+    (void)fd;
+    (void)capacity;
+#endif
 }
 
 void fail(pdf_sink *sink)
@@ -110,6 +131,7 @@ bool pdf_sink_open(pdf_sink *sink, FILE *fp, long long start_offset, std::size_t
     sink->fp = fp;
     // What the caller may have left in the stream's own buffer goes first.
     sink->fd = fp != nullptr && std::fflush(fp) == 0 ? fileno(fp) : -1;
+    grow_pipe(sink->fd, capacity);
     sink->offset = start_offset;
     sink->buffer = static_cast<unsigned char *>(PDF_malloc(capacity, "PDF_open"));
     if (sink->buffer == nullptr)
