@@ -313,24 +313,33 @@ OutputCheck output_open(Output &out, const char *name, char *const inputs[], int
     return open_replacement(out, exists != 0 ? &st : nullptr);
 }
 
-bool output_commit(Output &out)
+// Ends the temporary name: renamed onto the target when the document is
+// kept, removed otherwise.  The fatal signals wait meanwhile, so their
+// handler never removes a name that is already the user's file.
+static int end_temporary(Output &out, bool keep)
 {
-    if (out.kind != OutputKind::replace)
-        return true;
     sigset_t block = fatal_set();
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &block, &previous);
-    int renamed = renameat(out.folder, armed_name, out.folder, out.base);
+    int renamed = keep ? renameat(out.folder, armed_name, out.folder, out.base) : -1;
     int error = errno;
-    if (renamed != 0)
+    if (renamed != 0 && armed != 0)
         unlinkat(out.folder, armed_name, 0);
     armed = 0;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     restore_handlers();
     close(out.folder);
     out.folder = -1;
-    out.kind = OutputKind::none;
     errno = error;
+    return renamed;
+}
+
+bool output_commit(Output &out)
+{
+    if (out.kind != OutputKind::replace)
+        return true;
+    int renamed = end_temporary(out, true);
+    out.kind = OutputKind::none;
     return renamed == 0;
 }
 
@@ -340,18 +349,8 @@ void output_discard(Output &out)
     if (out.fp != nullptr && out.kind != OutputKind::standard_output)
         std::fclose(out.fp);
     out.fp = nullptr;
-    if (out.kind == OutputKind::replace) {
-        sigset_t block = fatal_set();
-        sigset_t previous;
-        sigprocmask(SIG_BLOCK, &block, &previous);
-        if (armed != 0)
-            unlinkat(out.folder, armed_name, 0);
-        armed = 0;
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
-        restore_handlers();
-        close(out.folder);
-        out.folder = -1;
-    }
+    if (out.kind == OutputKind::replace)
+        end_temporary(out, false);
     out.kind = OutputKind::none;
 }
 

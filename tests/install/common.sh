@@ -70,12 +70,9 @@ $hooks"
     done
 }
 
-# `snapleaf --version` prints "snapleaf VERSION". The converter does not
-# have the option yet: set this to yes when it does, and every installed and
+# `snapleaf --version` prints "snapleaf VERSION": every installed and
 # packaged snapleaf is checked.
-snapleaf_has_version_option=no
 check_snapleaf_version() {
-    [ "$snapleaf_has_version_option" = yes ] || return 0
     printed=$("$@" --version 2>&1) || fail "$* --version failed: $printed"
     [ "$printed" = "snapleaf $VERSION" ] || fail "$* --version printed: $printed"
 }
