@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace snapleaf {
 
@@ -114,9 +115,6 @@ const ImageFormat &identify(const char *name)
     return *rest;
 }
 
-// The image that the reader of the file's format makes of it, or null.
-// Without a document the readers report nothing.
-PDF_image *open_image(PDF *pdf, const char *name) { return identify(name).open(pdf, name); }
 
 ImageFacts facts_of(const PDF_image &image)
 {
@@ -132,6 +130,9 @@ void say_skipped(const char *name)
 struct Survey {
     int usable = 0;        // inputs that a reader takes
     int minor_version = 1; // the least PDF 1.x that their pages need
+    // Per input, the format whose reader took it (null: none did), so the
+    // conversion need not read the file's first bytes again.
+    std::vector<const ImageFormat *> formats;
 };
 
 // Opens every input with the readers, without a document (they then report
@@ -142,10 +143,13 @@ struct Survey {
 Survey survey_inputs(const Options &options)
 {
     Survey survey;
+    survey.formats.assign(static_cast<std::size_t>(options.input_count), nullptr);
     for (int i = 0; i < options.input_count; ++i) {
-        PDF_image *image = open_image(nullptr, options.inputs[i]);
+        const ImageFormat &format = identify(options.inputs[i]);
+        PDF_image *image = format.open(nullptr, options.inputs[i]);
         if (image == nullptr)
             continue;
+        survey.formats[static_cast<std::size_t>(i)] = &format;
         ++survey.usable;
         survey.minor_version = std::max(survey.minor_version, PDF_image_minor_version(image));
         // A caption never takes a page past the size that needs a user unit.
@@ -307,7 +311,9 @@ int convert(const Options &options, Output &out, long long creation_time)
         const char *name = options.inputs[i];
         if (!options.quiet)
             std::fprintf(stderr, "Processing image file %s...\n", name);
-        PDF_image *image = open_image(pdf, name);
+        // A file that no reader took is given to one again, which tells why.
+        const ImageFormat *format = survey.formats[static_cast<std::size_t>(i)];
+        PDF_image *image = (format != nullptr ? *format : identify(name)).open(pdf, name);
         if (image == nullptr) {
             say_skipped(name);
             continue;

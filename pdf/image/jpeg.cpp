@@ -4,6 +4,7 @@
 // with the image.
 #include "jpeg_internal.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -337,6 +338,41 @@ enum {
     SCAN_DONE     // the end-of-image marker has been delivered
 };
 
+typedef unsigned char pdf_bytes16 __attribute__((vector_size(16)));
+
+// Where in the sixteen bytes at `p` a 0xFF is followed by anything but a
+// stuffed zero: those bytes all ones, the others zero. Reads p[16] too.
+inline pdf_bytes16 markers_at(const unsigned char *p)
+{
+    pdf_bytes16 here, next;
+    std::memcpy(&here, p, sizeof here);
+    std::memcpy(&next, p + 1, sizeof next);
+    return reinterpret_cast<pdf_bytes16>((here == 0xFF) & (next != 0));
+}
+
+// The first 0xFF in [at, end) that is not the start of a stuffed zero, or
+// null. Stuffed zeros are by far the most common 0xFF bytes of entropy-coded
+// data (about one in 256 bytes), so 64 bytes are compared at a time, each
+// with the byte after it, and only a marker, fill or a 0xFF as the last
+// byte stops the search.
+const unsigned char *find_marker(const unsigned char *at, const unsigned char *end)
+{
+    while (end - at > 64) {
+        pdf_bytes16 found =
+            markers_at(at) | markers_at(at + 16) | markers_at(at + 32) | markers_at(at + 48);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            break;
+        at += 64;
+    }
+    for (; at < end; ++at) {
+        if (*at == 0xFF && (at + 1 == end || at[1] != 0x00))
+            return at;
+    }
+    return nullptr;
+}
+
 // Runs the scan over the next `n` bytes of the stream and returns how many
 // of them belong to the image: all of them, or those up to and including
 // the end-of-image marker. Markers without a length field (restart
@@ -349,25 +385,10 @@ long scan_stream(pdf_jpeg_scan &scan, const unsigned char *p, long n)
     while (i < n) {
         switch (scan.state) {
         case SCAN_SEARCH: {
-            // Stuffed zeros are by far the most common 0xFF bytes of
-            // entropy-coded data: they are passed here, without a turn
-            // through the states.
-            const unsigned char *at = p + i, *end = p + n;
-            for (;;) {
-                at = static_cast<const unsigned char *>(
-                    std::memchr(at, 0xFF, static_cast<std::size_t>(end - at)));
-                if (at == nullptr)
-                    return n;
-                if (++at == end) {
-                    scan.state = SCAN_MARKER;
-                    return n;
-                }
-                if (*at != 0x00)
-                    break;
-                if (++at == end)
-                    return n;
-            }
-            i = at - p;
+            const unsigned char *at = find_marker(p + i, p + n);
+            if (at == nullptr)
+                return n;
+            i = at + 1 - p;
             scan.state = SCAN_MARKER;
             break;
         }
@@ -459,6 +480,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     }
     std::setvbuf(image->fp, record->input_buffer, _IOFBF, sizeof record->input_buffer);
 
+    record->stream_chunk = PDF_JPEG_STREAM_CHUNK;
     image->filename = filename;
     image->close = PDF_close_JPEG;
     image->filter = DCT;
@@ -542,8 +564,9 @@ void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src)
     auto *image = static_cast<PDF_image *>(src->private_data);
     src->next_byte = nullptr;
     src->bytes_available = 0;
-    src->buffer_start =
-        static_cast<unsigned char *>(PDF_malloc(PDF_JPEG_CHUNK, "PDF_data_source_JPEG_init"));
+    long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : PDF_JPEG_CHUNK;
+    src->buffer_start = static_cast<unsigned char *>(
+        PDF_malloc(static_cast<std::size_t>(chunk), "PDF_data_source_JPEG_init"));
     if (src->buffer_start == nullptr) {
         // An image without its data must not pass for a written one.
         src->buffer_length = 0;
@@ -551,7 +574,7 @@ void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src)
                   image != nullptr && image->filename != nullptr ? image->filename : "");
         return;
     }
-    src->buffer_length = PDF_JPEG_CHUNK;
+    src->buffer_length = chunk;
     if (image == nullptr)
         return;
     pdf_jpeg_record_of(image)->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0};
@@ -576,9 +599,9 @@ int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src)
     if (scan.state == SCAN_DONE || record->read_failed)
         return 0;
     src->next_byte = src->buffer_start;
-    std::size_t got =
-        pdf_read_bytes(src->buffer_start, static_cast<std::size_t>(PDF_JPEG_CHUNK), image->fp);
-    if (got < static_cast<std::size_t>(PDF_JPEG_CHUNK) && std::ferror(image->fp)) {
+    auto chunk = static_cast<std::size_t>(src->buffer_length);
+    std::size_t got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
+    if (got < chunk && std::ferror(image->fp)) {
         scan.state = SCAN_DONE;
         src->bytes_available = 0;
         pdf_jpeg_read_error(pdf, record);

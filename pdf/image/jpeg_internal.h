@@ -75,11 +75,18 @@ struct pdf_jpeg_scan {
     int length; // the first byte of a length field
 };
 
-// The stdio buffer of the image file: far larger than the default, so the
-// 512-byte chunks the encoders take cost few reads from the system.
-constexpr std::size_t PDF_JPEG_INPUT_BUFFER = 128 * 1024;
+// The stdio buffer of the image file, for the byte-wise reading of the
+// markers before the first scan.
+constexpr std::size_t PDF_JPEG_INPUT_BUFFER = 16 * 1024;
 
-// Chunk size of the file sources.
+// The image stream's chunk. Each is read straight into place (stdio passes
+// a read of its buffer's size or more by) and written on without a copy
+// (the sink passes a block of half its buffer or more by). Chunks of 512 KB
+// took a tenth less time than 128 KB ones in bench/compare: fewer system
+// calls, and no more copying.
+constexpr long PDF_JPEG_STREAM_CHUNK = 512 * 1024;
+
+// Chunk size of the profile source.
 constexpr long PDF_JPEG_CHUNK = 512;
 
 // What PDF_open_JPEG allocates: the public record first, so that the
@@ -90,6 +97,7 @@ struct pdf_jpeg_record {
     pdf_jpeg_scan scan;
     pdf_icc_chunks icc;
     bool read_failed; // a read from the file failed: reported, and nothing more is read
+    long stream_chunk; // bytes per fill of the image stream's source
     unsigned char icc_buffer[PDF_JPEG_CHUNK];
     char input_buffer[PDF_JPEG_INPUT_BUFFER];
 };

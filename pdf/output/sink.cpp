@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +59,40 @@ void grow_pipe(int fd, std::size_t capacity)
 #endif
 }
 
+// What is buffered and a large block after it, in one system write where
+// the stream has a descriptor: the block is not copied first.
+bool write_two(const pdf_sink *sink, const unsigned char *first, std::size_t first_length,
+               const unsigned char *second, std::size_t second_length)
+{
+    if (sink->fd < 0)
+        return write_block(sink, first, first_length) &&
+               write_block(sink, second, second_length);
+    iovec parts[2] = {{const_cast<unsigned char *>(first), first_length},
+                      {const_cast<unsigned char *>(second), second_length}};
+    iovec *part = parts;
+    int count = first_length != 0 ? 2 : 1;
+    if (first_length == 0)
+        part = parts + 1;
+    while (count != 0) {
+        ssize_t written = ::writev(sink->fd, part, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        auto done = static_cast<std::size_t>(written);
+        while (count != 0 && done >= part->iov_len) {
+            done -= part->iov_len;
+            ++part;
+            --count;
+        }
+        if (count != 0) {
+            part->iov_base = static_cast<unsigned char *>(part->iov_base) + done;
+            part->iov_len -= done;
+        }
+    }
+    return true;
+}
+
 void fail(pdf_sink *sink)
 {
     if (sink->failed != 0)
@@ -84,38 +119,32 @@ bool drain(pdf_sink *sink)
 // whatever still waits in the buffer. The buffer goes to the stream only
 // when it is full: stdio writes a block of a multiple of its own buffer's
 // size in one call, where a part-filled one would cost a second write for
-// its tail. A block larger than the buffer goes straight to the stream
-// after what is buffered.
+// its tail. A block of half the buffer or more (an image file's chunk) is
+// not copied: it goes to the stream with what is buffered before it.
 void sink_write(pdf_writer *self, const unsigned char *data, std::size_t length)
 {
     auto *sink = reinterpret_cast<pdf_sink *>(self);
     if (sink->failed != 0)
         return;
     sink->offset += static_cast<long long>(length);
+    if (length >= sink->capacity / 2) {
+        if (!write_two(sink, sink->buffer, sink->used, data, length))
+            fail(sink);
+        sink->used = 0;
+        return;
+    }
     std::size_t room = sink->capacity - sink->used;
     if (length < room) {
         std::memcpy(sink->buffer + sink->used, data, length);
         sink->used += length;
         return;
     }
-    if (sink->used == 0 && length >= sink->capacity) {
-        if (!write_block(sink, data, length))
-            fail(sink);
-        return;
-    }
     std::memcpy(sink->buffer + sink->used, data, room);
     sink->used = sink->capacity;
     if (!drain(sink))
         return;
-    data += room;
-    length -= room;
-    if (length >= sink->capacity) {
-        if (!write_block(sink, data, length))
-            fail(sink);
-        return;
-    }
-    std::memcpy(sink->buffer, data, length);
-    sink->used = length;
+    std::memcpy(sink->buffer, data + room, length - room);
+    sink->used = length - room;
 }
 
 // The end of a stream is no reason to flush: the document goes on.

@@ -3,6 +3,7 @@
 // jpeg_test.cpp - the JPEG reader's marker scan, its refusals, its read errors and its file data
 // source, which ends with the image.
 #include "image/image_internal.h"
+#include "image/jpeg_internal.h"
 #include "jpeg_fixtures.h"
 
 #include <cstdio>
@@ -381,7 +382,7 @@ std::string stream_of(PDF *pdf, PDF_image *image, long *largest_chunk = nullptr)
     std::string out;
     PDF_data_source &src = image->src;
     src.init(pdf, &src);
-    EXPECT_EQ(src.buffer_length, 512);
+    EXPECT_EQ(src.buffer_length, pdf_jpeg_record_of(image)->stream_chunk);
     while (src.fill(pdf, &src) != 0) {
         EXPECT_GT(src.bytes_available, 0);
         EXPECT_EQ(src.next_byte, src.buffer_start);
@@ -404,6 +405,8 @@ TEST(JpegSource, StreamsFromStartOfImageToItsEnd)
     PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
     ASSERT_NE(image, nullptr);
 
+    // A small chunk, so that the stream takes several.
+    pdf_jpeg_record_of(image)->stream_chunk = 512;
     long largest = 0;
     EXPECT_EQ(stream_of(doc.pdf(), image, &largest), body);
     EXPECT_EQ(largest, 512);
@@ -413,9 +416,9 @@ TEST(JpegSource, StreamsFromStartOfImageToItsEnd)
 }
 
 // Files whose image ends somewhere other than at their end. Each is
-// streamed with its bytes shifted by every amount up to a chunk, so that
-// every marker, fill byte and length field also falls across the 512-byte
-// boundary of two chunks.
+// streamed in 512-byte chunks with its bytes shifted by every amount up to
+// a chunk, so that every marker, fill byte and length field also falls
+// across the boundary of two chunks.
 TEST(JpegSource, EndOfImageFoundAcrossChunks)
 {
     const std::string frame0 = sof(0xC0, 8, 2, 3, 3);
@@ -456,6 +459,7 @@ TEST(JpegSource, EndOfImageFoundAcrossChunks)
             std::string path = temp_file("ends.jpg", image + e.after);
             PDF_image *opened = PDF_open_JPEG(doc.pdf(), path.c_str());
             ASSERT_NE(opened, nullptr) << shift;
+            pdf_jpeg_record_of(opened)->stream_chunk = 512;
             std::string streamed = stream_of(doc.pdf(), opened);
             PDF_close_image(doc.pdf(), opened);
             if (streamed != image) {

@@ -243,30 +243,44 @@ TEST(ASCII85, ColumnIsCountedPerStream)
 }
 
 // The sink counts every byte it accepts, buffered or not, and hands them
-// over in order whatever the sizes of the writes and of its buffer.
+// over in order whatever the sizes of the writes (small ones gathered,
+// blocks of half the buffer or more passed on with what was buffered) and
+// of its buffer, into a stream on a descriptor and into one without.
 TEST(Sink, CountsAndKeepsOrderAtAnyBufferSize)
 {
-    std::string data = pseudo_random_bytes(20000, 5);
-    for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096},
-                                 std::size_t{256 * 1024}}) {
-        SCOPED_TRACE(capacity);
-        FILE *fp = std::tmpfile();
-        pdf_sink sink;
-        ASSERT_TRUE(pdf_sink_open(&sink, fp, 100, capacity));
-        std::size_t at = 0;
-        for (std::size_t step : {1u, 3u, 5000u, 0u, 9u, 14987u}) {
-            pdf_write(&sink.writer, data.data() + at, step);
-            at += step;
-            EXPECT_EQ(sink.offset, 100 + static_cast<long long>(at));
+    std::string data = pseudo_random_bytes(220000, 5);
+    for (bool descriptor : {true, false}) {
+        for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{7},
+                                     std::size_t{4096}, std::size_t{256 * 1024}}) {
+            SCOPED_TRACE(std::to_string(capacity) + (descriptor ? " file" : " memory"));
+            char *memory = nullptr;
+            std::size_t memory_size = 0;
+            FILE *fp = descriptor ? std::tmpfile() : open_memstream(&memory, &memory_size);
+            ASSERT_NE(fp, nullptr);
+            pdf_sink sink;
+            ASSERT_TRUE(pdf_sink_open(&sink, fp, 100, capacity));
+            std::size_t at = 0;
+            for (std::size_t step : {1u, 3u, 5000u, 0u, 9u, 14987u, 130000u, 70000u}) {
+                pdf_write(&sink.writer, data.data() + at, step);
+                at += step;
+                EXPECT_EQ(sink.offset, 100 + static_cast<long long>(at));
+            }
+            ASSERT_EQ(at, data.size());
+            EXPECT_TRUE(pdf_sink_flush(&sink));
+            pdf_sink_release(&sink);
+            std::string back;
+            if (descriptor) {
+                std::rewind(fp);
+                back.resize(data.size() + 1);
+                back.resize(std::fread(back.data(), 1, back.size(), fp));
+                std::fclose(fp);
+            } else {
+                std::fclose(fp);
+                back.assign(memory, memory_size);
+                std::free(memory);
+            }
+            EXPECT_EQ(back, data);
         }
-        ASSERT_EQ(at, data.size());
-        EXPECT_TRUE(pdf_sink_flush(&sink));
-        pdf_sink_release(&sink);
-        std::rewind(fp);
-        std::string back(data.size() + 1, '\0');
-        back.resize(std::fread(back.data(), 1, back.size(), fp));
-        std::fclose(fp);
-        EXPECT_EQ(back, data);
     }
 }
 
