@@ -115,7 +115,6 @@ const ImageFormat &identify(const char *name)
     return *rest;
 }
 
-
 ImageFacts facts_of(const PDF_image &image)
 {
     return ImageFacts{image.width, image.height, image.dpi, image.dpi_y, image.orientation};

@@ -96,7 +96,7 @@ struct pdf_jpeg_record {
     PDF_image image;
     pdf_jpeg_scan scan;
     pdf_icc_chunks icc;
-    bool read_failed; // a read from the file failed: reported, and nothing more is read
+    bool read_failed;  // a read from the file failed: reported, and nothing more is read
     long stream_chunk; // bytes per fill of the image stream's source
     unsigned char icc_buffer[PDF_JPEG_CHUNK];
     char input_buffer[PDF_JPEG_INPUT_BUFFER];

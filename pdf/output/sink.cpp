@@ -65,14 +65,11 @@ bool write_two(const pdf_sink *sink, const unsigned char *first, std::size_t fir
                const unsigned char *second, std::size_t second_length)
 {
     if (sink->fd < 0)
-        return write_block(sink, first, first_length) &&
-               write_block(sink, second, second_length);
+        return write_block(sink, first, first_length) && write_block(sink, second, second_length);
     iovec parts[2] = {{const_cast<unsigned char *>(first), first_length},
                       {const_cast<unsigned char *>(second), second_length}};
-    iovec *part = parts;
+    iovec *part = first_length != 0 ? parts : parts + 1;
     int count = first_length != 0 ? 2 : 1;
-    if (first_length == 0)
-        part = parts + 1;
     while (count != 0) {
         ssize_t written = ::writev(sink->fd, part, count);
         if (written < 0 && errno == EINTR)
