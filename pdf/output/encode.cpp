@@ -9,6 +9,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FOLIUM_ASCII85_VECTOR 1
+#include <immintrin.h>
+#else
+#define FOLIUM_ASCII85_VECTOR 0
+#endif
+
 namespace {
 
 // The memory source: the caller's whole block as one chunk, then nothing.
@@ -121,54 +128,139 @@ inline unsigned int big_endian(const unsigned char *p)
 // split around its line feed. Each group is stored as one 8-byte write,
 // whose three extra bytes the next group's write covers. A zero group
 // ('z') would move everything after it: the block is then written again
-// group by group. Returns false in that case, having written nothing that
-// counts.
+// group by group.
 constexpr std::size_t block_groups = 64;
 constexpr std::size_t block_bytes = 5 * block_groups + 5; // five line feeds
 
-// Groups first to last of one line's run, at their fixed shift.
-template <std::size_t First, std::size_t Last, std::size_t Shift>
-inline unsigned int a85_run(unsigned char *out, const unsigned char *p)
-{
+// The digit words (as a85_word makes them) of a block's 64 groups.
+using BlockWords = std::array<std::uint64_t, block_groups>;
+
+// Where the layout below takes its words from: computed group by group as
+// they are stored (noting a zero group), or made beforehand.
+struct PlainWords {
+    const unsigned char *p;
     unsigned int zero = 0;
-    for (std::size_t k = First; k <= Last; ++k) {
+    std::uint64_t operator()(std::size_t k)
+    {
         unsigned int value = big_endian(p + 4 * k);
         zero |= value == 0 ? 1u : 0u;
-        std::uint64_t word = a85_word(value);
-        std::memcpy(out + 5 * k + Shift, &word, 8);
+        return a85_word(value);
     }
-    return zero;
+};
+
+struct ReadyWords {
+    const BlockWords &words;
+    std::uint64_t operator()(std::size_t k) const { return words[k]; }
+};
+
+#if FOLIUM_ASCII85_VECTOR
+// The same words four groups at a time in double precision, where every
+// step is exact: a group value is below 2^32, so (t + 0.5) / 85 lies at
+// least 0.5 / 85 away from an integer, far beyond the rounding of one
+// multiply-add, and its floor is t / 85 exactly. The digits are gathered
+// into one integer below 2^53 (each byte a digit plus '!', no carries),
+// whose bits are those of the double's mantissa once 2^52 is added.
+__attribute__((target("avx2,fma"))) bool a85_block_words_avx2(const unsigned char *p,
+                                                               BlockWords &words)
+{
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                          2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000); // the bits of 2^52
+    const __m256i mantissa = _mm256_set1_epi64x(0x000000ffffffffff);
+    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+    const __m256d first = _mm256_set1_pd(4503599627370496.0 + 0x2121212121); // '!' in each byte
+    const __m256d inverse = _mm256_set1_pd(1.0 / 85);
+    const __m256d half_inverse = _mm256_set1_pd(0.5 / 85);
+    const __m256d base = _mm256_set1_pd(85);
+    const __m256d places[4] = {_mm256_set1_pd(4294967296.0), _mm256_set1_pd(16777216.0),
+                               _mm256_set1_pd(65536.0), _mm256_set1_pd(256.0)};
+    __m256i zero = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < block_groups / 8; ++i) {
+        __m256i values = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * i)), swap);
+        zero = _mm256_or_si256(zero, _mm256_cmpeq_epi32(values, _mm256_setzero_si256()));
+        for (int half = 0; half < 2; ++half) {
+            __m128i four = half == 0 ? _mm256_castsi256_si128(values)
+                                     : _mm256_extracti128_si256(values, 1);
+            __m256d t = _mm256_sub_pd(
+                _mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(four), exponent)),
+                two52);
+            __m256d word = first;
+            for (const __m256d &place : places) {
+                __m256d q = _mm256_floor_pd(_mm256_fmadd_pd(t, inverse, half_inverse));
+                word = _mm256_fmadd_pd(_mm256_fnmadd_pd(q, base, t), place, word);
+                t = q;
+            }
+            word = _mm256_add_pd(word, t);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(words.data() + 8 * i + 4 * half),
+                                _mm256_and_si256(_mm256_castpd_si256(word), mantissa));
+        }
+    }
+    return _mm256_testz_si256(zero, zero) != 0;
 }
 
-// Group K, which the end of line Line (from 1) crosses after Before digits.
-template <std::size_t K, std::size_t Line>
-inline unsigned int a85_split(unsigned char *out, const unsigned char *p)
+bool a85_vector_supported()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+// Groups First to Last of one line's run, at their fixed shift.
+template <std::size_t First, std::size_t Last, std::size_t Shift, typename Words>
+inline void a85_run(unsigned char *out, Words &words)
+{
+    for (std::size_t k = First; k <= Last; ++k) {
+        std::uint64_t word = words(k);
+        std::memcpy(out + 5 * k + Shift, &word, 8);
+    }
+}
+
+// Group K, which the end of line Line (from 1) crosses.
+template <std::size_t K, std::size_t Line, typename Words>
+inline void a85_split(unsigned char *out, Words &words)
 {
     constexpr std::size_t at = 5 * K + Line - 1;
     constexpr std::size_t before = 64 * Line - 5 * K;
-    unsigned int value = big_endian(p + 4 * K);
+    std::uint64_t word = words(K);
     unsigned char digits[8];
-    std::uint64_t word = a85_word(value);
     std::memcpy(digits, &word, 8);
     std::memcpy(out + at, digits, before);
     out[at + before] = '\n';
     std::memcpy(out + at + before + 1, digits + before, 5 - before);
-    return value == 0 ? 1u : 0u;
 }
 
+template <typename Words> void a85_lay_out(unsigned char *out, Words &words)
+{
+    a85_run<0, 11, 0>(out, words);
+    a85_split<12, 1>(out, words);
+    a85_run<13, 24, 1>(out, words);
+    a85_split<25, 2>(out, words);
+    a85_run<26, 37, 2>(out, words);
+    a85_split<38, 3>(out, words);
+    a85_run<39, 50, 3>(out, words);
+    a85_split<51, 4>(out, words);
+    a85_run<52, 63, 4>(out, words);
+    out[block_bytes - 1] = '\n';
+}
+
+// Writes the 64 groups at `p` as five whole lines; false, having written
+// nothing that counts, when one of them is zero.
 bool a85_block(unsigned char *out, const unsigned char *p)
 {
-    unsigned int zero = a85_run<0, 11, 0>(out, p);
-    zero |= a85_split<12, 1>(out, p);
-    zero |= a85_run<13, 24, 1>(out, p);
-    zero |= a85_split<25, 2>(out, p);
-    zero |= a85_run<26, 37, 2>(out, p);
-    zero |= a85_split<38, 3>(out, p);
-    zero |= a85_run<39, 50, 3>(out, p);
-    zero |= a85_split<51, 4>(out, p);
-    zero |= a85_run<52, 63, 4>(out, p);
-    out[block_bytes - 1] = '\n';
-    return zero == 0;
+#if FOLIUM_ASCII85_VECTOR
+    if (pdf_ascii85_vector) {
+        BlockWords made;
+        if (!a85_block_words_avx2(p, made))
+            return false;
+        ReadyWords words{made};
+        a85_lay_out(out, words);
+        return true;
+    }
+#endif
+    PlainWords words{p};
+    a85_lay_out(out, words);
+    return words.zero == 0;
 }
 
 // Encodes whole groups into the stage's block: whole five-line blocks
@@ -311,6 +403,12 @@ void hex_finish(pdf_writer *self)
 }
 
 } // namespace
+
+#if FOLIUM_ASCII85_VECTOR
+bool pdf_ascii85_vector = a85_vector_supported();
+#else
+bool pdf_ascii85_vector = false;
+#endif
 
 void PDF_data_source_from_buf(PDF *, PDF_data_source *src, unsigned char *buf, long length)
 {

@@ -84,6 +84,10 @@ struct pdf_ascii85_stage {
     unsigned char out[16384];
 };
 void pdf_ascii85_begin(pdf_ascii85_stage *stage, pdf_writer *next);
+// Whether the stage computes the digits of whole lines with the vector
+// unit (x86-64 with AVX2 and FMA, found at start). The output is the same
+// either way; tests turn it off to check the plain path as well.
+extern bool pdf_ascii85_vector;
 
 // ASCIIHex: two upper-case digits per byte, 64 digits to a line whatever
 // the sizes of the writes, then ">\n".

@@ -181,5 +181,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_round_trip(encoder, encode(encoder, &csrc), payload);
         FUZZ_CHECK(chunked.inits == 1 && chunked.terminates == 1);
     }
+
+    // Whole lines computed by the vector unit and the plain way agree.
+    if (pdf_ascii85_vector) {
+        PDF_data_source src{};
+        PDF_data_source_from_buf(nullptr, &src, bytes, length);
+        std::string vector = encode(Encoder::ascii85, &src);
+        pdf_ascii85_vector = false;
+        PDF_data_source_from_buf(nullptr, &src, bytes, length);
+        std::string plain = encode(Encoder::ascii85, &src);
+        pdf_ascii85_vector = true;
+        FUZZ_CHECK(vector == plain);
+    }
     return 0;
 }

@@ -461,7 +461,7 @@ std::string reference_hex(const std::string &data)
 // Random data of every length up to a few thousand bytes, with runs of
 // zeros at every alignment and chunks split at every offset: the stages
 // write exactly what the plain encoders write.
-TEST(Stages, SameAsThePlainEncoders)
+void expect_plain_encoders_output()
 {
     std::string noise = pseudo_random_bytes(5000, 17);
     for (std::size_t length = 0; length <= 3000; ++length) {
@@ -487,6 +487,32 @@ TEST(Stages, SameAsThePlainEncoders)
     for (long at = 0; at <= 700; ++at) {
         ChunkedSource split(data, {at, 700 - at});
         ASSERT_EQ(ascii85(&split.src), whole) << at;
+    }
+    // Group values at the edges of the digits' ranges, whole lines of them.
+    const unsigned int edges[] = {1u,           84u,         85u,         7224u,       7225u,
+                                  614124u,      614125u,     52200624u,   52200625u,   0x7fffffffu,
+                                  0x80000000u,  4294967295u, 4294967294u, 4228250624u, 4228250625u};
+    std::string lines;
+    for (int copy = 0; copy < 20; ++copy)
+        for (unsigned int value : edges)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                lines += static_cast<char>((value + static_cast<unsigned int>(copy)) >> shift);
+    ChunkedSource e(lines, {});
+    EXPECT_EQ(ascii85(&e.src), reference_ascii85(lines));
+}
+
+TEST(Stages, SameAsThePlainEncoders)
+{
+    bool vector = pdf_ascii85_vector;
+    SCOPED_TRACE(vector ? "vector unit" : "plain");
+    expect_plain_encoders_output();
+    if (vector) {
+        // The plain way of computing whole lines, which machines without
+        // the vector unit take.
+        pdf_ascii85_vector = false;
+        SCOPED_TRACE("plain");
+        expect_plain_encoders_output();
+        pdf_ascii85_vector = true;
     }
 }
 
