@@ -5,13 +5,13 @@
 #include "allocation_sweep.h"
 #include "core/core_internal.h"
 #include "encoded_text.h"
+#include "inflate.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <zlib.h>
 
 namespace {
 
@@ -28,31 +28,6 @@ void capture_write(pdf_writer *self, const unsigned char *data, std::size_t leng
     reinterpret_cast<Capture *>(self)->bytes->append(reinterpret_cast<const char *>(data), length);
 }
 void capture_finish(pdf_writer *) {}
-
-// zlib's inflate over the whole text: the data of one zlib stream and
-// nothing after it, or nothing at all when it is not one.
-std::optional<std::string> inflated(const std::string &deflated)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return std::nullopt;
-    std::string out;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(deflated.data()));
-    z.avail_in = static_cast<uInt>(deflated.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        unsigned char block[8192];
-        z.next_out = block;
-        z.avail_out = sizeof block;
-        result = inflate(&z, Z_NO_FLUSH);
-        out.append(reinterpret_cast<char *>(block), sizeof block - z.avail_out);
-    }
-    bool whole = result == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    if (!whole)
-        return std::nullopt;
-    return out;
-}
 
 // Bytes that compress badly: a simple generator's output.
 std::string noise(std::size_t size)
@@ -89,7 +64,7 @@ TEST(FlateStage, InflatesBackWhateverTheWrites)
                 for (std::size_t at = 0; at < input.size(); at += chunk)
                     pdf_write(&stage.writer, input.data() + at, std::min(chunk, input.size() - at));
                 stage.writer.finish(&stage.writer);
-                std::optional<std::string> back = inflated(bytes);
+                std::optional<std::string> back = folium_test::inflate_whole(bytes);
                 ASSERT_TRUE(back.has_value()) << "round " << round;
                 EXPECT_TRUE(*back == input) << "round " << round;
             }
@@ -119,7 +94,7 @@ TEST(FlateStage, ThroughAscii85)
         ASSERT_TRUE(c == '\n' || (c >= '!' && c <= 'u') || c == 'z' || c == '~') << int(c);
     std::optional<std::string> digits = decode_ascii85(bytes);
     ASSERT_TRUE(digits.has_value());
-    std::optional<std::string> back = inflated(*digits);
+    std::optional<std::string> back = folium_test::inflate_whole(*digits);
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(*back == text);
 }
@@ -147,7 +122,7 @@ TEST(FlateStage, MemoryRunsOut)
             EXPECT_EQ(err, "");
             pdf_write(&stage.writer, std::string_view("data"));
             stage.writer.finish(&stage.writer);
-            EXPECT_EQ(inflated(bytes), "data");
+            EXPECT_EQ(folium_test::inflate_whole(bytes), "data");
             pdf_flate_release(&stage);
             break;
         }

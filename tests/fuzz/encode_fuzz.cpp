@@ -5,8 +5,7 @@
 #include "fuzz_support.h"
 
 #include "core/core_internal.h"
-
-#include <zlib.h>
+#include "inflate.h"
 
 namespace {
 
@@ -71,31 +70,6 @@ int coding_of(Encoder encoder)
     }
 }
 
-// zlib's inflate over all of `deflated`: one whole zlib stream and nothing
-// after it.
-std::optional<std::string> inflated(const std::string &deflated)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return std::nullopt;
-    std::string out;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(deflated.data()));
-    z.avail_in = static_cast<uInt>(deflated.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        unsigned char block[4096];
-        z.next_out = block;
-        z.avail_out = sizeof block;
-        result = inflate(&z, Z_NO_FLUSH);
-        out.append(reinterpret_cast<char *>(block), sizeof block - z.avail_out);
-    }
-    bool whole = result == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    if (!whole)
-        return std::nullopt;
-    return out;
-}
-
 // The end of the chain: keeps what the stage hands on.
 struct Collected {
     pdf_writer writer{};
@@ -134,12 +108,12 @@ void check_round_trip(Encoder encoder, const std::string &out, std::string_view 
         FUZZ_CHECK(decoded.has_value() && *decoded == expected);
         FUZZ_CHECK(fuzz::lines_fit(out, 64, 64));
     } else if (encoder == Encoder::flate) {
-        std::optional<std::string> decoded = inflated(out);
+        std::optional<std::string> decoded = folium_test::inflate_whole(out);
         FUZZ_CHECK(decoded.has_value() && *decoded == expected);
     } else if (encoder == Encoder::flate_ascii85) {
         std::optional<std::string> digits = folium_test::decode_ascii85(out);
         FUZZ_CHECK(digits.has_value() && fuzz::lines_fit(out, 64, 65));
-        std::optional<std::string> decoded = inflated(*digits);
+        std::optional<std::string> decoded = folium_test::inflate_whole(*digits);
         FUZZ_CHECK(decoded.has_value() && *decoded == expected);
     } else {
         FUZZ_CHECK(out == expected);

@@ -3,6 +3,7 @@
 // inflate.h - a zlib stream inflated whole, header-only so the fuzz targets can use it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <zlib.h>
@@ -10,7 +11,8 @@
 namespace folium_test {
 
 // The bytes of the zlib stream `data`; `complete` tells whether it ended
-// properly (Z_STREAM_END) rather than being cut or damaged.
+// properly (Z_STREAM_END) with nothing after it, rather than being cut,
+// damaged or followed by more.
 inline std::string inflate_all(std::string_view data, bool *complete = nullptr)
 {
     z_stream z{};
@@ -32,7 +34,17 @@ inline std::string inflate_all(std::string_view data, bool *complete = nullptr)
     }
     inflateEnd(&z);
     if (complete != nullptr)
-        *complete = status == Z_STREAM_END;
+        *complete = status == Z_STREAM_END && z.avail_in == 0;
+    return out;
+}
+
+// The bytes of `data` when it is one whole zlib stream and nothing more.
+inline std::optional<std::string> inflate_whole(std::string_view data)
+{
+    bool complete = false;
+    std::string out = inflate_all(data, &complete);
+    if (!complete)
+        return std::nullopt;
     return out;
 }
 
