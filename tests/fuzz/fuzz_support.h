@@ -164,6 +164,30 @@ inline bool lines_fit(std::string_view text, size_t limit, size_t last_limit)
     return true;
 }
 
+// The data of every image XObject of a closed document, in object order,
+// as its filters after the ASCII85 layer take it (that layer, in ASCII
+// mode, must decode).
+inline std::vector<std::string> image_streams(const std::optional<folium_test::PdfFile> &file,
+                                              bool binary)
+{
+    std::vector<std::string> streams;
+    FUZZ_CHECK(file.has_value());
+    for (const folium_test::PdfObject &o : file->objects()) {
+        const folium_test::PdfValue *subtype = file->get(o.value, "Subtype");
+        if (!o.value.is(folium_test::PdfValue::stream) || subtype == nullptr ||
+            !subtype->is_name("Image"))
+            continue;
+        if (binary) {
+            streams.push_back(o.value.data);
+            continue;
+        }
+        std::optional<std::string> text = folium_test::decode_ascii85(o.value.data);
+        FUZZ_CHECK(text.has_value());
+        streams.push_back(*text);
+    }
+    return streams;
+}
+
 // A font program in the form PDF wants: the three parts the lengths
 // count, one after the other, raw or as hexadecimal digits.
 inline void check_font_files(const std::optional<folium_test::PdfFile> &file, bool binary)

@@ -45,27 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (width == 0)
             continue;
         // Every page row is there, whatever could be decoded.
-        int images = 0;
-        FUZZ_CHECK(closed.has_value());
-        for (const folium_test::PdfObject &o : closed->objects()) {
-            const folium_test::PdfValue *subtype = closed->get(o.value, "Subtype");
-            if (!o.value.is(folium_test::PdfValue::stream) || subtype == nullptr ||
-                !subtype->is_name("Image"))
-                continue;
-            const std::string &stream = o.value.data;
-            ++images;
-            std::string encoded(stream);
-            if (!binary) {
-                std::optional<std::string> text = folium_test::decode_ascii85(stream);
-                FUZZ_CHECK(text.has_value());
-                encoded = *text;
-            }
-            bool complete = false;
-            std::string rows = folium_test::inflate_all(encoded, &complete);
-            FUZZ_CHECK(complete);
-            FUZZ_CHECK(rows.size() == static_cast<size_t>(width) * height);
-        }
-        FUZZ_CHECK(images == 1);
+        std::vector<std::string> images = fuzz::image_streams(closed, binary);
+        FUZZ_CHECK(images.size() == 1);
+        bool complete = false;
+        std::string rows = folium_test::inflate_all(images[0], &complete);
+        FUZZ_CHECK(complete);
+        FUZZ_CHECK(rows.size() == static_cast<size_t>(width) * height);
     }
     return 0;
 }

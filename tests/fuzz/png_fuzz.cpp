@@ -167,25 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(fuzz::reports.errors == 0);
         if (!written)
             continue;
-        int images = 0;
-        FUZZ_CHECK(closed.has_value());
-        for (const folium_test::PdfObject &o : closed->objects()) {
-            const folium_test::PdfValue *subtype = closed->get(o.value, "Subtype");
-            if (!o.value.is(folium_test::PdfValue::stream) || subtype == nullptr ||
-                !subtype->is_name("Image"))
-                continue;
-            const std::string &stream = o.value.data;
-            ++images;
-            std::string decoded(stream);
-            if (!binary) {
-                std::optional<std::string> text = folium_test::decode_ascii85(stream);
-                FUZZ_CHECK(text.has_value());
-                decoded = *text;
-            }
-            bool mask = w.soft_mask && images == 1;
-            check_stream(decoded, w, mask, idat);
-        }
-        FUZZ_CHECK(images == (w.soft_mask ? 2 : 1));
+        std::vector<std::string> images = fuzz::image_streams(closed, binary);
+        FUZZ_CHECK(images.size() == (w.soft_mask ? 2u : 1u));
+        for (std::size_t i = 0; i < images.size(); ++i)
+            check_stream(images[i], w, w.soft_mask && i == 0, idat);
     }
     return 0;
 }
