@@ -232,37 +232,31 @@ int nothing_converted()
     return SNAPLEAF_USAGE_ERROR;
 }
 
-// The document information texts, escaped for the library, which writes
-// them verbatim; released when the conversion ends.
-struct InfoTexts {
-    std::array<char *, 4> texts{};
-    InfoTexts() = default;
-    InfoTexts(const InfoTexts &) = delete;
-    InfoTexts &operator=(const InfoTexts &) = delete;
-    ~InfoTexts()
-    {
-        for (char *text : texts)
-            PDF_free(text);
-    }
-
-    // False when memory ran out (the allocator has said where).
-    bool make(const Options &options, PDF_info *info)
-    {
-        const std::array<const char *, 4> given = {options.title, options.author, options.subject,
-                                                   options.keywords};
-        const std::array<const char **, 4> fields = {&info->title, &info->author, &info->subject,
-                                                     &info->keywords};
-        for (std::size_t i = 0; i < given.size(); ++i) {
-            if (given[i] == nullptr)
-                continue;
-            texts[i] = PDF_make_text_string(given[i]);
-            if (texts[i] == nullptr)
-                return false;
-            *fields[i] = texts[i];
-        }
-        return true;
-    }
+// The library's reports, as its default handler prints them, but without
+// ending the process: the run decides its own status once the document is
+// closed, and gives up the temporary file itself. The worst level heard
+// stays in `worst`.
+struct Reports {
+    int worst = 0;
 };
+
+extern "C" void report(PDF *, int level, const char *message, void *data)
+{
+    const char *prefix = level == PDF_NOTE             ? "Folium note: "
+                         : level == PDF_WARNING        ? "Folium warning: "
+                         : level == PDF_INTERNAL_ERROR ? "Folium internal error: "
+                                                       : "Folium fatal error: ";
+    std::fprintf(stderr, "%s%s\n", prefix, message);
+    auto *reports = static_cast<Reports *>(data);
+    reports->worst = std::max(reports->worst, level);
+}
+
+// A document that failed ends the run: status 88 for the library's
+// internal errors, as before, 99 for every other.
+int failed_status(const Reports &reports)
+{
+    return reports.worst == PDF_INTERNAL_ERROR ? SNAPLEAF_INTERNAL_ERROR : SNAPLEAF_FAILED;
+}
 
 // Writes the document of every input to the prepared output and puts it in
 // place. On every way out that is not a success the output is given up, so a
@@ -286,16 +280,17 @@ int convert(const Options &options, Output &out, long long creation_time)
         output_discard(out);
         return SNAPLEAF_FAILED;
     }
+    Reports reports;
+    info->report_handler = report;
+    info->report_data = &reports;
     info->binary_mode = options.ascii ? 0 : 1;
     info->creator = "snapleaf";
+    info->title = options.title;
+    info->author = options.author;
+    info->subject = options.subject;
+    info->keywords = options.keywords;
     info->minor_version = survey.minor_version;
     info->creation_time = creation_time;
-    InfoTexts texts;
-    if (!texts.make(options, info)) {
-        output_discard(out);
-        PDF_free(info);
-        return SNAPLEAF_FAILED;
-    }
 
     // From PDF_open on, the document owns the stream and the options record.
     PDF *pdf = PDF_open(out.fp, info);
@@ -306,7 +301,7 @@ int convert(const Options &options, Output &out, long long creation_time)
     }
     out.fp = nullptr;
     int pages = 0;
-    for (int i = 0; i < options.input_count; ++i) {
+    for (int i = 0; i < options.input_count && PDF_status(pdf) == 0; ++i) {
         const char *name = options.inputs[i];
         if (!options.quiet)
             std::fprintf(stderr, "Processing image file %s...\n", name);
@@ -322,9 +317,12 @@ int convert(const Options &options, Output &out, long long creation_time)
         ++pages;
     }
 
-    // A failed write of the file is reported (and ends the process, the
-    // temporary file with it) inside PDF_close.
-    PDF_close(pdf);
+    // A failed write of the file is reported inside PDF_close; whatever
+    // failed the document, the temporary file goes and the old one stays.
+    if (PDF_close(pdf) != 0) {
+        output_discard(out);
+        return failed_status(reports);
+    }
     if (pages == 0) {
         // Every file that looked usable was refused when it was read.
         output_discard(out);
@@ -536,7 +534,7 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
     double caption_width = 0;
     if (layout.caption) {
         caption_text(name, caption.data(), caption.size());
-        PDF_set_font(pdf, caption_font, caption_font_size, WINANSI);
+        PDF_set_font(pdf, caption_font, caption_font_size, PDF_WINANSI);
         caption_width = PDF_stringwidth(pdf, caption.data());
     }
     PageLayout page = lay_out(layout, facts_of(*image), caption_width);
@@ -548,7 +546,7 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
     PDF_add_outline(pdf, name);
     draw_image(pdf, image, page);
     if (layout.caption) {
-        PDF_set_font(pdf, caption_font, page.caption_size / unit, WINANSI);
+        PDF_set_font(pdf, caption_font, page.caption_size / unit, PDF_WINANSI);
         PDF_show_xy(pdf, caption.data(), page.caption_x / unit, page.caption_y / unit);
     }
     PDF_end_page(pdf);

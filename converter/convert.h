@@ -14,9 +14,10 @@
 
 // Exit statuses of snapleaf.
 enum {
-    SNAPLEAF_OK = 0,          // the document was completed; or the help or version text
-    SNAPLEAF_USAGE_ERROR = 1, // the command line, the output file, or no image converted
-    SNAPLEAF_FAILED = 99      // no memory, or the document could not be written
+    SNAPLEAF_OK = 0,             // the document was completed; or the help or version text
+    SNAPLEAF_USAGE_ERROR = 1,    // the command line, the output file, or no image converted
+    SNAPLEAF_FAILED = 99,        // no memory, or the document could not be written
+    SNAPLEAF_INTERNAL_ERROR = 88 // the library met a state it should never be in
 };
 
 namespace snapleaf {
@@ -73,7 +74,7 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
 // Runs snapleaf on the argument vector (argv[0] names the program in the
 // option parser's messages) and returns its exit status. Its messages go to
 // standard error; standard output carries the document (-o -) or the help
-// and version texts only. The library's own fatal and internal errors still
-// end the process under its default handler, with status 99 or 88, and the
-// temporary file goes with it. May be called more than once in one process.
+// and version texts only. A fatal or internal error of the library ends the
+// run with status 99 or 88, the temporary file removed and the old output
+// left as it was. May be called more than once in one process.
 int snapleaf_main(int argc, char **argv);

@@ -23,18 +23,18 @@ struct NamedSize {
 
 // The library's paper sizes. Ledger is the landscape form of 11x17.
 const std::array<NamedSize, 12> named_sizes = {{
-    {"a0", a0},
-    {"a1", a1},
-    {"a2", a2},
-    {"a3", a3},
-    {"a4", a4},
-    {"a5", a5},
-    {"a6", a6},
-    {"b5", b5},
-    {"letter", letter},
-    {"legal", legal},
-    {"ledger", ledger},
-    {"11x17", p11x17},
+    {"a0", PDF_A0},
+    {"a1", PDF_A1},
+    {"a2", PDF_A2},
+    {"a3", PDF_A3},
+    {"a4", PDF_A4},
+    {"a5", PDF_A5},
+    {"a6", PDF_A6},
+    {"b5", PDF_B5},
+    {"letter", PDF_LETTER},
+    {"legal", PDF_LEGAL},
+    {"ledger", PDF_LEDGER},
+    {"11x17", PDF_11X17},
 }};
 
 struct Unit {

@@ -18,7 +18,7 @@ namespace snapleaf {
 
 namespace {
 
-// The temporary file that a signal or exit() must remove, in the form a
+// The temporary file that a signal must remove, in the form a
 // signal handler can use: a folder descriptor and a name prepared before
 // the file exists. `armed` is set only while the file exists and is ours.
 volatile std::sig_atomic_t armed = 0;
@@ -39,14 +39,6 @@ extern "C" void remove_and_reraise(int sig)
     std::raise(sig);
 }
 
-// The library ends the process with exit() on a fatal report, possibly in
-// the middle of the document: the temporary file goes with it.
-extern "C" void remove_at_exit()
-{
-    if (armed != 0)
-        unlinkat(armed_folder, armed_name, 0);
-}
-
 sigset_t fatal_set()
 {
     sigset_t set;
@@ -60,9 +52,6 @@ sigset_t fatal_set()
 // stays ignored: the caller asked for that.
 void install_handlers()
 {
-    static bool registered = false;
-    if (!registered && std::atexit(remove_at_exit) == 0)
-        registered = true;
     struct sigaction action = {};
     action.sa_handler = remove_and_reraise;
     action.sa_mask = fatal_set();

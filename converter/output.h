@@ -38,7 +38,7 @@ enum class OutputCheck {
 // with every input, however either is named. A symbolic link is followed
 // to the file it names, which is the one replaced. On success a temporary
 // file exists (replace) until output_commit or output_discard; SIGINT,
-// SIGTERM, SIGHUP, SIGPIPE and exit() remove it until then.
+// SIGTERM, SIGHUP and SIGPIPE remove it until then.
 OutputCheck output_open(Output &out, const char *name, char *const inputs[], int count);
 
 // Renames the complete document over the target. The stream must be closed

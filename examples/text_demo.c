@@ -41,12 +41,12 @@ static void centred(PDF *pdf, const char *text, double page_width, double y)
 
 static void standard_page(PDF *pdf)
 {
-    const double width = a5[0], height = a5[1];
+    const double width = PDF_A5[0], height = PDF_A5[1];
     PDF_begin_page(pdf, width, height);
-    PDF_set_font(pdf, standard_font, 20, WINANSI);
+    PDF_set_font(pdf, standard_font, 20, PDF_WINANSI);
     centred(pdf, "Folium text demo", width, height - 60);
 
-    PDF_set_font(pdf, standard_font, 11, WINANSI);
+    PDF_set_font(pdf, standard_font, 11, PDF_WINANSI);
     PDF_set_leading(pdf, 15);
     PDF_set_text_pos(pdf, 40, height - 110);
     PDF_show(pdf, "This page uses Helvetica, one of the 14 standard");
@@ -72,7 +72,7 @@ static void standard_page(PDF *pdf)
 
     {
         PDF_matrix slanted = {1, 0, 0.3, 1, 40, 120};
-        PDF_set_font(pdf, standard_font, 14, WINANSI);
+        PDF_set_font(pdf, standard_font, 14, PDF_WINANSI);
         PDF_set_text_matrix(pdf, slanted);
         PDF_show(pdf, "A slanted text matrix");
     }
@@ -81,11 +81,11 @@ static void standard_page(PDF *pdf)
 
 static void embedded_page(PDF *pdf)
 {
-    const double width = a5[0], height = a5[1];
+    const double width = PDF_A5[0], height = PDF_A5[1];
     PDF_begin_page(pdf, width, height);
-    PDF_set_font(pdf, embedded_font, 20, WINANSI);
+    PDF_set_font(pdf, embedded_font, 20, PDF_WINANSI);
     centred(pdf, "An embedded Type 1 font", width, height - 60);
-    PDF_set_font(pdf, embedded_font, 12, WINANSI);
+    PDF_set_font(pdf, embedded_font, 12, PDF_WINANSI);
     PDF_set_text_pos(pdf, 40, height - 110);
     PDF_show(pdf, "P052 Roman from the URW base 35 fonts,");
     PDF_continue_text(pdf, "embedded with its widths and font descriptor.");

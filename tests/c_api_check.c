@@ -20,7 +20,7 @@ int main(void)
     pdf = PDF_open(fp, info);
     if (pdf == NULL)
         return 1;
-    PDF_begin_page(pdf, a4[0], a4[1]);
+    PDF_begin_page(pdf, PDF_A4[0], PDF_A4[1]);
     PDF_add_outline(pdf, "C caller");
     PDF_save(pdf);
     PDF_set_text_matrix(pdf, m);

@@ -68,14 +68,14 @@ int main(int argc, char **argv)
     ramp.height = height;
     ramp.bpc = 8;
     ramp.components = 1;
-    ramp.filter = NONE;
-    ramp.colorspace = DEVICE_GRAY;
+    ramp.filter = PDF_FILTER_NONE;
+    ramp.colorspace = PDF_DEVICE_GRAY;
     PDF_data_source_from_buf(pdf, &ramp.src, samples.data(), static_cast<long>(samples.size()));
 
-    PDF_begin_page(pdf, letter[0], letter[1]);
+    PDF_begin_page(pdf, PDF_LETTER[0], PDF_LETTER[1]);
     PDF_add_outline(pdf, "Ramp");
-    PDF_set_font(pdf, "Times-Roman", 18.0, WINANSI);
-    centre(pdf, "A grey ramp, turned by 30 degrees", letter[0], letter[1] - 72.0);
+    PDF_set_font(pdf, "Times-Roman", 18.0, PDF_WINANSI);
+    centre(pdf, "A grey ramp, turned by 30 degrees", PDF_LETTER[0], PDF_LETTER[1] - 72.0);
 
     // Turn the ramp about its lower-left corner; four points per sample.
     PDF_save(pdf);

@@ -46,10 +46,10 @@ int main(int argc, char **argv)
     }
 
     /* Coordinates are in points (1/72 inch) from the lower-left corner. */
-    PDF_begin_page(pdf, a4[0], a4[1]);
+    PDF_begin_page(pdf, PDF_A4[0], PDF_A4[1]);
     PDF_add_outline(pdf, "Hello");
-    top = a4[1] - 72.0;
-    PDF_set_font(pdf, "Helvetica-Bold", 24.0, WINANSI);
+    top = PDF_A4[1] - 72.0;
+    PDF_set_font(pdf, "Helvetica-Bold", 24.0, PDF_WINANSI);
     PDF_show_xy(pdf, heading, 72.0, top);
 
     /* A rule under the heading, as long as the heading is wide. */
@@ -63,10 +63,10 @@ int main(int argc, char **argv)
        black first. */
     PDF_setrgbcolor_fill(pdf, 0.85, 0.9, 1.0);
     PDF_setrgbcolor_stroke(pdf, 0.1, 0.2, 0.6);
-    PDF_rect(pdf, 72.0, top - 60.0, a4[0] - 144.0, 32.0);
+    PDF_rect(pdf, 72.0, top - 60.0, PDF_A4[0] - 144.0, 32.0);
     PDF_fill_stroke(pdf);
     PDF_setgray_fill(pdf, 0.0);
-    PDF_set_font(pdf, "Helvetica", 12.0, WINANSI);
+    PDF_set_font(pdf, "Helvetica", 12.0, PDF_WINANSI);
     PDF_show_xy(pdf, "A photograph, two points per pixel:", 84.0, top - 48.0);
 
     /* The JPEG data go into the file unchanged; the image may be closed as

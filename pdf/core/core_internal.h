@@ -18,6 +18,11 @@ static_assert(std::is_trivially_copyable_v<PDF_resource> &&
 static_assert(std::is_trivially_copyable_v<PDF_font> && std::is_standard_layout_v<PDF_font>);
 static_assert(std::is_trivially_copyable_v<PDF_image> && std::is_standard_layout_v<PDF_image>);
 
+// The size of PDF_image in the header of 0.6 (on LP64 systems), what a
+// program built with it fills by hand and hands to the image routines.
+constexpr std::size_t pdf_image_size_0_6 = sizeof(void *) == 8 ? 1088 : sizeof(PDF_image);
+static_assert(sizeof(PDF_image) >= pdf_image_size_0_6);
+
 // Content states of the one open content stream.
 enum { CONTENTS_NONE = 0, CONTENTS_PAGE = 1, CONTENTS_TEXT = 2 };
 

@@ -25,12 +25,16 @@ void report_write_error(void *context)
     pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file!");
 }
 
-// "/Key (text)\n" for each information text that is set; the texts are the
-// caller's and go out verbatim, escapes included.
+// "/Key (text)\n" for each information text that is set, as a text string
+// in its 7-bit form: escapes where PDF needs them, UTF-16BE for UTF-8
+// beyond ASCII.
 void write_info_text(PDF *pdf, const char *key, const char *text)
 {
-    if (text != nullptr)
-        pdf_printf(pdf, "/%s (%s)\n", key, text);
+    if (text == nullptr)
+        return;
+    pdf_printf(pdf, "/%s (", key);
+    pdf_text_string_body(pdf_out(pdf), text);
+    pdf_puts(pdf, ")\n");
 }
 
 // D:YYYYMMDDHHmmSS in local time, without a time zone; a time the caller
@@ -109,7 +113,13 @@ void write_xref_and_trailer(PDF *pdf)
 
 } // namespace
 
-PDF_info *PDF_get_info(void)
+const char *PDF_version(void) { return FOLIUM_VERSION_STRING; }
+
+int PDF_version_number(void) { return FOLIUM_VERSION_NUMBER; }
+
+namespace {
+
+PDF_info *new_info(std::size_t image_size)
 {
     auto *info = static_cast<PDF_info *>(PDF_malloc(sizeof(PDF_info), "PDF_get_info"));
     if (info == nullptr)
@@ -117,8 +127,40 @@ PDF_info *PDF_get_info(void)
     info->binary_mode = 0;
     info->error_handler = pdf_default_error_handler;
     info->font_path = "./fonts";
+    info->image_size = image_size;
     return info;
 }
+
+} // namespace
+
+// A program whose header is newer than the library may fill fields the
+// library has never heard of; one whose records have a size that no
+// header of this library declared was built against something else. Both
+// are refused before a record is read.
+PDF_info *PDF_get_info_checked(int header_version, size_t info_size, size_t image_size)
+{
+    const char *problem = nullptr;
+    if (header_version > FOLIUM_VERSION_NUMBER)
+        problem = "a newer header than the library";
+    else if (info_size != sizeof(PDF_info))
+        problem = "a PDF_info record of another size";
+    else if (image_size != sizeof(PDF_image))
+        problem = "a PDF_image record of another size";
+    if (problem != nullptr) {
+        std::fprintf(stderr,
+                     "Folium %s: this program was built with %s (folium.h %d.%d.%d, PDF_info "
+                     "of %zu bytes, PDF_image of %zu; the library's are %zu and %zu): rebuild "
+                     "it against this library's header\n",
+                     FOLIUM_VERSION_STRING, problem, header_version / 10000,
+                     header_version / 100 % 100, header_version % 100, info_size, image_size,
+                     sizeof(PDF_info), sizeof(PDF_image));
+        return nullptr;
+    }
+    return new_info(image_size);
+}
+
+// Programs built with the headers of 0.6 and earlier call this one.
+PDF_info *(PDF_get_info)(void) { return new_info(pdf_image_size_0_6); }
 
 // The records are allocated before anything is written, so a null result
 // leaves the stream untouched and fp and info still the caller's.
@@ -180,15 +222,15 @@ PDF *PDF_open(FILE *fp, PDF_info *info)
     return pdf;
 }
 
-void PDF_close(PDF *pdf)
+int PDF_close(PDF *pdf)
 {
     if (pdf == nullptr)
-        return;
+        return -1;
     // A failed document only gives back its stream and memory: its file is
     // left unfinished, as when the default handler ends the program.
     if (pdf_failed(pdf)) {
         pdf_finalize(pdf);
-        return;
+        return -1;
     }
 
     if (pdf->page_open != 0)
@@ -214,7 +256,7 @@ void PDF_close(PDF *pdf)
     write_dummies(pdf);
     if (pdf_failed(pdf)) {
         pdf_finalize(pdf);
-        return;
+        return -1;
     }
     write_xref_and_trailer(pdf);
 
@@ -226,7 +268,9 @@ void PDF_close(PDF *pdf)
     pdf->fp = nullptr;
     if (written && closed != 0)
         report_write_error(pdf);
+    int status = PDF_status(pdf);
     pdf_finalize(pdf);
+    return status;
 }
 
 void pdf_need_version(PDF *pdf, int minor, const char *what)

@@ -15,24 +15,69 @@
 #define FOLIUM_API
 #endif
 
+/* The version of this header. A program may test FOLIUM_VERSION_NUMBER
+   (major * 10000 + minor * 100 + patch) at compile time and PDF_version()
+   for the library it runs with. */
+#define FOLIUM_VERSION_MAJOR 0
+#define FOLIUM_VERSION_MINOR 7
+#define FOLIUM_VERSION_PATCH 0
+#define FOLIUM_VERSION_STRING "0.7.0"
+#define FOLIUM_VERSION_NUMBER                                                                      \
+    (FOLIUM_VERSION_MAJOR * 10000 + FOLIUM_VERSION_MINOR * 100 + FOLIUM_VERSION_PATCH)
+
+/* Names. Every routine, type, constant and page size of this header starts
+   with PDF_ (the header's own macros with FOLIUM_). The short names of
+   earlier releases (WINANSI, DCT, NONE, a4, letter, ...) are kept for the
+   programs that use them; a program that defines FOLIUM_NO_SHORT_NAMES
+   before it includes this header sees the prefixed names only, and may use
+   the short ones for its own purposes. */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* ------------------------------------------------------------------ */
+/* Versions                                                            */
+/* ------------------------------------------------------------------ */
+
+/* The version of the library the program runs with, "0.7.0". */
+FOLIUM_API const char *PDF_version(void);
+/* The same as a number, as FOLIUM_VERSION_NUMBER counts. */
+FOLIUM_API int PDF_version_number(void);
+
+/* ------------------------------------------------------------------ */
 /* Reports and memory                                                  */
 /* ------------------------------------------------------------------ */
 
-/* Report levels passed to the error handler. The default handler prints
-   notes and warnings and returns; it ends the program with status 99 for
-   a fatal error and with 88 for an internal error. */
+/* Report levels passed to the error handlers. */
 enum { PDF_NOTE = 1, PDF_WARNING = 2, PDF_FATAL_ERROR = 3, PDF_INTERNAL_ERROR = 4 };
 
-/* An error handler receives the level, a printf-style format and its
-   values. A handler that returns from PDF_FATAL_ERROR or
-   PDF_INTERNAL_ERROR gets a document that stops writing where a table
-   would overflow (see PDF_close); elsewhere the operation goes on. */
+typedef struct PDF_s PDF;
+
+/* A report handler (see PDF_info's report_handler) receives the document
+   (null for a report made before a document exists), the level, the
+   message (complete, without a line end) and the caller's report_data. */
+typedef void (*PDF_report_handler)(PDF *pdf, int level, const char *message, void *data);
+
+/* The older form: the level, a printf-style format and its values. */
 typedef void (*PDF_error_handler)(int level, const char *format, va_list args);
+
+/* What a report does. A note or a warning says something about the
+   document, which goes on. A fatal error (no memory, a failed write, a
+   file that cannot be read, a font that cannot be found) or an internal
+   error fails the document: from then on every routine that takes it does
+   nothing (the ones with a result return null, -1 or 0), PDF_status
+   returns -1, and PDF_close releases everything and returns -1. That holds
+   whatever the handler does after it returns: a handler that returns is
+   honoured for every level, and the library itself never ends the
+   program.
+
+   The default handler (PDF_get_info installs it) prints every report on
+   standard error, prefixed "Folium note: ", "Folium warning: ", "Folium
+   fatal error: " or "Folium internal error: ", and ends the program with
+   status 99 after a fatal error and 88 after an internal one, as earlier
+   releases did. A program that installs a handler of its own decides for
+   itself. */
 
 /* Returns a zero-filled block of `size` bytes, or null after printing
    "FOLIUM: couldn't allocate memory in <caller>!" on standard error.
@@ -44,14 +89,14 @@ FOLIUM_API void PDF_free(void *block);
 /* Records                                                             */
 /* ------------------------------------------------------------------ */
 
-typedef struct PDF_s PDF;
 struct PDF_internal_s;
 
 /* Options and document information. Obtain one from PDF_get_info; from
    PDF_open on it belongs to the document and PDF_close releases it.
-   The texts stay the caller's and must stay valid until PDF_close; the
-   five information texts are written verbatim, so a caller supplies its
-   own escapes for parentheses and backslashes. */
+   The texts stay the caller's and must stay valid until PDF_close. The
+   five information texts are written as PDF text strings, as bookmark
+   titles are: any text as it is, parentheses and backslashes included;
+   valid UTF-8 beyond ASCII as UTF-16BE, so every reader shows it. */
 typedef struct PDF_info_s {
     int binary_mode; /* nonzero: raw stream data; 0: ASCII85/hex streams */
     PDF_error_handler error_handler;
@@ -72,6 +117,14 @@ typedef struct PDF_info_s {
                                 the header is written first and never again */
     long long creation_time; /* nonzero: /CreationDate is this time, in seconds since
                                 1970-01-01 UTC, written in UTC; 0: now, local time */
+    /* Reports (see "What a report does"). A report_handler, when set, takes
+       every report in place of error_handler, with report_data. */
+    PDF_report_handler report_handler;
+    void *report_data;
+    /* Set by PDF_get_info: the size of PDF_image in the program's header.
+       The library reads a PDF_image the program filled itself no further
+       (later fields count as zero). Leave it alone. */
+    size_t image_size;
 } PDF_info;
 
 /* One outline entry (bookmark). The title is not copied. */
@@ -93,20 +146,31 @@ typedef struct PDF_resource_s {
 } PDF_resource;
 
 /* A bounding box in AFM units. */
-typedef struct AFM_bbox_s {
+typedef struct PDF_bbox_s {
     int llx;
     int lly;
     int urx;
     int ury;
-} AFM_bbox;
+} PDF_bbox;
+#ifndef FOLIUM_NO_SHORT_NAMES
+typedef PDF_bbox AFM_bbox;
+#endif
 
 /* Encoding numbers for PDF_set_font. */
 typedef enum PDF_encoding_e {
-    BUILTIN = 0,
-    PDFDOC = 1,
-    MACROMAN = 2,
-    MACEXPERT = 3,
-    WINANSI = 4
+    PDF_BUILTIN = 0,
+    PDF_PDFDOC = 1,
+    PDF_MACROMAN = 2,
+    PDF_MACEXPERT = 3,
+    PDF_WINANSI = 4
+#ifndef FOLIUM_NO_SHORT_NAMES
+    ,
+    BUILTIN = PDF_BUILTIN,
+    PDFDOC = PDF_PDFDOC,
+    MACROMAN = PDF_MACROMAN,
+    MACEXPERT = PDF_MACEXPERT,
+    WINANSI = PDF_WINANSI
+#endif
 } PDF_encoding;
 
 /* The document's font record: the current selection's size and encoding
@@ -118,7 +182,7 @@ typedef struct PDF_font_s {
     char encoding_scheme[64];
     double italic_angle;
     int is_fixed_pitch;
-    AFM_bbox font_bbox;
+    PDF_bbox font_bbox;
     int underline_position;
     int underline_thickness;
     int cap_height;
@@ -161,27 +225,48 @@ struct PDF_data_source_s {
     void *private_data;
 };
 
-/* Compression of image data; positions in pdf_filter_names. */
+/* Compression of image data. */
 typedef enum PDF_filter_e {
-    NONE = 0,
-    LZW = 1,
-    RUNLENGTH = 2,
-    CCITT = 3,
-    DCT = 4,
-    FLATE = 5
+    PDF_FILTER_NONE = 0,
+    PDF_FILTER_LZW = 1,
+    PDF_FILTER_RUNLENGTH = 2,
+    PDF_FILTER_CCITT = 3,
+    PDF_FILTER_DCT = 4,
+    PDF_FILTER_FLATE = 5
+#ifndef FOLIUM_NO_SHORT_NAMES
+    ,
+    NONE = PDF_FILTER_NONE,
+    LZW = PDF_FILTER_LZW,
+    RUNLENGTH = PDF_FILTER_RUNLENGTH,
+    CCITT = PDF_FILTER_CCITT,
+    DCT = PDF_FILTER_DCT,
+    FLATE = PDF_FILTER_FLATE
+#endif
 } PDF_filter;
 
-/* Colour spaces; positions in pdf_colorspace_names. */
+/* Colour spaces. */
 typedef enum PDF_colorspace_e {
-    DEVICE_GRAY = 0,
-    DEVICE_RGB = 1,
-    DEVICE_CMYK = 2,
-    CAL_GRAY = 3,
-    CAL_RGB = 4,
-    LAB = 5,
-    INDEXED = 6,
-    PATTERN = 7,
-    SEPARATION = 8
+    PDF_DEVICE_GRAY = 0,
+    PDF_DEVICE_RGB = 1,
+    PDF_DEVICE_CMYK = 2,
+    PDF_CAL_GRAY = 3,
+    PDF_CAL_RGB = 4,
+    PDF_LAB = 5,
+    PDF_INDEXED = 6,
+    PDF_PATTERN = 7,
+    PDF_SEPARATION = 8
+#ifndef FOLIUM_NO_SHORT_NAMES
+    ,
+    DEVICE_GRAY = PDF_DEVICE_GRAY,
+    DEVICE_RGB = PDF_DEVICE_RGB,
+    DEVICE_CMYK = PDF_DEVICE_CMYK,
+    CAL_GRAY = PDF_CAL_GRAY,
+    CAL_RGB = PDF_CAL_RGB,
+    LAB = PDF_LAB,
+    INDEXED = PDF_INDEXED,
+    PATTERN = PDF_PATTERN,
+    SEPARATION = PDF_SEPARATION
+#endif
 } PDF_colorspace;
 
 /* Parameters of an image's own filter, written as its /DecodeParms.
@@ -305,8 +390,18 @@ struct PDF_s {
 /* ------------------------------------------------------------------ */
 
 /* A new options record with the defaults (binary_mode 0, the default
-   error handler, font_path "./fonts"), or null when memory runs out. */
+   error handler, font_path "./fonts"), or null when memory runs out.
+
+   PDF_get_info() hands the library the version of this header and the
+   sizes of its records, so that a library older than the header, or one
+   whose records differ from the program's, refuses to work for it (null,
+   with a message on standard error that names both versions) instead of
+   reading past the end of a record. A shared library serves programs
+   built with an earlier header (0.6 on) with that header's records. */
+FOLIUM_API PDF_info *PDF_get_info_checked(int header_version, size_t info_size, size_t image_size);
 FOLIUM_API PDF_info *PDF_get_info(void);
+#define PDF_get_info()                                                                             \
+    PDF_get_info_checked(FOLIUM_VERSION_NUMBER, sizeof(PDF_info), sizeof(PDF_image))
 
 /* Starts a document on `fp`, any stream opened for writing: a file, a
    pipe or a socket. The library counts the bytes it writes itself, so the
@@ -321,8 +416,15 @@ FOLIUM_API PDF *PDF_open(FILE *fp, PDF_info *info);
 
 /* Ends an open page, writes the closing structures (a blank page first
    when there is none), closes the stream and releases the document with
-   its PDF_info. A failed write is reported at PDF_FATAL_ERROR. */
-FOLIUM_API void PDF_close(PDF *pdf);
+   its PDF_info. Returns 0 when the document is complete; -1 when it had
+   failed before (its file is left unfinished) or fails now (a failed
+   write is reported at PDF_FATAL_ERROR). Everything is released either
+   way; a null document gives -1. */
+FOLIUM_API int PDF_close(PDF *pdf);
+
+/* 0 while the document can still be completed; -1 once it has failed (see
+   "What a report does"), and for a null document. */
+FOLIUM_API int PDF_status(const PDF *pdf);
 
 /* Pages: begin_page ends an open page first; end_page without an open
    page does nothing. Sizes are in PDF units. A width or height that is
@@ -367,19 +469,38 @@ FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
    when memory runs out. */
 FOLIUM_API char *PDF_make_text_string(const char *text);
 
-/* Standard page sizes, width then height in points. */
-FOLIUM_API extern const double a0[2];
-FOLIUM_API extern const double a1[2];
-FOLIUM_API extern const double a2[2];
-FOLIUM_API extern const double a3[2];
-FOLIUM_API extern const double a4[2];
-FOLIUM_API extern const double a5[2];
-FOLIUM_API extern const double a6[2];
-FOLIUM_API extern const double b5[2];
-FOLIUM_API extern const double letter[2];
-FOLIUM_API extern const double legal[2];
-FOLIUM_API extern const double ledger[2];
-FOLIUM_API extern const double p11x17[2];
+/* Standard page sizes, width then height in points:
+   PDF_begin_page(pdf, PDF_A4[0], PDF_A4[1]). */
+FOLIUM_API extern const double PDF_A0[2];
+FOLIUM_API extern const double PDF_A1[2];
+FOLIUM_API extern const double PDF_A2[2];
+FOLIUM_API extern const double PDF_A3[2];
+FOLIUM_API extern const double PDF_A4[2];
+FOLIUM_API extern const double PDF_A5[2];
+FOLIUM_API extern const double PDF_A6[2];
+FOLIUM_API extern const double PDF_B5[2];
+FOLIUM_API extern const double PDF_LETTER[2];
+FOLIUM_API extern const double PDF_LEGAL[2];
+FOLIUM_API extern const double PDF_LEDGER[2];
+FOLIUM_API extern const double PDF_11X17[2];
+
+#ifndef FOLIUM_NO_SHORT_NAMES
+/* The short names, as copies in the program's own objects: the library
+   exports no symbol of these names, so a program's own `letter` links
+   once it defines FOLIUM_NO_SHORT_NAMES. */
+static const double a0[2] = {2380, 3368};
+static const double a1[2] = {1684, 2380};
+static const double a2[2] = {1190, 1684};
+static const double a3[2] = {842, 1190};
+static const double a4[2] = {595, 842};
+static const double a5[2] = {421, 595};
+static const double a6[2] = {297, 421};
+static const double b5[2] = {501, 709};
+static const double letter[2] = {612, 792};
+static const double legal[2] = {612, 1008};
+static const double ledger[2] = {1224, 792};
+static const double p11x17[2] = {792, 1224};
+#endif
 
 /* ------------------------------------------------------------------ */
 /* Graphics state (write into the open page's content stream)          */

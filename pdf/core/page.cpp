@@ -9,18 +9,18 @@
 #include <cstdio>
 #include <cstring>
 
-extern const double a0[2] = {2380, 3368};
-extern const double a1[2] = {1684, 2380};
-extern const double a2[2] = {1190, 1684};
-extern const double a3[2] = {842, 1190};
-extern const double a4[2] = {595, 842};
-extern const double a5[2] = {421, 595};
-extern const double a6[2] = {297, 421};
-extern const double b5[2] = {501, 709};
-extern const double letter[2] = {612, 792};
-extern const double legal[2] = {612, 1008};
-extern const double ledger[2] = {1224, 792};
-extern const double p11x17[2] = {792, 1224};
+extern const double PDF_A0[2] = {2380, 3368};
+extern const double PDF_A1[2] = {1684, 2380};
+extern const double PDF_A2[2] = {1190, 1684};
+extern const double PDF_A3[2] = {842, 1190};
+extern const double PDF_A4[2] = {595, 842};
+extern const double PDF_A5[2] = {421, 595};
+extern const double PDF_A6[2] = {297, 421};
+extern const double PDF_B5[2] = {501, 709};
+extern const double PDF_LETTER[2] = {612, 792};
+extern const double PDF_LEGAL[2] = {612, 1008};
+extern const double PDF_LEDGER[2] = {1224, 792};
+extern const double PDF_11X17[2] = {792, 1224};
 
 const char *const pdf_transition_names[8] = {"",     "Split",    "Blinds",  "Box",
                                              "Wipe", "Dissolve", "Glitter", "R"};
@@ -78,8 +78,8 @@ void PDF_begin_page(PDF *pdf, double width, double height)
 
     if (bogus_page_size(width) || bogus_page_size(height)) {
         pdf_error(pdf, PDF_WARNING, "Bogus page size");
-        width = bogus_page_size(width) ? a4[0] : width;
-        height = bogus_page_size(height) ? a4[1] : height;
+        width = bogus_page_size(width) ? PDF_A4[0] : width;
+        height = bogus_page_size(height) ? PDF_A4[1] : height;
     }
     width = pdf_clamp_number(pdf, width);
     height = pdf_clamp_number(pdf, height);

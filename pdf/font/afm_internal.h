@@ -41,7 +41,7 @@ struct AFM_global_info {
     char *weight;
     double italic_angle;
     int is_fixed_pitch;
-    AFM_bbox font_bbox;
+    PDF_bbox font_bbox;
     int underline_position;
     int underline_thickness;
     char *version;
@@ -69,7 +69,7 @@ struct AFM_char_metrics {
     int wx;
     int wy;
     char *name;
-    AFM_bbox char_bbox;
+    PDF_bbox char_bbox;
     AFM_ligature *ligatures; // in file order
 };
 

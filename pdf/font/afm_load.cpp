@@ -124,9 +124,9 @@ int fill_record(PDF *pdf, const char *name, int encoding, const AFM_global_info 
     // any other scheme, or none, makes a symbol font.
     bool text_font = g.encoding_scheme != nullptr &&
                      std::strcmp(g.encoding_scheme, "AdobeStandardEncoding") == 0;
-    if (encoding != BUILTIN && !text_font)
+    if (encoding != PDF_BUILTIN && !text_font)
         pdf_error(pdf, PDF_WARNING, "Symbol font %s doesn't use builtin encoding", name);
-    else if (encoding == BUILTIN && text_font)
+    else if (encoding == PDF_BUILTIN && text_font)
         pdf_error(pdf, PDF_WARNING, "Text font %s uses builtin encoding", name);
 
     // Widths through the encoding's glyph names, or by the codes of the

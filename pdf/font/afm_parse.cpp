@@ -442,7 +442,7 @@ int arm(Parse &p, Globals &s, int code)
         return GO_ON;
     }
     case K_FONTBBOX: {
-        AFM_bbox &box = g->font_bbox;
+        PDF_bbox &box = g->font_bbox;
         return read_ints(lex, {&box.llx, &box.lly, &box.urx, &box.ury});
     }
     default:
@@ -884,7 +884,7 @@ int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
             } else {
                 // Defaults for what the file does not give.
                 g->is_fixed_pitch = 1;
-                g->font_bbox = AFM_bbox{-200, -200, 1000, 900};
+                g->font_bbox = PDF_bbox{-200, -200, 1000, 900};
                 g->underline_position = -100;
                 g->underline_thickness = 50;
                 g->cap_height = 700;

@@ -88,9 +88,9 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
 {
     if (pdf_failed(pdf) || name == nullptr)
         return;
-    bool bogus = encoding != BUILTIN && encoding != MACROMAN && encoding != WINANSI;
+    bool bogus = encoding != PDF_BUILTIN && encoding != PDF_MACROMAN && encoding != PDF_WINANSI;
     if (bogus)
-        encoding = BUILTIN;
+        encoding = PDF_BUILTIN;
     if (pdf_content_ready(pdf)) {
         PDF_resource *node = pdf_add_res_font(pdf, name, encoding);
         // Without its entry the text that follows would be set in the
@@ -124,7 +124,7 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
 
 double PDF_stringwidth(PDF *pdf, const char *text)
 {
-    if (pdf == nullptr || pdf->font == nullptr || text == nullptr)
+    if (pdf_failed(pdf) || pdf->font == nullptr || text == nullptr)
         return 0.0;
     const PDF_font *font = pdf->font;
     double width = 0.0;
@@ -157,7 +157,7 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't read metrics for font %s", name);
         return;
     }
-    const char *encoding_name = encoding > BUILTIN && encoding <= WINANSI
+    const char *encoding_name = encoding > PDF_BUILTIN && encoding <= PDF_WINANSI
                                     ? pdf_encoding_names[static_cast<std::size_t>(encoding)]
                                     : nullptr;
 

@@ -42,7 +42,8 @@ const char *key(int which, bool inline_form)
 PDF_filter image_filter(const PDF_image *image)
 {
     int f = static_cast<int>(image->filter);
-    return f >= 0 && static_cast<std::size_t>(f) < pdf_filter_names.size() ? image->filter : NONE;
+    return f >= 0 && static_cast<std::size_t>(f) < pdf_filter_names.size() ? image->filter
+                                                                           : PDF_FILTER_NONE;
 }
 
 // The palette holds at most 256 entries; a larger count would read past it.
@@ -60,19 +61,19 @@ void check_inline_colorspace(PDF *pdf, const PDF_image *image)
     unsigned int needed = 0;
     const char *mismatch = nullptr;
     switch (image->colorspace) {
-    case DEVICE_GRAY:
+    case PDF_DEVICE_GRAY:
         needed = 1;
         mismatch = "Invalid number of color components for /DeviceGray!";
         break;
-    case DEVICE_RGB:
+    case PDF_DEVICE_RGB:
         needed = 3;
         mismatch = "Invalid number of color components for /DeviceRGB!";
         break;
-    case DEVICE_CMYK:
+    case PDF_DEVICE_CMYK:
         needed = 4;
         mismatch = "Invalid number of color components for /DeviceCMYK!";
         break;
-    case INDEXED:
+    case PDF_INDEXED:
         pdf_error(pdf, PDF_FATAL_ERROR, "Indexed color space for inline images NYI!");
         return;
     default:
@@ -117,7 +118,7 @@ void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form,
 bool decode_parms(const PDF_image *image, PDF_filter filter, char (&text)[160])
 {
     const PDF_decode_parms &p = image->parms;
-    if (filter != LZW && (filter != FLATE || p.predictor <= 1))
+    if (filter != PDF_FILTER_LZW && (filter != PDF_FILTER_FLATE || p.predictor <= 1))
         return false;
     int n = std::snprintf(text, sizeof text, "<<");
     if (p.predictor > 1) {
@@ -132,7 +133,7 @@ bool decode_parms(const PDF_image *image, PDF_filter filter, char (&text)[160])
                                    name, value);
         }
     }
-    if (filter == LZW)
+    if (filter == PDF_FILTER_LZW)
         n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%s/EarlyChange %d",
                            p.predictor > 1 ? " " : "", p.early_change);
     std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ">>");
@@ -164,7 +165,7 @@ int PDF_image_minor_version(const PDF_image *image)
         if (when && version > minor)
             minor = version;
     };
-    need(image->filter == FLATE, 2);
+    need(image->filter == PDF_FILTER_FLATE, 2);
     need(image->icc.fill != nullptr, 3);
     need(image->mask_count > 0, 3);
     need(image->soft_mask != nullptr, 4);

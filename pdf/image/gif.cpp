@@ -125,8 +125,8 @@ void describe(gif_file *file, const GifFileType *gif, int transparent)
     image->indexed = 1;
     image->bpc = 8;
     image->components = 1;
-    image->colorspace = DEVICE_RGB;
-    image->filter = FLATE;
+    image->colorspace = PDF_DEVICE_RGB;
+    image->filter = PDF_FILTER_FLATE;
 
     bool uncovered =
         file->left > 0 || file->top > 0 || image->width > right || image->height > bottom;
@@ -170,6 +170,10 @@ bool report_failure(PDF *pdf, const gif_file *file, int error, const gif_input &
 // for a read error or no memory. `pdf` may be null: nothing is reported.
 PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
 {
+    // A document that failed takes nothing more (a null document is the
+    // caller's look at a file, with nothing reported).
+    if (pdf != nullptr && pdf_failed(pdf))
+        return nullptr;
     const char *name = filename != nullptr ? filename : "";
     PDF_image *image = pdf_open_image_file(pdf, filename, "GIF", "PDF_open_GIF", sizeof(gif_file),
                                            offsetof(gif_file, input_buffer), input_buffer_size);

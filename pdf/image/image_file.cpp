@@ -4,6 +4,7 @@
 #include "image_internal.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind, const char *caller,
@@ -47,4 +48,44 @@ void pdf_close_image_file(PDF *, PDF_image *image)
     if (image->fp != nullptr)
         std::fclose(image->fp);
     PDF_free(image);
+}
+
+bool pdf_image_from_reader(const PDF_image *image)
+{
+    return image->close == pdf_close_image_file || image->close == pdf_jpeg_close;
+}
+
+pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)
+    : size_(pdf != nullptr && pdf->info != nullptr ? pdf->info->image_size : sizeof(PDF_image)),
+      image_(image)
+{
+    if (as_it_is(image)) {
+        view_ = image;
+        return;
+    }
+    std::memcpy(&copy_, image, size_);
+    view_ = &copy_;
+    mask_ = copy_.soft_mask;
+    if (mask_ == image) {
+        copy_.soft_mask = &copy_;
+    } else if (!as_it_is(mask_)) {
+        std::memcpy(&mask_copy_, mask_, size_);
+        copy_.soft_mask = &mask_copy_;
+    }
+}
+
+pdf_image_view::~pdf_image_view()
+{
+    if (view_ != &copy_)
+        return;
+    if (copy_.soft_mask == &mask_copy_)
+        std::memcpy(mask_, &mask_copy_, size_);
+    copy_.soft_mask = mask_;
+    std::memcpy(image_, &copy_, size_);
+}
+
+bool pdf_image_view::as_it_is(const PDF_image *image) const
+{
+    return image == nullptr || size_ >= sizeof(PDF_image) || size_ < pdf_image_size_0_6 ||
+           pdf_image_from_reader(image);
 }

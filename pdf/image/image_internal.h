@@ -44,11 +44,11 @@ const char *pdf_device_space(int components);
 bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, long profile_size,
                           int components);
 
-void PDF_close_JPEG(PDF *pdf, PDF_image *image);
+void pdf_jpeg_close(PDF *pdf, PDF_image *image);
 
-void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src);
-int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src);
-void PDF_data_source_JPEG_terminate(PDF *pdf, PDF_data_source *src);
+void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src);
+int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src);
+void pdf_jpeg_source_terminate(PDF *pdf, PDF_data_source *src);
 
 // The record of a file reader: a block of `size` bytes from PDF_malloc
 // (name `caller`) that begins with the PDF_image, with `filename` open for
@@ -63,6 +63,35 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
                                std::size_t buffer_size);
 // Closes the file and releases the block.
 void pdf_close_image_file(PDF *pdf, PDF_image *image);
+
+// True when one of the library's readers made the record (it is then as
+// large as this library's PDF_image, whatever header the program has).
+bool pdf_image_from_reader(const PDF_image *image);
+
+// A record as the image routines read it. A program built with an earlier
+// header fills a PDF_image that ends before today's fields do (PDF_info's
+// image_size says where): such a record is copied into one whose later
+// fields are zero, and what a routine changed of the program's part goes
+// back into it when the view ends. A reader's record, and any record of a
+// program with today's header, is used as it is. A soft mask the program
+// filled is copied likewise (a soft mask has none of its own).
+class pdf_image_view {
+  public:
+    pdf_image_view(const PDF *pdf, PDF_image *image);
+    pdf_image_view(const pdf_image_view &) = delete;
+    pdf_image_view &operator=(const pdf_image_view &) = delete;
+    ~pdf_image_view();
+    PDF_image *get() const { return view_; }
+
+  private:
+    bool as_it_is(const PDF_image *image) const;
+    std::size_t size_;
+    PDF_image *image_;
+    PDF_image *view_ = nullptr;
+    PDF_image *mask_ = nullptr;
+    PDF_image copy_{};
+    PDF_image mask_copy_{};
+};
 
 // Readies an input to be read from `offset` as the file is now: what the
 // stream still holds in its buffer from an earlier run is dropped (fflush

@@ -11,10 +11,12 @@
 // The dictionary names the image's own filter, so compressed data is
 // decoded as such; ASCII mode puts ASCII85 in front of it. The data pass
 // their chain into the content stream's.
-void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, double y, double scale)
+void PDF_place_inline_image(PDF *pdf, PDF_image *given, double x, double y, double scale)
 {
-    if (pdf_failed(pdf) || image == nullptr || !pdf_content_ready(pdf))
+    if (pdf_failed(pdf) || given == nullptr || !pdf_content_ready(pdf))
         return;
+    pdf_image_view view(pdf, given);
+    PDF_image *image = view.get();
     int coding = pdf_ascii(pdf) ? PDF_CODING_ASCII85 : PDF_CODING_RAW;
 
     pdf->procset |= pdf_image_procset(image);

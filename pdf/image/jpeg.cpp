@@ -451,6 +451,10 @@ void pdf_jpeg_read_error(PDF *pdf, pdf_jpeg_record *record)
 // reported.
 PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
 {
+    // A document that failed takes nothing more (a null document is the
+    // caller's look at a file, with nothing reported).
+    if (pdf != nullptr && pdf_failed(pdf))
+        return nullptr;
     void *block = PDF_malloc(sizeof(pdf_jpeg_record), "PDF_open_JPEG");
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
@@ -475,22 +479,22 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // refused like one, not reported as a failing input.
     struct stat status;
     if (fstat(fileno(image->fp), &status) == 0 && S_ISDIR(status.st_mode)) {
-        PDF_close_JPEG(pdf, image);
+        pdf_jpeg_close(pdf, image);
         return nullptr;
     }
     std::setvbuf(image->fp, record->input_buffer, _IOFBF, sizeof record->input_buffer);
 
     record->stream_chunk = PDF_JPEG_STREAM_CHUNK;
     image->filename = filename;
-    image->close = PDF_close_JPEG;
-    image->filter = DCT;
+    image->close = pdf_jpeg_close;
+    image->filter = PDF_FILTER_DCT;
     image->adobe = 0;
     image->dpi = 0.0;
     image->indexed = 0;
     image->orientation = 1;
-    image->src.init = PDF_data_source_JPEG_init;
-    image->src.fill = PDF_data_source_JPEG_fill;
-    image->src.terminate = PDF_data_source_JPEG_terminate;
+    image->src.init = pdf_jpeg_source_init;
+    image->src.fill = pdf_jpeg_source_fill;
+    image->src.terminate = pdf_jpeg_source_terminate;
     image->src.private_data = image;
 
     Input in(image->fp);
@@ -505,13 +509,13 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     if (usable) {
         switch (image->components) {
         case 1:
-            image->colorspace = DEVICE_GRAY;
+            image->colorspace = PDF_DEVICE_GRAY;
             break;
         case 3:
-            image->colorspace = DEVICE_RGB;
+            image->colorspace = PDF_DEVICE_RGB;
             break;
         case 4:
-            image->colorspace = DEVICE_CMYK;
+            image->colorspace = PDF_DEVICE_CMYK;
             break;
         default:
             usable = false;
@@ -528,7 +532,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         usable = false;
     }
     if (!usable) {
-        PDF_close_JPEG(pdf, image);
+        pdf_jpeg_close(pdf, image);
         return nullptr;
     }
 
@@ -545,7 +549,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     return image;
 }
 
-void PDF_close_JPEG(PDF *, PDF_image *image)
+void pdf_jpeg_close(PDF *, PDF_image *image)
 {
     if (image == nullptr)
         return;
@@ -559,14 +563,14 @@ void PDF_close_JPEG(PDF *, PDF_image *image)
 // there is none), in chunks of at most 512 bytes; whatever follows the
 // image in the file (a phone's motion video, say) is never embedded. init
 // positions the file anew, so every run streams the same bytes.
-void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src)
+void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
 {
     auto *image = static_cast<PDF_image *>(src->private_data);
     src->next_byte = nullptr;
     src->bytes_available = 0;
     long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : PDF_JPEG_CHUNK;
     src->buffer_start = static_cast<unsigned char *>(
-        PDF_malloc(static_cast<std::size_t>(chunk), "PDF_data_source_JPEG_init"));
+        PDF_malloc(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
     if (src->buffer_start == nullptr) {
         // An image without its data must not pass for a written one.
         src->buffer_length = 0;
@@ -589,7 +593,7 @@ void PDF_data_source_JPEG_init(PDF *pdf, PDF_data_source *src)
     }
 }
 
-int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src)
+int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
 {
     auto *image = static_cast<PDF_image *>(src->private_data);
     if (src->buffer_start == nullptr || image == nullptr || image->fp == nullptr)
@@ -611,7 +615,7 @@ int PDF_data_source_JPEG_fill(PDF *pdf, PDF_data_source *src)
     return src->bytes_available != 0 ? 1 : 0;
 }
 
-void PDF_data_source_JPEG_terminate(PDF *, PDF_data_source *src)
+void pdf_jpeg_source_terminate(PDF *, PDF_data_source *src)
 {
     PDF_free(src->buffer_start);
     src->buffer_start = nullptr;

@@ -428,10 +428,10 @@ void describe(pdf_png_file *file)
     image->width = file->width;
     image->height = file->height;
     image->bpc = file->depth;
-    image->filter = FLATE;
+    image->filter = PDF_FILTER_FLATE;
     bool grey = file->color_type == PNG_GREY || file->color_type == PNG_GREY_ALPHA;
     image->components = grey || file->color_type == PNG_PALETTE ? 1 : 3;
-    image->colorspace = grey ? DEVICE_GRAY : DEVICE_RGB;
+    image->colorspace = grey ? PDF_DEVICE_GRAY : PDF_DEVICE_RGB;
     file->decode_colour = file->interlaced != 0 || file->color_type == PNG_GREY_ALPHA ||
                           file->color_type == PNG_RGB_ALPHA;
     // The rows, each with its filter byte, against what the file took.
@@ -457,8 +457,8 @@ void describe(pdf_png_file *file)
         alpha->height = file->height;
         alpha->bpc = file->color_type == PNG_PALETTE ? 8 : file->depth;
         alpha->components = 1;
-        alpha->colorspace = DEVICE_GRAY;
-        alpha->filter = FLATE;
+        alpha->colorspace = PDF_DEVICE_GRAY;
+        alpha->filter = PDF_FILTER_FLATE;
         alpha->src.init = pdf_png_decode_init;
         alpha->src.fill = pdf_png_decode_fill;
         alpha->src.terminate = pdf_png_decode_terminate;
@@ -491,6 +491,10 @@ void pdf_png_read_error(PDF *pdf, const pdf_png_file *file)
 // or no memory. `pdf` may be null: nothing is then reported.
 PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
 {
+    // A document that failed takes nothing more (a null document is the
+    // caller's look at a file, with nothing reported).
+    if (pdf != nullptr && pdf_failed(pdf))
+        return nullptr;
     const char *name = filename != nullptr ? filename : "";
     PDF_image *image =
         pdf_open_image_file(pdf, filename, "PNG", "PDF_open_PNG", sizeof(pdf_png_file),

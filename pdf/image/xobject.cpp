@@ -107,12 +107,14 @@ long put_xobject(PDF *pdf, PDF_image *image, long smask_id, bool resource)
 // stream. Object numbers follow one another: palette N, its length N+1,
 // then the image and its length; without a palette the image is N and its
 // length N+1.
-void PDF_put_image(PDF *pdf, PDF_image *image)
+void PDF_put_image(PDF *pdf, PDF_image *given)
 {
-    if (pdf_failed(pdf) || image == nullptr)
+    if (pdf_failed(pdf) || given == nullptr)
         return;
-    if (image->colorspace != DEVICE_GRAY && image->colorspace != DEVICE_RGB &&
-        image->colorspace != DEVICE_CMYK)
+    pdf_image_view view(pdf, given);
+    PDF_image *image = view.get();
+    if (image->colorspace != PDF_DEVICE_GRAY && image->colorspace != PDF_DEVICE_RGB &&
+        image->colorspace != PDF_DEVICE_CMYK)
         pdf_error(pdf, PDF_INTERNAL_ERROR, "Bad number of color components");
 
     pdf_need_version(pdf, PDF_image_minor_version(image), "an image");
@@ -129,10 +131,12 @@ void PDF_put_image(PDF *pdf, PDF_image *image)
 // Draws the image last put for this record: the unit square scaled to
 // width*scale by height*scale at (x, y), inside q/Q, in a content section
 // of its own (PDF_put_image has closed the previous one).
-void PDF_execute_image(PDF *pdf, PDF_image *image, double x, double y, double scale)
+void PDF_execute_image(PDF *pdf, PDF_image *given, double x, double y, double scale)
 {
-    if (pdf_failed(pdf) || image == nullptr)
+    if (pdf_failed(pdf) || given == nullptr)
         return;
+    pdf_image_view view(pdf, given);
+    const PDF_image *image = view.get();
     const char *name = image->filename != nullptr ? image->filename : "";
     if (scale == 0.0) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Scale factor 0 for image %s", name);

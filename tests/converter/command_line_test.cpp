@@ -329,17 +329,8 @@ TEST(CommandLineName, MessagesCarryTheNameTheProgramWasRunBy)
 
 namespace {
 
-// The project's version, from the top of the build description.
-std::string project_version()
-{
-    std::string cmake = folium_test::read_file(std::string(FOLIUM_SOURCE_DIR) + "/CMakeLists.txt");
-    const std::string key = "project(Folium VERSION ";
-    std::size_t at = cmake.find(key);
-    if (at == std::string::npos)
-        return "(no version in CMakeLists.txt)";
-    at += key.size();
-    return cmake.substr(at, cmake.find(' ', at) - at);
-}
+// The project's version: the header's, from which the build takes it.
+std::string project_version() { return FOLIUM_VERSION_STRING; }
 
 // -h and -V answer on standard output, with status 0 and nothing else: no
 // check of images or output, nothing written.

@@ -51,8 +51,8 @@ TEST(Open, DefaultsOfTheOptionsRecord)
     PDF_free(info);
 }
 
-// Information texts appear in a fixed order, only when set, verbatim: the
-// caller writes its own escapes.
+// Information texts appear in a fixed order, only when set, as text
+// strings: escaped where PDF needs it, UTF-16BE beyond ASCII.
 TEST(Open, InformationDictionary)
 {
     struct Case {
@@ -66,8 +66,11 @@ TEST(Open, InformationDictionary)
          "<</Creator (snapleaf)\n/CreationDate (D:00000000000000)\n/Producer (Folium V0.6)\n>>\n"},
         {nullptr, nullptr, false,
          "<</CreationDate (D:00000000000000)\n/Producer (Folium V0.6)\n>>\n"},
-        {"c", "T \\(1\\)", true,
-         "<</Keywords (k)\n/Subject (s)\n/Title (T \\(1\\))\n/Creator (c)\n/Author (a)\n"
+        {"c", "T (1", true,
+         "<</Keywords (k)\n/Subject (s)\n/Title (T \\(1)\n/Creator (c)\n/Author (a)\n"
+         "/CreationDate (D:00000000000000)\n/Producer (Folium V0.6)\n>>\n"},
+        {"back\\slash", "Caf\xC3\xA9", false,
+         "<</Title (\\376\\377\\000C\\000a\\000f\\000\\351)\n/Creator (back\\\\slash)\n"
          "/CreationDate (D:00000000000000)\n/Producer (Folium V0.6)\n>>\n"},
     };
     for (const Case &c : cases) {
@@ -356,7 +359,7 @@ TEST(Open, WritesIntoAPipe)
         PDF *pdf = PDF_open(fdopen(fds[1], "wb"), info);
         ASSERT_NE(pdf, nullptr);
         PDF_begin_page(pdf, 300, 200);
-        PDF_set_font(pdf, "Helvetica", 14, WINANSI);
+        PDF_set_font(pdf, "Helvetica", 14, PDF_WINANSI);
         PDF_show_xy(pdf, "Through a pipe", 20, 170);
         std::string photo = std::string(FOLIUM_SOURCE_DIR) + "/examples/images/colour.jpg";
         PDF_image *image = PDF_open_JPEG(pdf, photo.c_str());
@@ -418,7 +421,7 @@ TEST(Open, HeaderVersion)
     image.width = image.height = 1;
     image.bpc = 8;
     image.components = 1;
-    image.colorspace = DEVICE_GRAY;
+    image.colorspace = PDF_DEVICE_GRAY;
     unsigned char sample = 0;
     PDF_data_source_from_buf(nullptr, &image.src, &sample, 1);
     image.mask_count = 2; // PDF 1.3: within the header
@@ -493,7 +496,7 @@ TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
                         for (int i = 0; i < 40000; ++i)
                             PDF_setlinewidth(pdf, i);
                     } else if (kind == font_program) {
-                        PDF_set_font(pdf, "Plain", 10, BUILTIN);
+                        PDF_set_font(pdf, "Plain", 10, PDF_BUILTIN);
                         PDF_show(pdf, "A");
                     } else {
                         PDF_image image{};
@@ -501,7 +504,7 @@ TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
                         image.height = 600;
                         image.bpc = 8;
                         image.components = 1;
-                        image.colorspace = DEVICE_GRAY;
+                        image.colorspace = PDF_DEVICE_GRAY;
                         PDF_data_source_from_buf(pdf, &image.src, samples.data(),
                                                  static_cast<long>(samples.size()));
                         PDF_place_image(pdf, &image, 0, 0, 0.1);

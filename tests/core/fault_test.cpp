@@ -105,9 +105,9 @@ Outcome write_document(bool binary)
         outcome.opened = true;
         PDF_begin_page(pdf, 300, 200);
         PDF_add_outline(pdf, "Text");
-        PDF_set_font(pdf, "Helvetica", 12, WINANSI);
+        PDF_set_font(pdf, "Helvetica", 12, PDF_WINANSI);
         PDF_show_xy(pdf, "Hello (there)", 10, 180);
-        PDF_set_font(pdf, "FoliumTest", 10, BUILTIN);
+        PDF_set_font(pdf, "FoliumTest", 10, PDF_BUILTIN);
         PDF_continue_text(pdf, "embedded");
         PDF_stringwidth(pdf, "Hel");
         PDF_image *image = PDF_open_JPEG(pdf, fixtures().jpeg.c_str());
@@ -119,7 +119,7 @@ Outcome write_document(bool binary)
         PDF_end_page(pdf);
         PDF_begin_page(pdf, 100, 100);
         PDF_add_outline(pdf, "Second");
-        PDF_set_font(pdf, "Helvetica", 8, MACROMAN);
+        PDF_set_font(pdf, "Helvetica", 8, PDF_MACROMAN);
         PDF_show(pdf, "page two");
         PDF_close(pdf);
     }
@@ -222,8 +222,8 @@ struct MemoryImage {
         image.height = 4;
         image.bpc = 8;
         image.components = 1;
-        image.colorspace = DEVICE_GRAY;
-        image.filter = NONE;
+        image.colorspace = PDF_DEVICE_GRAY;
+        image.filter = PDF_FILTER_NONE;
     }
     PDF_image *get()
     {
@@ -242,7 +242,6 @@ struct FatalCase {
     std::function<void(PDF *)> provoke;
     int level;
     std::string message;
-    bool leaves_failed;  // the document is given up: the file stays unfinished
     bool closes = false; // provoke ends with PDF_close (the report comes from it)
 };
 
@@ -254,7 +253,7 @@ void carry_on(PDF *pdf)
     for (int page = 0; page < 2; ++page) {
         PDF_begin_page(pdf, 50, 50);
         PDF_add_outline(pdf, "after");
-        PDF_set_font(pdf, "Helvetica", 10, WINANSI);
+        PDF_set_font(pdf, "Helvetica", 10, PDF_WINANSI);
         PDF_show_xy(pdf, "text (after)", 5, 5);
         PDF_setpolydash(pdf, nullptr, 0);
         PDF_rotate(pdf, 30);
@@ -293,21 +292,21 @@ std::vector<FatalCase> fatal_cases()
              pdf_alloc_id(pdf);
              pdf_malloc_fail_after(0);
          },
-         PDF_FATAL_ERROR, "Couldn't allocate the cross-reference table for object 64", true},
+         PDF_FATAL_ERROR, "Couldn't allocate the cross-reference table for object 64"},
         {"no memory for the page table", Output::file, true,
          [](PDF *pdf) {
              pdf_malloc_fail_after(1);
              PDF_begin_page(pdf, 10, 10);
              pdf_malloc_fail_after(0);
          },
-         PDF_FATAL_ERROR, "Too many pages in document (1)!", true},
+         PDF_FATAL_ERROR, "Too many pages in document (1)!"},
         {"an offset past ten digits", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 10, 10);
              pdf->internal->sink.offset = 10000000000LL;
              PDF_end_page(pdf);
          },
-         PDF_FATAL_ERROR, "PDF output file too large", true},
+         PDF_FATAL_ERROR, "PDF output file too large"},
         {"content table full", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 10, 10);
@@ -316,9 +315,9 @@ std::vector<FatalCase> fatal_cases()
                  PDF_save(pdf);
              }
          },
-         PDF_FATAL_ERROR, "Too many content sections on page (512)!", true},
+         PDF_FATAL_ERROR, "Too many content sections on page (512)!"},
         {"no stream at all", Output::none, true, [](PDF *) {}, PDF_FATAL_ERROR,
-         "Problem with PDF output file!", true},
+         "Problem with PDF output file!"},
         {"encoded data cannot be written", Output::full_device, false,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 10, 10);
@@ -329,77 +328,76 @@ std::vector<FatalCase> fatal_cases()
              image.height = 1000;
              image.bpc = 8;
              image.components = 1;
-             image.colorspace = DEVICE_GRAY;
+             image.colorspace = PDF_DEVICE_GRAY;
              PDF_data_source_from_buf(pdf, &image.src, data.data(), static_cast<long>(data.size()));
              PDF_place_image(pdf, &image, 0, 0, 1);
          },
-         PDF_FATAL_ERROR, "Write error on PDF output file!", true},
-        {"file cannot be written", Output::full_device, true, [](PDF *pdf) { PDF_close(pdf); },
-         PDF_FATAL_ERROR, "Write error on PDF output file!", false, true},
+         PDF_FATAL_ERROR, "Write error on PDF output file!"},
+        {"file cannot be written", Output::full_device, true,
+         [](PDF *pdf) { EXPECT_EQ(PDF_close(pdf), -1); }, PDF_FATAL_ERROR,
+         "Write error on PDF output file!", true},
         {"colour space of no device", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = LAB; }, false), PDF_INTERNAL_ERROR,
-         "Bad number of color components", false},
+         with_image([](PDF_image &i) { i.colorspace = PDF_LAB; }, false), PDF_INTERNAL_ERROR,
+         "Bad number of color components"},
         {"palette of four components", Output::file, false,
          with_image(
              [](PDF_image &i) {
                  i.components = 4;
-                 i.colorspace = DEVICE_CMYK;
+                 i.colorspace = PDF_DEVICE_CMYK;
                  i.indexed = 1;
                  i.palette_size = 300;
              },
              false),
-         PDF_FATAL_ERROR, "Bogus indexed colorspace", false},
+         PDF_FATAL_ERROR, "Bogus indexed colorspace"},
         {"scale 0", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);
              MemoryImage image;
              PDF_place_image(pdf, image.get(), 0, 0, 0);
          },
-         PDF_FATAL_ERROR, "Scale factor 0 for image memory", false},
+         PDF_FATAL_ERROR, "Scale factor 0 for image memory"},
         {"inline grey of three components", Output::file, true,
          with_image([](PDF_image &i) { i.components = 3; }, true), PDF_FATAL_ERROR,
-         "Invalid number of color components for /DeviceGray!", false},
+         "Invalid number of color components for /DeviceGray!"},
         {"inline RGB of one component", Output::file, false,
-         with_image([](PDF_image &i) { i.colorspace = DEVICE_RGB; }, true), PDF_FATAL_ERROR,
-         "Invalid number of color components for /DeviceRGB!", false},
+         with_image([](PDF_image &i) { i.colorspace = PDF_DEVICE_RGB; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceRGB!"},
         {"inline CMYK of one component", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = DEVICE_CMYK; }, true), PDF_FATAL_ERROR,
-         "Invalid number of color components for /DeviceCMYK!", false},
+         with_image([](PDF_image &i) { i.colorspace = PDF_DEVICE_CMYK; }, true), PDF_FATAL_ERROR,
+         "Invalid number of color components for /DeviceCMYK!"},
         {"inline palette", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = INDEXED; }, true), PDF_FATAL_ERROR,
-         "Indexed color space for inline images NYI!", false},
+         with_image([](PDF_image &i) { i.colorspace = PDF_INDEXED; }, true), PDF_FATAL_ERROR,
+         "Indexed color space for inline images NYI!"},
         {"inline pattern space", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = PATTERN; }, true), PDF_FATAL_ERROR,
-         "Unknown color space for inline images!", false},
+         with_image([](PDF_image &i) { i.colorspace = PDF_PATTERN; }, true), PDF_FATAL_ERROR,
+         "Unknown color space for inline images!"},
         {"metrics that do not parse", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);
-             PDF_set_font(pdf, "Broken", 10, BUILTIN);
+             PDF_set_font(pdf, "Broken", 10, PDF_BUILTIN);
          },
-         PDF_FATAL_ERROR, "Error parsing AFM file " + fonts + "/Broken.afm", false},
+         PDF_FATAL_ERROR, "Error parsing AFM file " + fonts + "/Broken.afm"},
         {"metrics without characters", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);
-             PDF_set_font(pdf, "NoMetrics", 10, BUILTIN);
+             PDF_set_font(pdf, "NoMetrics", 10, PDF_BUILTIN);
          },
-         PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file " + fonts + "/NoMetrics.afm",
-         false},
+         PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file " + fonts + "/NoMetrics.afm"},
         {"font without metrics at close", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);
-             PDF_set_font(pdf, "Missing", 10, BUILTIN);
+             PDF_set_font(pdf, "Missing", 10, PDF_BUILTIN);
              PDF_show(pdf, "x");
-             PDF_close(pdf);
+             EXPECT_EQ(PDF_close(pdf), -1);
          },
-         PDF_FATAL_ERROR, "Couldn't read metrics for font Missing", false, true},
+         PDF_FATAL_ERROR, "Couldn't read metrics for font Missing", true},
     };
 }
 
-// At each of the library's error reports a handler that returns gets a
-// document that stores nothing beyond its tables (the address sanitizer
-// and valgrind runs check every write) and does not crash, whatever is
-// asked of it afterwards. A document given up stays unfinished; any other
-// is finished sound in its structure.
+// At each of the library's fatal and internal reports a handler that
+// returns gets a document that is given up: everything asked of it
+// afterwards does nothing (the address sanitizer and valgrind runs check
+// every write), PDF_close returns -1 and the file stays unfinished.
 TEST(ReturningHandler, EveryErrorReport)
 {
     for (const FatalCase &c : fatal_cases()) {
@@ -419,11 +417,10 @@ TEST(ReturningHandler, EveryErrorReport)
 
         c.provoke(pdf);
         // The reports made while closing end the document themselves.
-        bool closed = c.closes;
-        bool failed = !closed && pdf->failed != 0;
-        if (!closed) {
+        if (!c.closes) {
+            EXPECT_EQ(PDF_status(pdf), -1);
             carry_on(pdf);
-            PDF_close(pdf);
+            EXPECT_EQ(PDF_close(pdf), -1);
         }
 
         bool seen = false;
@@ -431,14 +428,8 @@ TEST(ReturningHandler, EveryErrorReport)
             seen = seen || (r.level == c.level && r.message == c.message);
         EXPECT_TRUE(seen) << "first report: "
                           << (reports().empty() ? "none" : reports()[0].message);
-        EXPECT_EQ(failed, c.leaves_failed);
         if (c.output == Output::file) {
-            std::string bytes = folium_test::read_file(path);
-            if (c.leaves_failed) {
-                EXPECT_EQ(bytes.find("%%EOF"), std::string::npos);
-            } else {
-                EXPECT_EQ(structure_faults(bytes), "");
-            }
+            EXPECT_EQ(folium_test::read_file(path).find("%%EOF"), std::string::npos);
         }
     }
 }

@@ -33,7 +33,7 @@ TEST(Limits, ThousandFontsAndImagesAndOneMore)
         if (i % 100 == 0)
             PDF_begin_page(doc.pdf(), 500, 200);
         std::string name = "Font" + std::to_string(i);
-        PDF_set_font(doc.pdf(), name.c_str(), 8, BUILTIN);
+        PDF_set_font(doc.pdf(), name.c_str(), 8, PDF_BUILTIN);
         PDF_show_xy(doc.pdf(), "A", i % 50 * 10, i % 100 / 50 * 100);
 
         PDF_image image{};
@@ -41,7 +41,7 @@ TEST(Limits, ThousandFontsAndImagesAndOneMore)
         image.height = 2;
         image.bpc = 8;
         image.components = 1;
-        image.colorspace = DEVICE_GRAY;
+        image.colorspace = PDF_DEVICE_GRAY;
         PDF_data_source_from_buf(doc.pdf(), &image.src, grey, sizeof grey);
         PDF_place_image(doc.pdf(), &image, i % 50 * 10, i % 100 / 50 * 100 + 50, 1);
     }

@@ -186,20 +186,20 @@ TEST_F(PageTest, ProcedureSetsAccumulate)
 // resource is the pair of font and encoding.
 TEST_F(PageTest, EachPageNamesItsOwnResources)
 {
-    PDF_resource *helvetica = pdf_add_res_font(pdf(), "Helvetica", WINANSI);
+    PDF_resource *helvetica = pdf_add_res_font(pdf(), "Helvetica", PDF_WINANSI);
     ASSERT_NE(helvetica, nullptr);
     EXPECT_STREQ(helvetica->name, "/F0");
     EXPECT_STREQ(helvetica->font_name, "Helvetica");
     EXPECT_EQ(helvetica->obj_id, 7);
-    EXPECT_EQ(pdf_add_res_font(pdf(), "Helvetica", WINANSI), helvetica);
-    PDF_resource *times = pdf_add_res_font(pdf(), "Times-Roman", WINANSI);
+    EXPECT_EQ(pdf_add_res_font(pdf(), "Helvetica", PDF_WINANSI), helvetica);
+    PDF_resource *times = pdf_add_res_font(pdf(), "Times-Roman", PDF_WINANSI);
     ASSERT_NE(times, nullptr);
     EXPECT_STREQ(times->name, "/F1");
-    EXPECT_NE(pdf_add_res_font(pdf(), "helvetica", WINANSI), helvetica);
-    PDF_resource *mac = pdf_add_res_font(pdf(), "Helvetica", MACROMAN);
+    EXPECT_NE(pdf_add_res_font(pdf(), "helvetica", PDF_WINANSI), helvetica);
+    PDF_resource *mac = pdf_add_res_font(pdf(), "Helvetica", PDF_MACROMAN);
     ASSERT_NE(mac, helvetica);
     EXPECT_STREQ(mac->name, "/F3");
-    EXPECT_EQ(pdf_resource_encoding(mac), MACROMAN);
+    EXPECT_EQ(pdf_resource_encoding(mac), PDF_MACROMAN);
     pdf_add_res_xobject(pdf(), 40);
     PDF_end_page(pdf());
 
@@ -234,7 +234,7 @@ TEST_F(PageTest, ResourceNamesBeyondAThousand)
     PDF_resource *last = nullptr;
     for (int i = 0; i <= 1000; ++i) {
         std::snprintf(font, sizeof font, "Font%d", i);
-        last = pdf_add_res_font(pdf(), font, WINANSI);
+        last = pdf_add_res_font(pdf(), font, PDF_WINANSI);
         pdf_add_res_xobject(pdf(), 5);
     }
     ASSERT_NE(last, nullptr);
@@ -256,7 +256,7 @@ TEST_F(PageTest, ResourceNodesWithoutMemory)
         SCOPED_TRACE(n);
         pdf_malloc_fail_after(n);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(pdf_add_res_font(pdf(), "Courier", WINANSI), nullptr);
+        EXPECT_EQ(pdf_add_res_font(pdf(), "Courier", PDF_WINANSI), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "FOLIUM: couldn't allocate memory in pdf_add_res_font!\n");
         EXPECT_EQ(pdf()->fonts, nullptr);
@@ -271,7 +271,7 @@ TEST_F(PageTest, ResourceNodesWithoutMemory)
     EXPECT_EQ(pdf()->xobjects, nullptr);
     EXPECT_EQ(pdf()->xobject_res_count, 0);
 
-    PDF_resource *courier = pdf_add_res_font(pdf(), "Courier", WINANSI);
+    PDF_resource *courier = pdf_add_res_font(pdf(), "Courier", PDF_WINANSI);
     ASSERT_NE(courier, nullptr);
     EXPECT_STREQ(courier->name, "/F0");
 }
@@ -378,7 +378,7 @@ TEST(MediaBox, SizesAsReadersSeeThem)
     TempDoc doc;
     PDF_begin_page(doc.pdf(), 640, 480);
     PDF_begin_page(doc.pdf(), 595.2756, 841.89);
-    PDF_begin_page(doc.pdf(), letter[0], letter[1]);
+    PDF_begin_page(doc.pdf(), PDF_LETTER[0], PDF_LETTER[1]);
     doc.close();
     EXPECT_EQ(qpdf_problems(doc.path()), "");
     EXPECT_EQ(page_sizes(doc.path()),

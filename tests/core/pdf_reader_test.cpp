@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// pdf_reader_test.cpp - the tests' PDF reader on hand-made files, good and broken, and on the library's own.
+// pdf_reader_test.cpp - the tests' PDF reader on hand-made files, good and broken, and on the
+// library's own.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -614,12 +615,12 @@ const Written written[] = {
      [](PDF *pdf) {
          PDF_begin_page(pdf, 300, 200);
          PDF_add_outline(pdf, "first (page)");
-         PDF_set_font(pdf, "Helvetica", 12, WINANSI);
+         PDF_set_font(pdf, "Helvetica", 12, PDF_WINANSI);
          PDF_show_xy(pdf, "Hello (there) \\ again", 10, 180);
          PDF_end_page(pdf);
          PDF_begin_page(pdf, 612, 792);
          PDF_add_outline(pdf, "second");
-         PDF_set_font(pdf, "Times-Roman", 10, MACROMAN);
+         PDF_set_font(pdf, "Times-Roman", 10, PDF_MACROMAN);
          PDF_show_xy(pdf, "page two", 20, 20);
          PDF_add_outline(pdf, "third");
          PDF_end_page(pdf);
@@ -711,7 +712,7 @@ TEST(PdfReader, UnfinishedDocuments)
 {
     folium_test::TempDoc doc(true);
     PDF_begin_page(doc.pdf(), 100, 100);
-    PDF_set_font(doc.pdf(), "Courier", 10, WINANSI);
+    PDF_set_font(doc.pdf(), "Courier", 10, PDF_WINANSI);
     PDF_show_xy(doc.pdf(), "so far", 10, 10);
     PdfFile so_far(doc.bytes_so_far());
     EXPECT_TRUE(so_far.scanned());

@@ -261,9 +261,9 @@ Written write_document(bool binary, bool compress, int minor_version = 0,
     PDF_setrgbcolor(pdf, 0.2, 0.4, 0.6);
     PDF_rect(pdf, 10, 10, 280, 20);
     PDF_fill_stroke(pdf);
-    PDF_set_font(pdf, "Helvetica", 14, WINANSI);
+    PDF_set_font(pdf, "Helvetica", 14, PDF_WINANSI);
     PDF_show_xy(pdf, "Standard font", 20, 160);
-    PDF_set_font(pdf, "NimbusSans-Regular", 14, WINANSI);
+    PDF_set_font(pdf, "NimbusSans-Regular", 14, PDF_WINANSI);
     PDF_show_xy(pdf, "Embedded font", 20, 130);
     unsigned char samples[16] = {0, 30, 60, 90, 120, 150, 180, 210, 240, 255, 0, 0, 255, 255, 9, 9};
     PDF_image image{};
@@ -272,15 +272,15 @@ Written write_document(bool binary, bool compress, int minor_version = 0,
     image.height = 4;
     image.bpc = 8;
     image.components = 1;
-    image.colorspace = DEVICE_GRAY;
-    image.filter = NONE;
+    image.colorspace = PDF_DEVICE_GRAY;
+    image.filter = PDF_FILTER_NONE;
     PDF_data_source_from_buf(pdf, &image.src, samples, sizeof samples);
     PDF_place_image(pdf, &image, 200, 100, 10);
     PDF_moveto(pdf, 10, 50);
     PDF_lineto(pdf, 290, 50);
     PDF_stroke(pdf);
     PDF_begin_page(pdf, 100, 100);
-    PDF_set_font(pdf, "Helvetica", 10, WINANSI);
+    PDF_set_font(pdf, "Helvetica", 10, PDF_WINANSI);
     PDF_show_xy(pdf, "Page two", 10, 50);
     PDF_close(pdf);
     w.reports = reports();
@@ -393,8 +393,8 @@ TEST(CompressedDocument, TextHeavyPage)
     for (int compress = 0; compress < 2; ++compress) {
         TempDoc doc(true, true, "text-heavy.pdf", compress != 0 ? 2 : 0);
         doc.info()->compress = compress;
-        PDF_begin_page(doc.pdf(), a4[0], a4[1]);
-        PDF_set_font(doc.pdf(), "Times-Roman", 10, WINANSI);
+        PDF_begin_page(doc.pdf(), PDF_A4[0], PDF_A4[1]);
+        PDF_set_font(doc.pdf(), "Times-Roman", 10, PDF_WINANSI);
         PDF_set_text_pos(doc.pdf(), 50, 800);
         for (const std::string &line : lines)
             PDF_continue_text(doc.pdf(), line.c_str());

@@ -87,7 +87,7 @@ TEST_F(DrawTest, EveryOperator)
 TEST_F(DrawTest, ColourInsideText)
 {
     std::string out = written([&] {
-        PDF_set_font(pdf(), "Helvetica", 12, WINANSI);
+        PDF_set_font(pdf(), "Helvetica", 12, PDF_WINANSI);
         PDF_show_xy(pdf(), "black ", 10, 100);
         PDF_setrgbcolor_fill(pdf(), 1, 0, 0);
         PDF_show(pdf(), "red");

@@ -83,7 +83,7 @@ TEST(ClampedOperands, ContentOperators)
          {"Number 3e+09 out of range, clamped to 2147483647"}},
         // One warning for the size, though both Tf and TL carry it.
         {"font size",
-         [](PDF *p) { PDF_set_font(p, "Helvetica", 1e11, WINANSI); },
+         [](PDF *p) { PDF_set_font(p, "Helvetica", 1e11, PDF_WINANSI); },
          "BT\n/F0 2147483647 Tf\n2147483647 TL\nET\n",
          {"Number 1e+11 out of range, clamped to 2147483647"}},
     };

@@ -68,7 +68,7 @@ void draw_scene(PDF *pdf)
     PDF_stroke(pdf);
 
     PDF_setgray_fill(pdf, 0);
-    PDF_set_font(pdf, "Helvetica", 8, WINANSI);
+    PDF_set_font(pdf, "Helvetica", 8, PDF_WINANSI);
     PDF_show_xy(pdf, "Paths and colour", 60, 188);
     PDF_end_page(pdf);
 }

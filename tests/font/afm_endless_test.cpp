@@ -89,7 +89,7 @@ TEST(AfmEndless, MetricsFileLinkedToDevZero)
     TempDoc doc;
     doc.info()->font_path = dir.c_str();
     clear_reports();
-    EXPECT_EQ(pdf_read_afm(doc.pdf(), "Zero", WINANSI), 0);
+    EXPECT_EQ(pdf_read_afm(doc.pdf(), "Zero", PDF_WINANSI), 0);
     EXPECT_EQ(messages(PDF_FATAL_ERROR),
               std::vector<std::string>{"Error parsing AFM file " + dir + "/Zero.afm"});
 }

@@ -25,7 +25,7 @@ void poison(PDF_font *font)
         std::strcpy(*text, "poison");
     font->italic_angle = -77.7;
     font->is_fixed_pitch = -7;
-    font->font_bbox = AFM_bbox{-7, -7, -7, -7};
+    font->font_bbox = PDF_bbox{-7, -7, -7, -7};
     font->underline_position = font->underline_thickness = -7;
     font->cap_height = font->ascender = font->descender = -7;
     font->std_vw = font->std_hw = -7;
@@ -98,7 +98,7 @@ TEST_F(Base14Test, HelloInHelveticaWithAndWithoutAMetricsFile)
         doc_.info()->font_path = c.font_path;
         poison(pdf()->font);
         clear_reports();
-        PDF_set_font(pdf(), "Helvetica", 20, WINANSI);
+        PDF_set_font(pdf(), "Helvetica", 20, PDF_WINANSI);
         EXPECT_NEAR(PDF_stringwidth(pdf(), "Hello"), 45.56, 1e-9);
         EXPECT_EQ(all_messages(), std::vector<std::string>{});
     }
@@ -112,7 +112,8 @@ TEST_F(Base14Test, BuiltInMetricsEqualTheInstalledFiles)
     const struct {
         int encoding;
         const char *name;
-    } encodings[] = {{WINANSI, "WINANSI"}, {MACROMAN, "MACROMAN"}, {BUILTIN, "BUILTIN"}};
+    } encodings[] = {
+        {PDF_WINANSI, "WINANSI"}, {PDF_MACROMAN, "MACROMAN"}, {PDF_BUILTIN, "BUILTIN"}};
     for (const char *name : pdf_base14fonts) {
         if (name == nullptr)
             continue;
@@ -135,10 +136,10 @@ TEST_F(Base14Test, BuiltInMetricsEqualTheInstalledFiles)
 
             // The warnings come from the font's scheme, as with a file.
             std::vector<std::string> expected;
-            if (is_symbol_font(name) && e.encoding != BUILTIN)
+            if (is_symbol_font(name) && e.encoding != PDF_BUILTIN)
                 expected.push_back("2 Symbol font " + std::string(name) +
                                    " doesn't use builtin encoding");
-            if (!is_symbol_font(name) && e.encoding == BUILTIN)
+            if (!is_symbol_font(name) && e.encoding == PDF_BUILTIN)
                 expected.push_back("2 Text font " + std::string(name) + " uses builtin encoding");
             EXPECT_EQ(all_messages(), expected);
         }
@@ -155,13 +156,13 @@ TEST_F(Base14Test, KnownWidths)
         const char *text;
         double width; // at 10 points
     } cases[] = {
-        {"Courier", WINANSI, "\xE9t\xE9", 18.0}, // fixed pitch, 600 each
-        {"Times-Roman", MACROMAN, "\x8E", 4.44}, // eacute at its Mac code
-        {"Times-Roman", WINANSI, "\x8E", 3.5},   // bullet, where WinAnsi has no Zcaron
-        {"Helvetica-Bold", WINANSI, "W", 9.44},
-        {"Symbol", BUILTIN, "a", 6.31},                     // alpha
-        {"ZapfDingbats", BUILTIN, "\x21\xFE", 9.74 + 9.18}, // a1, a191
-        {"Times-Italic", BUILTIN, "\xE1", 8.89},            // AE by its AFM code
+        {"Courier", PDF_WINANSI, "\xE9t\xE9", 18.0}, // fixed pitch, 600 each
+        {"Times-Roman", PDF_MACROMAN, "\x8E", 4.44}, // eacute at its Mac code
+        {"Times-Roman", PDF_WINANSI, "\x8E", 3.5},   // bullet, where WinAnsi has no Zcaron
+        {"Helvetica-Bold", PDF_WINANSI, "W", 9.44},
+        {"Symbol", PDF_BUILTIN, "a", 6.31},                     // alpha
+        {"ZapfDingbats", PDF_BUILTIN, "\x21\xFE", 9.74 + 9.18}, // a1, a191
+        {"Times-Italic", PDF_BUILTIN, "\xE1", 8.89},            // AE by its AFM code
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.font);
@@ -177,7 +178,7 @@ TEST_F(Base14Test, KnownWidths)
 
     // Symbol gives no CapHeight, Ascender or Descender: the parser's
     // defaults stand in, as when the file is read.
-    PDF_set_font(pdf(), "Symbol", 10, BUILTIN);
+    PDF_set_font(pdf(), "Symbol", 10, PDF_BUILTIN);
     EXPECT_EQ(pdf()->font->cap_height, 700);
     EXPECT_EQ(pdf()->font->ascender, 800);
     EXPECT_EQ(pdf()->font->descender, -200);
@@ -208,28 +209,32 @@ TEST_F(Base14Test, AFoundMetricsFileWins)
         write_file(c.file, c.text);
         poison(pdf()->font);
         clear_reports();
-        EXPECT_EQ(pdf_read_afm(pdf(), "Helvetica", WINANSI), c.result);
+        EXPECT_EQ(pdf_read_afm(pdf(), "Helvetica", PDF_WINANSI), c.result);
         EXPECT_EQ(pdf()->font->widths[0x48], c.width_of_h); // H
         EXPECT_EQ(all_messages(),
                   c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         fs::remove(c.file);
     }
-    // With the file gone, the built-in metrics again.
-    EXPECT_EQ(pdf_read_afm(pdf(), "Helvetica", WINANSI), 1);
-    EXPECT_EQ(pdf()->font->widths[0x48], 722);
+    // The file that cannot be read has given the document up; in a new
+    // one, with the file gone, the built-in metrics again.
+    EXPECT_EQ(PDF_status(pdf()), -1);
+    TempDoc fresh;
+    fresh.info()->font_path = "fontdir";
+    EXPECT_EQ(pdf_read_afm(fresh.pdf(), "Helvetica", PDF_WINANSI), 1);
+    EXPECT_EQ(fresh.pdf()->font->widths[0x48], 722);
 }
 
 // Only the exact names have built-in metrics; any other name still needs
 // its file, and the record keeps what it held.
 TEST_F(Base14Test, OtherNamesHaveNoBuiltInMetrics)
 {
-    ASSERT_EQ(pdf_read_afm(pdf(), "Courier", WINANSI), 1);
+    ASSERT_EQ(pdf_read_afm(pdf(), "Courier", PDF_WINANSI), 1);
     for (const char *name : {"helvetica", "HELVETICA", "Helvetica ", " Helvetica", "Helvetica-",
                              "Helvetica-Narrow", "Times", "Zapf", "Symbol.afm", ""}) {
         SCOPED_TRACE(name);
         PDF_font before = *pdf()->font;
         clear_reports();
-        EXPECT_EQ(pdf_read_afm(pdf(), name, WINANSI), 0);
+        EXPECT_EQ(pdf_read_afm(pdf(), name, PDF_WINANSI), 0);
         EXPECT_EQ(std::memcmp(&before, pdf()->font, sizeof before), 0);
         EXPECT_EQ(all_messages(), std::vector<std::string>{"2 Couldn't open AFM file for font " +
                                                            std::string(name)});
@@ -255,9 +260,9 @@ TEST(Base14Table, HoldsTheStandardFonts)
 TEST_F(Base14Test, DocumentWithoutMetricsFiles)
 {
     PDF_begin_page(pdf(), 300, 120);
-    PDF_set_font(pdf(), "Helvetica", 20, WINANSI);
+    PDF_set_font(pdf(), "Helvetica", 20, PDF_WINANSI);
     PDF_show_xy(pdf(), "Hello", 20, 80);
-    PDF_set_font(pdf(), "Times-Roman", 12, WINANSI);
+    PDF_set_font(pdf(), "Times-Roman", 12, PDF_WINANSI);
     PDF_show_xy(pdf(), "built-in metrics", 20, 40);
     PDF_end_page(pdf());
     doc_.close();

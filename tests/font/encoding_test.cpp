@@ -175,16 +175,16 @@ TEST(EncodingVectors, EdgeCases)
 
 TEST(EncodingTables, NamesAndVectorsByEncodingNumber)
 {
-    EXPECT_EQ(pdf_encoding_names[BUILTIN], nullptr);
-    EXPECT_EQ(pdf_encoding[BUILTIN], nullptr);
-    EXPECT_STREQ(pdf_encoding_names[PDFDOC], "PDFDocEncoding");
-    EXPECT_EQ(pdf_encoding[PDFDOC], &pdf_pdfdoc);
-    EXPECT_STREQ(pdf_encoding_names[MACROMAN], "MacRomanEncoding");
-    EXPECT_EQ(pdf_encoding[MACROMAN], &pdf_macroman);
-    EXPECT_STREQ(pdf_encoding_names[MACEXPERT], "MacExpertEncoding");
-    EXPECT_EQ(pdf_encoding[MACEXPERT], nullptr);
-    EXPECT_STREQ(pdf_encoding_names[WINANSI], "WinAnsiEncoding");
-    EXPECT_EQ(pdf_encoding[WINANSI], &pdf_winansi);
+    EXPECT_EQ(pdf_encoding_names[PDF_BUILTIN], nullptr);
+    EXPECT_EQ(pdf_encoding[PDF_BUILTIN], nullptr);
+    EXPECT_STREQ(pdf_encoding_names[PDF_PDFDOC], "PDFDocEncoding");
+    EXPECT_EQ(pdf_encoding[PDF_PDFDOC], &pdf_pdfdoc);
+    EXPECT_STREQ(pdf_encoding_names[PDF_MACROMAN], "MacRomanEncoding");
+    EXPECT_EQ(pdf_encoding[PDF_MACROMAN], &pdf_macroman);
+    EXPECT_STREQ(pdf_encoding_names[PDF_MACEXPERT], "MacExpertEncoding");
+    EXPECT_EQ(pdf_encoding[PDF_MACEXPERT], nullptr);
+    EXPECT_STREQ(pdf_encoding_names[PDF_WINANSI], "WinAnsiEncoding");
+    EXPECT_EQ(pdf_encoding[PDF_WINANSI], &pdf_winansi);
 }
 
 } // namespace

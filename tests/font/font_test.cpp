@@ -41,9 +41,9 @@ TEST_F(FontTest, StandardFontSelectionAndItsDictionary)
 {
     put("Helvetica.afm", metrics("Helvetica", some_chars));
     PDF_begin_page(pdf(), 200, 200);
-    EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Helvetica", 12, WINANSI); }),
+    EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Helvetica", 12, PDF_WINANSI); }),
               "BT\n/F0 12 Tf\n12 TL\n");
-    EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Helvetica", 9.5, WINANSI); }),
+    EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Helvetica", 9.5, PDF_WINANSI); }),
               "/F0 9.5 Tf\n9.5 TL\n");
     PDF_show(pdf(), "AB");
     long font_id = pdf()->fonts->obj_id;
@@ -69,12 +69,12 @@ TEST_F(FontTest, EachFontKeepsItsOwnEncoding)
     TempDoc doc;
     doc.info()->font_path = "fontdir";
     PDF_begin_page(doc.pdf(), 100, 100);
-    PDF_set_font(doc.pdf(), "Helvetica", 10, WINANSI);
-    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Times-Roman", 10, MACROMAN); }),
+    PDF_set_font(doc.pdf(), "Helvetica", 10, PDF_WINANSI);
+    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Times-Roman", 10, PDF_MACROMAN); }),
               "/F1 10 Tf\n10 TL\n");
-    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Helvetica", 10, BUILTIN); }),
+    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Helvetica", 10, PDF_BUILTIN); }),
               "/F2 10 Tf\n10 TL\n");
-    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Helvetica", 12, WINANSI); }),
+    EXPECT_EQ(written_by(doc, [&] { PDF_set_font(doc.pdf(), "Helvetica", 12, PDF_WINANSI); }),
               "/F0 12 Tf\n12 TL\n");
     const PDF_resource *r = doc.pdf()->fonts;
     long ids[] = {r->obj_id, r->next->obj_id, r->next->next->obj_id};
@@ -99,7 +99,7 @@ TEST_F(FontTest, RefusedEncodingsBecomeBuiltin)
         clear_reports();
         EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Helvetica", 12, encoding); }),
                   "BT\n/F0 12 Tf\n12 TL\n");
-        EXPECT_EQ(pdf()->font->encoding, BUILTIN);
+        EXPECT_EQ(pdf()->font->encoding, PDF_BUILTIN);
         ASSERT_EQ(reports().size(), 2u);
         EXPECT_EQ(reports()[0].level, PDF_WARNING);
         EXPECT_EQ(reports()[0].message, "Bogus encoding for font Helvetica");
@@ -114,7 +114,7 @@ TEST_F(FontTest, OtherFontsGetWidthsAndADescriptor)
 {
     put("helvetica.afm", metrics("helvetica", some_chars));
     PDF_begin_page(pdf(), 100, 100);
-    PDF_set_font(pdf(), "helvetica", 12, WINANSI);
+    PDF_set_font(pdf(), "helvetica", 12, PDF_WINANSI);
     PDF_show(pdf(), "AB");
     long font_id = pdf()->fonts->obj_id;
     std::string file = doc_.close();
@@ -146,13 +146,13 @@ TEST_F(FontTest, StringWidth)
     put("Demo.afm", metrics("Demo", {"C 65 ; WX 500 ; N A ;", "C 66 ; WX 250 ; N B ;",
                                      "C 200 ; WX 1000 ; N Egrave ;"}));
     PDF_begin_page(pdf(), 100, 100);
-    PDF_set_font(pdf(), "Demo", 12, BUILTIN);
+    PDF_set_font(pdf(), "Demo", 12, PDF_BUILTIN);
     EXPECT_EQ(PDF_stringwidth(pdf(), "AB"), 9.0);
     EXPECT_EQ(PDF_stringwidth(pdf(), "\xC8"), 12.0); // bytes index as unsigned
     EXPECT_EQ(PDF_stringwidth(pdf(), ""), 0.0);
     EXPECT_EQ(PDF_stringwidth(pdf(), nullptr), 0.0);
     // The size changes with the selection even when metrics are missing.
-    PDF_set_font(pdf(), "Missing", 24, BUILTIN);
+    PDF_set_font(pdf(), "Missing", 24, PDF_BUILTIN);
     EXPECT_EQ(PDF_stringwidth(pdf(), "AB"), 18.0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(FontTest, StringWidth)
 TEST_F(FontTest, SelectionWithoutAPage)
 {
     put("Demo.afm", metrics("Demo", some_chars));
-    EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Demo", 10, BUILTIN); }), "");
+    EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Demo", 10, PDF_BUILTIN); }), "");
     EXPECT_EQ(pdf()->fonts, nullptr);
     EXPECT_EQ(PDF_stringwidth(pdf(), "A"), 5.0);
     doc_.close();
@@ -175,15 +175,15 @@ TEST_F(FontTest, MetricsSearchOrder)
     put("Demo.afm", metrics("Demo", {"C 65 ; WX 111 ; N A ;"}));
     put("fontdir/Demo.afm", metrics("Demo", {"C 65 ; WX 222 ; N A ;"}));
     put("fontdir/Other.afm", metrics("Other", {"C 65 ; WX 333 ; N A ;"}));
-    EXPECT_EQ(pdf_read_afm(pdf(), "Demo", BUILTIN), 1);
+    EXPECT_EQ(pdf_read_afm(pdf(), "Demo", PDF_BUILTIN), 1);
     EXPECT_EQ(pdf()->font->widths[65], 111);
-    EXPECT_EQ(pdf_read_afm(pdf(), "Other", BUILTIN), 1);
+    EXPECT_EQ(pdf_read_afm(pdf(), "Other", PDF_BUILTIN), 1);
     EXPECT_EQ(pdf()->font->widths[65], 333);
 
     for (const char *path : {static_cast<const char *>(nullptr), ""}) {
         doc_.info()->font_path = path;
         clear_reports();
-        EXPECT_EQ(pdf_read_afm(pdf(), "Other", BUILTIN), 0);
+        EXPECT_EQ(pdf_read_afm(pdf(), "Other", PDF_BUILTIN), 0);
         ASSERT_EQ(reports().size(), 1u);
         EXPECT_EQ(reports()[0].level, PDF_WARNING);
         EXPECT_EQ(reports()[0].message, "Couldn't open AFM file for font Other");
@@ -194,7 +194,7 @@ TEST_F(FontTest, MetricsSearchOrder)
 TEST_F(FontTest, LoaderFailures)
 {
     put("Good.afm", metrics("Good", some_chars, "StdVW 88\n"));
-    ASSERT_EQ(pdf_read_afm(pdf(), "Good", WINANSI), 1);
+    ASSERT_EQ(pdf_read_afm(pdf(), "Good", PDF_WINANSI), 1);
     const struct {
         const char *file; // written in the font path
         const char *text;
@@ -219,7 +219,10 @@ TEST_F(FontTest, LoaderFailures)
             put(c.file, c.text);
         PDF_font before = *pdf()->font;
         clear_reports();
-        EXPECT_EQ(pdf_read_afm(pdf(), "Bad", WINANSI), 0);
+        // The loader on its own: each fatal report gives the document up,
+        // and the next case starts from a working one.
+        pdf()->failed = 0;
+        EXPECT_EQ(pdf_read_afm(pdf(), "Bad", PDF_WINANSI), 0);
         EXPECT_EQ(std::memcmp(&before, pdf()->font, sizeof before), 0);
         ASSERT_EQ(reports().size(), 1u);
         EXPECT_EQ(reports()[0].level, c.level);
@@ -235,7 +238,7 @@ TEST(FontDeath, ParseErrorEndsTheProgramUnderTheDefaultHandler)
         {
             TempDoc doc(true, false);
             PDF_begin_page(doc.pdf(), 10, 10);
-            PDF_set_font(doc.pdf(), "Bad", 10, BUILTIN);
+            PDF_set_font(doc.pdf(), "Bad", 10, PDF_BUILTIN);
         },
         testing::ExitedWithCode(99), "Folium fatal error: Error parsing AFM file Bad.afm");
 }
@@ -247,7 +250,7 @@ TEST_F(FontTest, WinAnsiWidthsWithTheBulletCodes)
         metrics("Demo", {"C 32 ; WX 250 ; N space ;", "C 183 ; WX 350 ; N bullet ;",
                          "C 45 ; WX 333 ; N hyphen ;", "C 1 ; WX 999 ; N controlglyph ;",
                          "C -1 ; WX 600 ; N Zcaron ;", "C 65 ; WX 1 ; N ;"}));
-    ASSERT_EQ(pdf_read_afm(pdf(), "Demo", WINANSI), 1);
+    ASSERT_EQ(pdf_read_afm(pdf(), "Demo", PDF_WINANSI), 1);
     const int *w = pdf()->font->widths;
     for (int code : {0x7F, 0x80, 0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x95, 0x9D, 0x9E})
         EXPECT_EQ(w[code], 350) << code;
@@ -268,7 +271,7 @@ TEST_F(FontTest, BuiltinWidthsByCode)
     put("Demo.afm", metrics("Demo", {"C 32 ; WX 250 ; N space ;", "C 32 ; WX 260 ; N space2 ;",
                                      "C -1 ; WX 600 ; N u ;", "C 256 ; WX 700 ; N v ;",
                                      "C 255 ; WX 800 ; N w ;"}));
-    for (int encoding : {BUILTIN, MACEXPERT}) {
+    for (int encoding : {PDF_BUILTIN, PDF_MACEXPERT}) {
         ASSERT_EQ(pdf_read_afm(pdf(), "Demo", encoding), 1);
         const int *w = pdf()->font->widths;
         EXPECT_EQ(w[32], 260);
@@ -291,13 +294,13 @@ TEST_F(FontTest, TextAndSymbolFontWarnings)
         int encoding;
         const char *warning; // null: none
     } cases[] = {
-        {"Text", BUILTIN, "Text font Text uses builtin encoding"},
-        {"Text", WINANSI, nullptr},
-        {"Text", MACROMAN, nullptr},
-        {"Sym", WINANSI, "Symbol font Sym doesn't use builtin encoding"},
-        {"Sym", BUILTIN, nullptr},
-        {"NoScheme", MACROMAN, "Symbol font NoScheme doesn't use builtin encoding"},
-        {"NoScheme", BUILTIN, nullptr},
+        {"Text", PDF_BUILTIN, "Text font Text uses builtin encoding"},
+        {"Text", PDF_WINANSI, nullptr},
+        {"Text", PDF_MACROMAN, nullptr},
+        {"Sym", PDF_WINANSI, "Symbol font Sym doesn't use builtin encoding"},
+        {"Sym", PDF_BUILTIN, nullptr},
+        {"NoScheme", PDF_MACROMAN, "Symbol font NoScheme doesn't use builtin encoding"},
+        {"NoScheme", PDF_BUILTIN, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.font << " " << c.encoding);
@@ -325,7 +328,7 @@ TEST_F(FontTest, GlobalValuesAndStemWidthDefaults)
                             "UnderlinePosition -77\nUnderlineThickness 33\nCapHeight 650\n"
                             "Ascender 710\nDescender -190\nStdHW 31\nStdVW 91\n",
                         some_chars));
-    ASSERT_EQ(pdf_read_afm(pdf(), "Long", BUILTIN), 1);
+    ASSERT_EQ(pdf_read_afm(pdf(), "Long", PDF_BUILTIN), 1);
     const PDF_font &f = *pdf()->font;
     EXPECT_EQ(std::string(f.font_name), std::string(63, 'N'));
     EXPECT_EQ(std::string(f.weight), std::string(63, 'W'));
@@ -355,7 +358,7 @@ TEST_F(FontTest, GlobalValuesAndStemWidthDefaults)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.globals);
         put("Stem.afm", afm(c.globals, some_chars));
-        ASSERT_EQ(pdf_read_afm(pdf(), "Stem", BUILTIN), 1);
+        ASSERT_EQ(pdf_read_afm(pdf(), "Stem", PDF_BUILTIN), 1);
         EXPECT_EQ(pdf()->font->std_vw, c.std_vw);
     }
 }
@@ -371,23 +374,23 @@ TEST_F(FontTest, LongFileNames)
     put(folder + "/" + name + ".afm", metrics(name, some_chars));
     doc_.info()->font_path = folder.c_str();
     ASSERT_EQ((folder + "/" + name + ".afm").size(), 255u);
-    EXPECT_EQ(pdf_read_afm(pdf(), name.c_str(), BUILTIN), 1);
+    EXPECT_EQ(pdf_read_afm(pdf(), name.c_str(), PDF_BUILTIN), 1);
 
     std::string longer = "Name5";
     put(folder + "/" + longer + ".afm", metrics(longer, some_chars));
     clear_reports();
-    EXPECT_EQ(pdf_read_afm(pdf(), longer.c_str(), BUILTIN), 0);
+    EXPECT_EQ(pdf_read_afm(pdf(), longer.c_str(), PDF_BUILTIN), 0);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].message, "Couldn't open AFM file for font Name5");
 }
 
-// Metrics that cannot be read at close are a fatal error, and nothing is
-// written for that font; the file is still complete.
+// Metrics that cannot be read at close are a fatal error: nothing is
+// written for that font, and the document is given up.
 TEST_F(FontTest, MetricsGoneAtClose)
 {
     put("Gone.afm", metrics("Gone", some_chars));
     PDF_begin_page(pdf(), 100, 100);
-    PDF_set_font(pdf(), "Gone", 10, BUILTIN);
+    PDF_set_font(pdf(), "Gone", 10, PDF_BUILTIN);
     long font_id = pdf()->fonts->obj_id;
     std::filesystem::remove("Gone.afm");
     clear_reports();
@@ -397,7 +400,8 @@ TEST_F(FontTest, MetricsGoneAtClose)
     ASSERT_FALSE(messages(PDF_WARNING).empty());
     EXPECT_EQ(messages(PDF_WARNING)[0], "Couldn't open AFM file for font Gone");
     EXPECT_EQ(object_text(file, font_id).find("/Font"), std::string::npos);
-    EXPECT_NE(file.find("%%EOF"), std::string::npos);
+    EXPECT_EQ(doc_.status(), -1);
+    EXPECT_EQ(file.find("%%EOF"), std::string::npos);
 }
 
 } // namespace
@@ -441,7 +445,7 @@ TEST(FontNames, FontWithDelimitersInItsName)
         SCOPED_TRACE(minor);
         TempDoc doc(true, true, "names.pdf", minor);
         PDF_begin_page(doc.pdf(), 200, 100);
-        PDF_set_font(doc.pdf(), name.c_str(), 12, WINANSI);
+        PDF_set_font(doc.pdf(), name.c_str(), 12, PDF_WINANSI);
         PDF_show_xy(doc.pdf(), "A", 10, 50);
         std::vector<std::string> warnings = messages(PDF_WARNING);
         std::string file = doc.close();

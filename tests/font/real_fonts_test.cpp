@@ -108,7 +108,8 @@ struct Embedded {
 // file of that name) and ASCII program copied under the names the library
 // looks for into the font path.
 Embedded write_with_font(const std::string &font, const std::string &program, bool binary,
-                         const char *text, const std::string &afm_file = "", int encoding = WINANSI)
+                         const char *text, const std::string &afm_file = "",
+                         int encoding = PDF_WINANSI)
 {
     std::string dir = temp_folder("fonts-" + font);
     fs::copy_file(afm_file.empty() ? std::string(URW_DIR) + "/" + font + ".afm" : afm_file,
@@ -217,7 +218,7 @@ TEST(RealFonts, BlankLineInTheClearText)
     std::size_t eexec = program.find("currentfile eexec\n");
     ASSERT_EQ(eexec + 18, 1791u);
     Embedded e =
-        write_with_font("FreeEuro", program, true, "\x04\x08\x0c", groff + ".afm", BUILTIN);
+        write_with_font("FreeEuro", program, true, "\x04\x08\x0c", groff + ".afm", PDF_BUILTIN);
     EXPECT_TRUE(e.warnings.empty());
     std::vector<long> lengths = part_lengths(e.pdf);
     EXPECT_EQ(lengths[0], 1791);
@@ -278,7 +279,7 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
 
         // Built-in encoding: each code the file lists has its width.
         clear_reports();
-        PDF_set_font(doc.pdf(), font, 1000, BUILTIN);
+        PDF_set_font(doc.pdf(), font, 1000, PDF_BUILTIN);
         EXPECT_TRUE(messages(PDF_FATAL_ERROR).empty());
         if (!symbol) {
             EXPECT_EQ(messages(PDF_WARNING),
@@ -295,7 +296,7 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
         // WinAnsi for the text fonts: by glyph name, the bullets included.
         if (!symbol) {
             clear_reports();
-            PDF_set_font(doc.pdf(), font, 10, WINANSI);
+            PDF_set_font(doc.pdf(), font, 10, PDF_WINANSI);
             EXPECT_TRUE(reports().empty());
             EXPECT_EQ(PDF_stringwidth(doc.pdf(), "A"), width_of_glyph(afm_text, "A") / 100.0);
             EXPECT_EQ(PDF_stringwidth(doc.pdf(), "\x95\x80\x7F"),
@@ -304,7 +305,7 @@ TEST(RealFonts, StandardFontsWithTheirGenuineMetrics)
                       width_of_glyph(afm_text, "eacute") / 100.0);
             PDF_show_xy(doc.pdf(), "Standard fonts", 20, y);
         } else {
-            PDF_set_font(doc.pdf(), font, 10, BUILTIN);
+            PDF_set_font(doc.pdf(), font, 10, PDF_BUILTIN);
             PDF_show_xy(doc.pdf(), "abc", 20, y);
         }
         y -= 40;
@@ -382,7 +383,7 @@ TEST(RealFonts, EveryInstalledAfmFileLoads)
             TempDoc doc;
             doc.info()->font_path = dir.c_str();
             clear_reports();
-            int loaded = pdf_read_afm(doc.pdf(), file.stem().c_str(), BUILTIN);
+            int loaded = pdf_read_afm(doc.pdf(), file.stem().c_str(), PDF_BUILTIN);
             for (const Report &r : reports())
                 EXPECT_EQ(r.level, PDF_WARNING) << r.message;
             if (loaded != 1) {
@@ -416,7 +417,7 @@ TEST(RealFonts, TruncatedRealFiles)
         write_file(dir + "/Helvetica.afm", afm_text.substr(0, length));
         TempDoc doc;
         doc.info()->font_path = dir.c_str();
-        EXPECT_EQ(pdf_read_afm(doc.pdf(), "Helvetica", WINANSI), 0);
+        EXPECT_EQ(pdf_read_afm(doc.pdf(), "Helvetica", PDF_WINANSI), 0);
         EXPECT_EQ(messages(PDF_FATAL_ERROR),
                   std::vector<std::string>{"Error parsing AFM file " + dir + "/Helvetica.afm"});
     }

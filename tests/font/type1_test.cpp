@@ -119,7 +119,7 @@ class Type1Test : public ::testing::Test {
         // A text font with a named encoding, a symbol font with its own, so
         // that neither warns.
         bool text_font = globals.find("AdobeStandardEncoding") != std::string::npos;
-        PDF_set_font(doc.pdf(), name, 24, text_font ? WINANSI : BUILTIN);
+        PDF_set_font(doc.pdf(), name, 24, text_font ? PDF_WINANSI : PDF_BUILTIN);
         PDF_show_xy(doc.pdf(), "ABBA", 10, 40);
         Written w;
         w.ids[0] = doc.pdf()->fonts->obj_id;
@@ -273,7 +273,7 @@ TEST_F(Type1Test, LongProgramNameIsRefused)
     TempDoc doc;
     doc.info()->font_path = deep.c_str();
     PDF_begin_page(doc.pdf(), 100, 100);
-    PDF_set_font(doc.pdf(), name.c_str(), 10, BUILTIN);
+    PDF_set_font(doc.pdf(), name.c_str(), 10, PDF_BUILTIN);
     clear_reports();
     std::string file = doc.close();
     ASSERT_EQ(messages(PDF_WARNING).size(), 1u);

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(image->width > 0 && image->width <= 2 * 65535);
             FUZZ_CHECK(image->height > 0 && image->height <= 2 * 65535);
             FUZZ_CHECK(image->bpc == 8 && image->components == 1 && image->indexed == 1);
-            FUZZ_CHECK(image->colorspace == DEVICE_RGB && image->palette_size == 256);
-            FUZZ_CHECK(image->filter == FLATE && image->parms.predictor == 0);
+            FUZZ_CHECK(image->colorspace == PDF_DEVICE_RGB && image->palette_size == 256);
+            FUZZ_CHECK(image->filter == PDF_FILTER_FLATE && image->parms.predictor == 0);
             FUZZ_CHECK(image->soft_mask == nullptr && image->icc.fill == nullptr);
             FUZZ_CHECK(image->mask_count == 0 ||
                        (image->mask_count == 2 && image->mask[0] == image->mask[1] &&

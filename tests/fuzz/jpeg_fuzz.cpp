@@ -109,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // What the reader promises of every image it accepts.
             FUZZ_CHECK(image->width > 0 && image->width <= 65535);
             FUZZ_CHECK(image->height > 0 && image->height <= 65535);
-            FUZZ_CHECK(image->bpc == 8 && image->filter == DCT && image->indexed == 0);
-            FUZZ_CHECK((image->components == 1 && image->colorspace == DEVICE_GRAY) ||
-                       (image->components == 3 && image->colorspace == DEVICE_RGB) ||
-                       (image->components == 4 && image->colorspace == DEVICE_CMYK));
+            FUZZ_CHECK(image->bpc == 8 && image->filter == PDF_FILTER_DCT && image->indexed == 0);
+            FUZZ_CHECK((image->components == 1 && image->colorspace == PDF_DEVICE_GRAY) ||
+                       (image->components == 3 && image->colorspace == PDF_DEVICE_RGB) ||
+                       (image->components == 4 && image->colorspace == PDF_DEVICE_CMYK));
             FUZZ_CHECK(image->header_offset >= 0 && image->header_offset <= 768);
             FUZZ_CHECK(static_cast<size_t>(image->header_offset) + 2 <= size);
             FUZZ_CHECK(file.substr(static_cast<size_t>(image->header_offset), 2) == "\xFF\xD8");

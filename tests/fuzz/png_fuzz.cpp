@@ -72,10 +72,11 @@ void check_image(const PDF_image *image)
 {
     FUZZ_CHECK(image->width > 0 && image->width <= 1000000);
     FUZZ_CHECK(image->height > 0 && image->height <= 1000000);
-    FUZZ_CHECK(image->filter == FLATE);
-    FUZZ_CHECK((image->components == 1 && image->colorspace == DEVICE_GRAY) ||
-               (image->components == 3 && image->colorspace == DEVICE_RGB) ||
-               (image->components == 1 && image->colorspace == DEVICE_RGB && image->indexed != 0));
+    FUZZ_CHECK(image->filter == PDF_FILTER_FLATE);
+    FUZZ_CHECK(
+        (image->components == 1 && image->colorspace == PDF_DEVICE_GRAY) ||
+        (image->components == 3 && image->colorspace == PDF_DEVICE_RGB) ||
+        (image->components == 1 && image->colorspace == PDF_DEVICE_RGB && image->indexed != 0));
     int b = image->bpc;
     FUZZ_CHECK(b == 1 || b == 2 || b == 4 || b == 8 || b == 16);
     if (image->indexed != 0)
@@ -92,8 +93,8 @@ void check_image(const PDF_image *image)
         const PDF_image *mask = image->soft_mask;
         FUZZ_CHECK(image->mask_count == 0);
         FUZZ_CHECK(mask->width == image->width && mask->height == image->height);
-        FUZZ_CHECK(mask->components == 1 && mask->colorspace == DEVICE_GRAY &&
-                   mask->filter == FLATE);
+        FUZZ_CHECK(mask->components == 1 && mask->colorspace == PDF_DEVICE_GRAY &&
+                   mask->filter == PDF_FILTER_FLATE);
         FUZZ_CHECK(mask->bpc == 8 || mask->bpc == 16);
         FUZZ_CHECK(mask->soft_mask == nullptr && mask->indexed == 0);
     }
@@ -116,9 +117,7 @@ void check_stream(std::string_view data, const Written &w, bool mask, const std:
     unsigned components = mask ? 1 : w.components;
     size_t row =
         (static_cast<size_t>(w.width) * components * static_cast<unsigned>(bpc) + 7) / 8 + 1;
-    FUZZ_CHECK(rows.size() % row == 0 && rows.size() <= row * w.height);
-    if (decode_failures == 0)
-        FUZZ_CHECK(rows.size() == row * w.height);
+    FUZZ_CHECK(rows.size() == row * w.height);
     for (size_t at = 0; at < rows.size(); at += row)
         FUZZ_CHECK(static_cast<unsigned char>(rows[at]) <= 4);
 }
@@ -162,8 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             PDF_close_image(doc.pdf(), image);
         }
-        std::optional<folium_test::PdfFile> closed = fuzz::check_closed(doc.close(), true);
+        std::string_view pdf = doc.close();
         FUZZ_CHECK(other_errors == 0);
+        // Data that fail to decode give the document up where they fail.
+        if (decode_failures > 0) {
+            FUZZ_CHECK(pdf.find("%%EOF") == std::string_view::npos);
+            continue;
+        }
+        std::optional<folium_test::PdfFile> closed = fuzz::check_closed(pdf, true);
         FUZZ_CHECK(fuzz::reports.errors == 0);
         if (!written)
             continue;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// fault_test.cpp - images when memory runs out, and images whose file changes between opening and writing.
+// fault_test.cpp - images when memory runs out, and images whose file changes between opening and
+// writing.
 #include "core/core_internal.h"
 #include "image_test_util.h"
 
@@ -61,7 +62,9 @@ TEST(ImageMemory, RecordAllocationIsAFatalError)
         "^FOLIUM: couldn't allocate memory in PDF_open_JPEG!\n"
         "Folium fatal error: Couldn't allocate the image record for JPEG file .*a\\.jpg\n$");
 
-    // A returning handler gets null and the document goes on.
+    // A returning handler gets null and a document that is given up: a
+    // caller that took the null for a refusal of the file cannot go on to
+    // report a complete document with the image missing.
     TempDoc doc;
     testing::internal::CaptureStderr();
     pdf_malloc_fail_after(1);
@@ -70,14 +73,9 @@ TEST(ImageMemory, RecordAllocationIsAFatalError)
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(doc.pdf()->failed, 0);
-    PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
-    ASSERT_NE(image, nullptr);
-    PDF_begin_page(doc.pdf(), image->width, image->height);
-    PDF_place_image(doc.pdf(), image, 0, 0, 1);
-    PDF_close_image(doc.pdf(), image);
-    doc.close();
-    EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
+    EXPECT_EQ(PDF_status(doc.pdf()), -1);
+    EXPECT_EQ(PDF_open_JPEG(doc.pdf(), path.c_str()), nullptr);
+    EXPECT_EQ(reports().size(), 1u);
 }
 
 // An image whose resource entry cannot be made could never be drawn under

@@ -2,8 +2,8 @@
 // Copyright 2026 the Folium authors
 // gif_test.cpp - the GIF reader: the first image on its screen, its indices in order, renders,
 // damage and faults.
-#include "pdf_reader.h"
 #include "core/core_internal.h"
+#include "pdf_reader.h"
 #include "reader_test_util.h"
 
 #include <gtest/gtest.h>
@@ -235,10 +235,10 @@ TEST(GifReader, OpenTable)
         EXPECT_EQ(PDF_image_minor_version(image), c.expect.minor_version);
         EXPECT_EQ(image->bpc, 8);
         EXPECT_EQ(image->components, 1u);
-        EXPECT_EQ(image->colorspace, DEVICE_RGB);
+        EXPECT_EQ(image->colorspace, PDF_DEVICE_RGB);
         EXPECT_EQ(image->indexed, 1);
         EXPECT_EQ(image->palette_size, 256);
-        EXPECT_EQ(image->filter, FLATE);
+        EXPECT_EQ(image->filter, PDF_FILTER_FLATE);
         EXPECT_EQ(image->soft_mask, nullptr);
         EXPECT_EQ(image->filename, path.c_str());
         std::string palette(reinterpret_cast<const char *>(image->palette), 768);

@@ -13,7 +13,7 @@ using namespace image_test;
 using folium_test::reports;
 using folium_test::TempDoc;
 
-PDF_image hand_image(unsigned components, PDF_colorspace cs, PDF_filter filter = NONE)
+PDF_image hand_image(unsigned components, PDF_colorspace cs, PDF_filter filter = PDF_FILTER_NONE)
 {
     PDF_image image{};
     image.filename = "inline";
@@ -40,7 +40,7 @@ std::string placed(bool binary, PDF_image &image, double x = 10, double y = 20, 
 
 TEST(InlineImage, GreyExampleInAsciiModeByteForByte)
 {
-    PDF_image image = hand_image(1, DEVICE_GRAY);
+    PDF_image image = hand_image(1, PDF_DEVICE_GRAY);
     EXPECT_EQ(placed(false, image), "q\n"
                                     "32 0 0 8 10 20 cm\n"
                                     "BI\n"
@@ -69,19 +69,21 @@ TEST(InlineImage, DictionaryVariants)
         std::string lines;
     };
     const Case cases[] = {
-        {"binary grey, no filter", true, 1, DEVICE_GRAY, NONE, 0, "/G\n"},
-        {"binary colour", true, 3, DEVICE_RGB, NONE, 0, "/RGB\n"},
-        {"binary DCT", true, 3, DEVICE_RGB, DCT, 0, "/RGB\n/F /DCT\n"},
-        {"ASCII DCT", false, 3, DEVICE_RGB, DCT, 0, "/RGB\n/F [/A85 /DCT]\n"},
-        {"binary LZW", true, 1, DEVICE_GRAY, LZW, 0, "/G\n/F /LZW\n/DP <</EarlyChange 0>>\n"},
-        {"ASCII LZW", false, 1, DEVICE_GRAY, LZW, 0,
+        {"binary grey, no filter", true, 1, PDF_DEVICE_GRAY, PDF_FILTER_NONE, 0, "/G\n"},
+        {"binary colour", true, 3, PDF_DEVICE_RGB, PDF_FILTER_NONE, 0, "/RGB\n"},
+        {"binary DCT", true, 3, PDF_DEVICE_RGB, PDF_FILTER_DCT, 0, "/RGB\n/F /DCT\n"},
+        {"ASCII DCT", false, 3, PDF_DEVICE_RGB, PDF_FILTER_DCT, 0, "/RGB\n/F [/A85 /DCT]\n"},
+        {"binary LZW", true, 1, PDF_DEVICE_GRAY, PDF_FILTER_LZW, 0,
+         "/G\n/F /LZW\n/DP <</EarlyChange 0>>\n"},
+        {"ASCII LZW", false, 1, PDF_DEVICE_GRAY, PDF_FILTER_LZW, 0,
          "/G\n/F [/A85 /LZW]\n/DP [null <</EarlyChange 0>>]\n"},
-        {"run length", true, 1, DEVICE_GRAY, RUNLENGTH, 0, "/G\n/F /RL\n"},
-        {"CCITT", false, 1, DEVICE_GRAY, CCITT, 0, "/G\n/F [/A85 /CCF]\n"},
-        {"Flate", true, 1, DEVICE_GRAY, FLATE, 0, "/G\n/F /Fl\n"},
-        {"CMYK", true, 4, DEVICE_CMYK, DCT, 0, "/CMYK\n/F /DCT\n"},
-        {"CMYK from Adobe", true, 4, DEVICE_CMYK, DCT, 1, "/CMYK\n/D [1 0 1 0 1 0 1 0]\n/F /DCT\n"},
-        {"CMYK from Adobe, ASCII", false, 4, DEVICE_CMYK, DCT, 1,
+        {"run length", true, 1, PDF_DEVICE_GRAY, PDF_FILTER_RUNLENGTH, 0, "/G\n/F /RL\n"},
+        {"CCITT", false, 1, PDF_DEVICE_GRAY, PDF_FILTER_CCITT, 0, "/G\n/F [/A85 /CCF]\n"},
+        {"Flate", true, 1, PDF_DEVICE_GRAY, PDF_FILTER_FLATE, 0, "/G\n/F /Fl\n"},
+        {"CMYK", true, 4, PDF_DEVICE_CMYK, PDF_FILTER_DCT, 0, "/CMYK\n/F /DCT\n"},
+        {"CMYK from Adobe", true, 4, PDF_DEVICE_CMYK, PDF_FILTER_DCT, 1,
+         "/CMYK\n/D [1 0 1 0 1 0 1 0]\n/F /DCT\n"},
+        {"CMYK from Adobe, ASCII", false, 4, PDF_DEVICE_CMYK, PDF_FILTER_DCT, 1,
          "/CMYK\n/D [1 0 1 0 1 0 1 0]\n/F [/A85 /DCT]\n"},
     };
     for (const Case &c : cases) {
@@ -109,34 +111,34 @@ TEST(InlineImage, ColourSpaceReports)
         unsigned components;
         PDF_colorspace cs;
         const char *message;
-        const char *after_cs; // what follows "/CS " up to "ID "
     };
     const Case cases[] = {
-        {3, DEVICE_GRAY, "Invalid number of color components for /DeviceGray!", "/G\n"},
-        {1, DEVICE_RGB, "Invalid number of color components for /DeviceRGB!", "/RGB\n"},
-        {3, DEVICE_CMYK, "Invalid number of color components for /DeviceCMYK!", "/CMYK\n"},
-        {1, INDEXED, "Indexed color space for inline images NYI!", ""},
-        {3, CAL_RGB, "Unknown color space for inline images!", ""},
-        {1, SEPARATION, "Unknown color space for inline images!", ""},
+        {3, PDF_DEVICE_GRAY, "Invalid number of color components for /DeviceGray!"},
+        {1, PDF_DEVICE_RGB, "Invalid number of color components for /DeviceRGB!"},
+        {3, PDF_DEVICE_CMYK, "Invalid number of color components for /DeviceCMYK!"},
+        {1, PDF_INDEXED, "Indexed color space for inline images NYI!"},
+        {3, PDF_CAL_RGB, "Unknown color space for inline images!"},
+        {1, PDF_SEPARATION, "Unknown color space for inline images!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         PDF_image image = hand_image(c.components, c.cs);
-        std::string out = placed(true, image);
+        TempDoc doc(true);
+        PDF_begin_page(doc.pdf(), 100, 100);
+        PDF_place_inline_image(doc.pdf(), &image, 10, 20, 4);
         ASSERT_EQ(reports().size(), 1u);
         EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
         EXPECT_EQ(reports()[0].message, c.message);
-        // The inline image is completed all the same.
-        std::size_t cs = out.find("/CS ");
-        std::size_t id = out.find("ID ");
-        EXPECT_EQ(out.substr(cs + 4, id - cs - 4), c.after_cs);
-        EXPECT_EQ(out.substr(out.size() - 5), "EI\nQ\n");
+        // The document is given up: no image of that kind reaches a file.
+        EXPECT_EQ(PDF_status(doc.pdf()), -1);
+        EXPECT_EQ(doc.bytes_so_far().find("ID "), std::string::npos);
+        folium_test::clear_reports();
     }
     EXPECT_EXIT(
         {
             TempDoc doc(true, false);
             PDF_begin_page(doc.pdf(), 10, 10);
-            PDF_image image = hand_image(3, DEVICE_GRAY);
+            PDF_image image = hand_image(3, PDF_DEVICE_GRAY);
             PDF_place_inline_image(doc.pdf(), &image, 0, 0, 1);
         },
         testing::ExitedWithCode(99),
@@ -146,7 +148,7 @@ TEST(InlineImage, ColourSpaceReports)
 TEST(InlineImage, RepeatedPlacementsAndSections)
 {
     TempDoc doc(false);
-    PDF_image image = hand_image(1, DEVICE_GRAY);
+    PDF_image image = hand_image(1, PDF_DEVICE_GRAY);
     PDF_begin_page(doc.pdf(), 100, 100);
     // The memory source starts over at every run: each placement carries
     // the samples, with no setting up in between.
@@ -154,7 +156,7 @@ TEST(InlineImage, RepeatedPlacementsAndSections)
     PDF_place_inline_image(doc.pdf(), &image, 0, 0, 0); // scale 0 is accepted here
 
     // After an XObject has closed the section, an inline image opens one.
-    PDF_image other = hand_image(1, DEVICE_GRAY);
+    PDF_image other = hand_image(1, PDF_DEVICE_GRAY);
     PDF_put_image(doc.pdf(), &other);
     PDF_place_inline_image(doc.pdf(), &image, 5, 5, 1);
     EXPECT_EQ(doc.pdf()->image_count, 1); // only the XObject took a number
@@ -178,7 +180,7 @@ TEST(InlineImage, RepeatedPlacementsAndSections)
 TEST(InlineImage, OpenTextObjectIsEndedFirst)
 {
     TempDoc doc(true);
-    PDF_image image = hand_image(1, DEVICE_GRAY);
+    PDF_image image = hand_image(1, PDF_DEVICE_GRAY);
     PDF_begin_page(doc.pdf(), 100, 100);
     pdf_begin_text(doc.pdf());
     std::string before = doc.bytes_so_far();

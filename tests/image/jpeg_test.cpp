@@ -36,7 +36,7 @@ struct Case {
     Accepted expect;
 };
 
-const Accepted rgb_2x3 = {3, 2, 3, DEVICE_RGB, 0, 0, 0.0};
+const Accepted rgb_2x3 = {3, 2, 3, PDF_DEVICE_RGB, 0, 0, 0.0};
 
 Accepted at_offset(Accepted a, long offset)
 {
@@ -64,17 +64,17 @@ std::vector<Case> reader_cases()
         segment(0xFE, std::string(150, 'c') + "\xFF\xC2" + std::string(300, 'c'));
     std::vector<Case> cases = {
         {"baseline colour", tiny_jpeg(), true, rgb_2x3},
-        {"grey", tiny_jpeg(2, 3, 1), true, {3, 2, 1, DEVICE_GRAY, 0, 0, 0.0}},
-        {"four components", tiny_jpeg(2, 3, 4), true, {3, 2, 4, DEVICE_CMYK, 0, 0, 0.0}},
+        {"grey", tiny_jpeg(2, 3, 1), true, {3, 2, 1, PDF_DEVICE_GRAY, 0, 0, 0.0}},
+        {"four components", tiny_jpeg(2, 3, 4), true, {3, 2, 4, PDF_DEVICE_CMYK, 0, 0, 0.0}},
         {"extended sequential 8-bit", soi() + sof(0xC1, 8, 2, 3, 3) + rest, true, rgb_2x3},
         {"progressive",
          soi() + sof(0xC2, 8, 2, 3, 3) + rest,
          true,
-         {3, 2, 3, DEVICE_RGB, 0, 0, 0.0, 3}},
+         {3, 2, 3, PDF_DEVICE_RGB, 0, 0, 0.0, 3}},
         {"progressive grey",
          soi() + sof(0xC2, 8, 2, 3, 1) + rest,
          true,
-         {3, 2, 1, DEVICE_GRAY, 0, 0, 0.0, 3}},
+         {3, 2, 1, PDF_DEVICE_GRAY, 0, 0, 0.0, 3}},
         {"start of image at 128", junk(128) + tiny_jpeg(), true, at_offset(rgb_2x3, 128)},
         {"start of image at 768", junk(768) + tiny_jpeg(), true, at_offset(rgb_2x3, 768)},
         {"start of image at 769", junk(769) + tiny_jpeg(), false, {}},
@@ -106,25 +106,25 @@ std::vector<Case> reader_cases()
         {"Adobe segment",
          soi() + adobe() + sof(0xC0, 8, 2, 3, 4) + rest,
          true,
-         {3, 2, 4, DEVICE_CMYK, 0, 1, 0.0}},
+         {3, 2, 4, PDF_DEVICE_CMYK, 0, 1, 0.0}},
         {"Adobe segment after the frame header",
          soi() + sof(0xC0, 8, 2, 3, 4) + adobe(2) + rest,
          true,
-         {3, 2, 4, DEVICE_CMYK, 0, 1, 0.0}},
+         {3, 2, 4, PDF_DEVICE_CMYK, 0, 1, 0.0}},
         {"Adobe segment after the scan is not seen",
          soi() + sof(0xC0, 8, 2, 3, 4) + sos("\x12") + adobe(2) + eoi(),
          true,
-         {3, 2, 4, DEVICE_CMYK, 0, 0, 0.0}},
+         {3, 2, 4, PDF_DEVICE_CMYK, 0, 0, 0.0}},
         {"Adobe segment of length 12",
          soi() + segment(0xEE, "Adobe12345") + frame0 + rest,
          true,
-         {3, 2, 3, DEVICE_RGB, 0, 1, 0.0}},
+         {3, 2, 3, PDF_DEVICE_RGB, 0, 1, 0.0}},
         {"APP14 of length 11 is no Adobe segment",
          soi() + segment(0xEE, "Adobe1234") + frame0 + rest, true, rgb_2x3},
         {"Adobe segment over 257 bytes",
          soi() + segment(0xEE, "Adobe" + std::string(600, 'a')) + frame0 + rest,
          true,
-         {3, 2, 3, DEVICE_RGB, 0, 1, 0.0}},
+         {3, 2, 3, PDF_DEVICE_RGB, 0, 1, 0.0}},
         {"restart and TEM markers",
          soi() + marker(0xD0) + marker(0x01) + marker(0xD7) + frame0 + rest, true, rgb_2x3},
         {"stuffed zero is no marker", soi() + lit("\x12\xFF\x00\x34\xFF\xFF") + frame0 + rest, true,
@@ -132,7 +132,7 @@ std::vector<Case> reader_cases()
         {"largest size",
          soi() + sof(0xC0, 8, 65535, 65535, 3) + rest,
          true,
-         {65535, 65535, 3, DEVICE_RGB, 0, 0, 0.0}},
+         {65535, 65535, 3, PDF_DEVICE_RGB, 0, 0, 0.0}},
         {"sampling factors 4 by 1 and 1 by 4", frame_of({{1, 0x41, 0}, {2, 0x14, 1}, {3, 0x11, 1}}),
          true, rgb_2x3},
         {"component ids 0, 1, 2 (as some encoders number them)",
@@ -243,7 +243,7 @@ TEST(JpegReader, MarkerScanTable)
         EXPECT_EQ(image->orientation, 1);
         EXPECT_EQ(image->icc.fill, nullptr);
         EXPECT_EQ(image->bpc, 8);
-        EXPECT_EQ(image->filter, DCT);
+        EXPECT_EQ(image->filter, PDF_FILTER_DCT);
         EXPECT_EQ(image->indexed, 0);
         EXPECT_EQ(image->filename, path.c_str());
         EXPECT_EQ(image->src.private_data, image);
@@ -579,7 +579,7 @@ TEST(JpegMemory, ReadBufferAllocationFails)
             PDF_put_image(doc.pdf(), image);
         },
         testing::ExitedWithCode(99),
-        "FOLIUM: couldn't allocate memory in PDF_data_source_JPEG_init!\n"
+        "FOLIUM: couldn't allocate memory in pdf_jpeg_source_init!\n"
         "Folium fatal error: Couldn't allocate the read buffer for JPEG file .*a\\.jpg\n");
 
     // A returning handler sees the report; the source then delivers nothing.

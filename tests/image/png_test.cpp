@@ -127,100 +127,103 @@ std::vector<Case> scan_cases()
     const std::string grey = deflated(rows_of(4, 3, 8, GREY));
     const std::string idat = chunk("IDAT", grey);
     const std::string iend = chunk("IEND", "");
-    const Expect grey8{8, 1, DEVICE_GRAY, 0, {}, 0, 2};
+    const Expect grey8{8, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2};
     auto trns = [](const std::string &data) { return chunk("tRNS", data); };
     auto with = [](PngFile f, auto change) {
         change(f);
         return f.bytes();
     };
     std::vector<Case> cases = {
-        {"grey 1-bit", file_of(GREY, 1).bytes(), true, {1, 1, DEVICE_GRAY, 0, {}, 0, 2}},
-        {"grey 2-bit", file_of(GREY, 2).bytes(), true, {2, 1, DEVICE_GRAY, 0, {}, 0, 2}},
-        {"grey 4-bit", file_of(GREY, 4).bytes(), true, {4, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+        {"grey 1-bit", file_of(GREY, 1).bytes(), true, {1, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
+        {"grey 2-bit", file_of(GREY, 2).bytes(), true, {2, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
+        {"grey 4-bit", file_of(GREY, 4).bytes(), true, {4, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
         {"grey 8-bit", file_of(GREY, 8).bytes(), true, grey8},
-        {"grey 16-bit", file_of(GREY, 16).bytes(), true, {16, 1, DEVICE_GRAY, 0, {}, 0, 5}},
-        {"RGB 8-bit", file_of(RGB, 8).bytes(), true, {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
-        {"RGB 16-bit", file_of(RGB, 16).bytes(), true, {16, 3, DEVICE_RGB, 0, {}, 0, 5}},
-        {"palette 1-bit", file_of(PALETTE, 1).bytes(), true, {1, 1, DEVICE_RGB, 2, {}, 0, 2}},
-        {"palette 2-bit", file_of(PALETTE, 2).bytes(), true, {2, 1, DEVICE_RGB, 4, {}, 0, 2}},
-        {"palette 4-bit", file_of(PALETTE, 4).bytes(), true, {4, 1, DEVICE_RGB, 16, {}, 0, 2}},
-        {"palette 8-bit", file_of(PALETTE, 8).bytes(), true, {8, 1, DEVICE_RGB, 256, {}, 0, 2}},
-        {"grey and alpha", file_of(GREY_ALPHA, 8).bytes(), true, {8, 1, DEVICE_GRAY, 0, {}, 8, 4}},
+        {"grey 16-bit", file_of(GREY, 16).bytes(), true, {16, 1, PDF_DEVICE_GRAY, 0, {}, 0, 5}},
+        {"RGB 8-bit", file_of(RGB, 8).bytes(), true, {8, 3, PDF_DEVICE_RGB, 0, {}, 0, 2}},
+        {"RGB 16-bit", file_of(RGB, 16).bytes(), true, {16, 3, PDF_DEVICE_RGB, 0, {}, 0, 5}},
+        {"palette 1-bit", file_of(PALETTE, 1).bytes(), true, {1, 1, PDF_DEVICE_RGB, 2, {}, 0, 2}},
+        {"palette 2-bit", file_of(PALETTE, 2).bytes(), true, {2, 1, PDF_DEVICE_RGB, 4, {}, 0, 2}},
+        {"palette 4-bit", file_of(PALETTE, 4).bytes(), true, {4, 1, PDF_DEVICE_RGB, 16, {}, 0, 2}},
+        {"palette 8-bit", file_of(PALETTE, 8).bytes(), true, {8, 1, PDF_DEVICE_RGB, 256, {}, 0, 2}},
+        {"grey and alpha",
+         file_of(GREY_ALPHA, 8).bytes(),
+         true,
+         {8, 1, PDF_DEVICE_GRAY, 0, {}, 8, 4}},
         {"grey and alpha, 16-bit",
          file_of(GREY_ALPHA, 16).bytes(),
          true,
-         {16, 1, DEVICE_GRAY, 0, {}, 16, 5}},
-        {"RGBA", file_of(RGBA, 8).bytes(), true, {8, 3, DEVICE_RGB, 0, {}, 8, 4}},
-        {"RGBA 16-bit", file_of(RGBA, 16).bytes(), true, {16, 3, DEVICE_RGB, 0, {}, 16, 5}},
-        {"Adam7", adam7_of(RGB, 8, "", 13, 11).bytes(), true, {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
+         {16, 1, PDF_DEVICE_GRAY, 0, {}, 16, 5}},
+        {"RGBA", file_of(RGBA, 8).bytes(), true, {8, 3, PDF_DEVICE_RGB, 0, {}, 8, 4}},
+        {"RGBA 16-bit", file_of(RGBA, 16).bytes(), true, {16, 3, PDF_DEVICE_RGB, 0, {}, 16, 5}},
+        {"Adam7", adam7_of(RGB, 8, "", 13, 11).bytes(), true, {8, 3, PDF_DEVICE_RGB, 0, {}, 0, 2}},
         {"Adam7 RGBA, 16-bit",
          adam7_of(RGBA, 16, "", 13, 11).bytes(),
          true,
-         {16, 3, DEVICE_RGB, 0, {}, 16, 5}},
+         {16, 3, PDF_DEVICE_RGB, 0, {}, 16, 5}},
         {"grey tRNS",
          file_of(GREY, 8, trns(be16(7))).bytes(),
          true,
-         {8, 1, DEVICE_GRAY, 0, {7, 7}, 0, 3}},
+         {8, 1, PDF_DEVICE_GRAY, 0, {7, 7}, 0, 3}},
         {"grey tRNS at the top of 4 bits",
          file_of(GREY, 4, trns(be16(15))).bytes(),
          true,
-         {4, 1, DEVICE_GRAY, 0, {15, 15}, 0, 3}},
+         {4, 1, PDF_DEVICE_GRAY, 0, {15, 15}, 0, 3}},
         {"grey tRNS beyond 4 bits matches nothing",
          file_of(GREY, 4, trns(be16(16))).bytes(),
          true,
-         {4, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+         {4, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
         {"RGB tRNS, 16-bit",
          file_of(RGB, 16, trns(be16(1) + be16(300) + be16(65535))).bytes(),
          true,
-         {16, 3, DEVICE_RGB, 0, {1, 1, 300, 300, 65535, 65535}, 0, 5}},
+         {16, 3, PDF_DEVICE_RGB, 0, {1, 1, 300, 300, 65535, 65535}, 0, 5}},
         {"RGB tRNS of the wrong length",
          file_of(RGB, 8, trns(be16(1))).bytes(),
          true,
-         {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
+         {8, 3, PDF_DEVICE_RGB, 0, {}, 0, 2}},
         {"palette tRNS: one run of transparent indices",
          file_of(PALETTE, 2,
                  chunk("PLTE", std::string(12, 'p')) + trns(std::string("\xFF\x00\x00\xFF", 4)))
              .bytes(),
          true,
-         {2, 1, DEVICE_RGB, 4, {1, 2}, 0, 3}},
+         {2, 1, PDF_DEVICE_RGB, 4, {1, 2}, 0, 3}},
         {"palette tRNS: transparent entries apart need the soft mask",
          file_of(PALETTE, 2,
                  chunk("PLTE", std::string(12, 'p')) + trns(std::string("\x00\xFF\x00", 3)))
              .bytes(),
          true,
-         {2, 1, DEVICE_RGB, 4, {}, 8, 4}},
+         {2, 1, PDF_DEVICE_RGB, 4, {}, 8, 4}},
         {"palette tRNS: partial opacity",
          file_of(PALETTE, 1, two_colours + trns("\x80")).bytes(),
          true,
-         {1, 1, DEVICE_RGB, 2, {}, 8, 4}},
+         {1, 1, PDF_DEVICE_RGB, 2, {}, 8, 4}},
         {"palette tRNS longer than the palette is left out",
          file_of(PALETTE, 1, two_colours + trns(std::string("\x00\x00\x00", 3))).bytes(),
          true,
-         {1, 1, DEVICE_RGB, 2, {}, 0, 2}},
+         {1, 1, PDF_DEVICE_RGB, 2, {}, 0, 2}},
         {"palette tRNS before PLTE is left out",
          file_of(PALETTE, 1, trns(std::string("\x00", 1)) + two_colours).bytes(),
          true,
-         {1, 1, DEVICE_RGB, 2, {}, 0, 2}},
+         {1, 1, PDF_DEVICE_RGB, 2, {}, 0, 2}},
         {"tRNS with a bad CRC is left out", file_of(GREY, 8, chunk("tRNS", be16(7), true)).bytes(),
          true, grey8},
         {"tRNS of an image with alpha is left out",
          file_of(RGBA, 8, trns(be16(1) + be16(2) + be16(3))).bytes(),
          true,
-         {8, 3, DEVICE_RGB, 0, {}, 8, 4}},
+         {8, 3, PDF_DEVICE_RGB, 0, {}, 8, 4}},
         {"a second tRNS is left out",
          file_of(GREY, 8, trns(be16(7)) + trns(be16(9))).bytes(),
          true,
-         {8, 1, DEVICE_GRAY, 0, {7, 7}, 0, 3}},
+         {8, 1, PDF_DEVICE_GRAY, 0, {7, 7}, 0, 3}},
         {"pHYs in pixels per metre",
          file_of(GREY, 8, chunk("pHYs", be32(11811) + be32(11811) + '\x01')).bytes(),
          true,
-         {8, 1, DEVICE_GRAY, 0, {}, 0, 2, 11811 * 0.0254}},
+         {8, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2, 11811 * 0.0254}},
         {"pHYs as an aspect ratio only",
          file_of(GREY, 8, chunk("pHYs", be32(2) + be32(1) + '\x00')).bytes(), true, grey8},
         {"a suggested palette of an RGB image is left alone",
          file_of(RGB, 8, two_colours).bytes(),
          true,
-         {8, 3, DEVICE_RGB, 0, {}, 0, 2}},
+         {8, 3, PDF_DEVICE_RGB, 0, {}, 0, 2}},
         {"PLTE of a grey image is left alone", file_of(GREY, 8, two_colours).bytes(), true, grey8},
         {"ancillary chunks anywhere",
          with(file_of(GREY, 8, chunk("tEXt", "a\0b")),
@@ -246,7 +249,7 @@ std::vector<Case> scan_cases()
          with_header(ihdr_data(1000000, 1, 1, 0), chunk("IDAT", deflated(std::string(1, '\0')))) +
              iend,
          true,
-         {1, 1, DEVICE_GRAY, 0, {}, 0, 2}},
+         {1, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
 
         {"empty file", "", false, {}},
         {"signature only", png_signature(), false, {}},
@@ -364,13 +367,13 @@ void expect_fields(const PDF_image *image, const Expect &e, const std::string &p
         EXPECT_EQ(mask->height, image->height);
         EXPECT_EQ(mask->bpc, e.soft_mask_bpc);
         EXPECT_EQ(mask->components, 1u);
-        EXPECT_EQ(mask->colorspace, DEVICE_GRAY);
-        EXPECT_EQ(mask->filter, FLATE);
+        EXPECT_EQ(mask->colorspace, PDF_DEVICE_GRAY);
+        EXPECT_EQ(mask->filter, PDF_FILTER_FLATE);
         EXPECT_EQ(mask->soft_mask, nullptr);
     }
     EXPECT_EQ(PDF_image_minor_version(image), e.minor_version);
     EXPECT_NEAR(image->dpi, e.dpi, 1e-9);
-    EXPECT_EQ(image->filter, FLATE);
+    EXPECT_EQ(image->filter, PDF_FILTER_FLATE);
     EXPECT_EQ(image->parms.predictor, 15);
     EXPECT_EQ(image->parms.colors, static_cast<int>(image->components));
     EXPECT_EQ(image->parms.bits_per_component, image->bpc);
@@ -972,11 +975,10 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
     }
 }
 
-// Data that fail to decode while the image is written: the stream ends
-// where decoding stopped, as a complete zlib stream, the document stays
-// sound, and the failure is reported at PDF_FATAL_ERROR (the default
-// handler ends the program). A huge header over a few bytes of data is
-// such a file too, and allocates nothing for its size.
+// Data that fail to decode while the image is written: the failure is
+// reported at PDF_FATAL_ERROR (the default handler ends the program) and
+// the document is given up. A huge header over a few bytes of data is such
+// a file too, and allocates nothing for its size.
 TEST(PngFaults, DataThatFailToDecodeCutTheImage)
 {
     // Ten good rows, flushed to a byte boundary, then a block header of a
@@ -1000,18 +1002,12 @@ TEST(PngFaults, DataThatFailToDecodeCutTheImage)
             PDF_close_image(doc.pdf(), image);
             PDF_end_page(doc.pdf());
             std::string pdf = doc.close();
-            ASSERT_EQ(reports().size(), 2u); // the colour and the alpha
-            for (const folium_test::Report &r : reports()) {
-                EXPECT_EQ(r.level, PDF_FATAL_ERROR);
-                EXPECT_EQ(r.message.rfind("Couldn't decode PNG file " + path + " (", 0), 0u)
-                    << r.message;
-            }
-            EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
-            for (const Stream &s : image_streams(pdf)) {
-                bool complete = false;
-                inflated(s.data, &complete);
-                EXPECT_TRUE(complete);
-            }
+            EXPECT_EQ(doc.status(), -1);
+            ASSERT_EQ(reports().size(), 1u);
+            EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+            EXPECT_EQ(reports()[0].message.rfind("Couldn't decode PNG file " + path + " (", 0), 0u)
+                << reports()[0].message;
+            EXPECT_EQ(pdf.find("%%EOF"), std::string::npos);
         }
     }
     std::string path = temp_file("bad.png", damaged.bytes());
@@ -1027,7 +1023,7 @@ TEST(PngFaults, DataThatFailToDecodeCutTheImage)
 
 // A file that changes after it was opened: carried data are cut where the
 // file now ends, silently, as for a JPEG; decoded data cannot be trusted
-// any more and are reported. Later pages are unharmed.
+// any more and are reported, which gives the document up.
 TEST(PngFaults, FilesThatChangeAfterOpening)
 {
     for (bool binary : {true, false}) {
@@ -1051,22 +1047,16 @@ TEST(PngFaults, FilesThatChangeAfterOpening)
             PDF_end_page(doc.pdf());
         }
         std::string pdf = doc.close();
-        ASSERT_EQ(reports().size(), 2u);
-        for (const folium_test::Report &r : reports())
-            EXPECT_EQ(r.message, "Couldn't decode PNG file " + decoded_path +
-                                     " (the file has changed since it was opened): its image is "
-                                     "cut short");
-        std::vector<Stream> images = image_streams(pdf);
-        ASSERT_EQ(images.size(), 4u);
+        EXPECT_EQ(doc.status(), -1);
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].message,
+                  "Couldn't decode PNG file " + decoded_path +
+                      " (the file has changed since it was opened): its image is cut short");
         // Signature and IHDR take 33 bytes, each IDAT chunk 12 more than its
         // 50 bytes of data: two whole chunks are left and 35 bytes of the third.
-        EXPECT_EQ(images[0].data, carried.image_data.substr(0, 50 + 50 + 35));
-        EXPECT_EQ(images[3].data, file_of(GREY, 8).image_data);
-        // The carried data end where the cut file does.
-        for (const std::string &problem : folium_test::pdf_problems(pdf))
-            EXPECT_NE(problem.find("/FlateDecode: the compressed data ends early"),
-                      std::string::npos)
-                << problem;
+        if (binary) {
+            EXPECT_NE(pdf.find(carried.image_data.substr(0, 50 + 50 + 35)), std::string::npos);
+        }
     }
 }
 

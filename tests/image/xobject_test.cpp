@@ -17,7 +17,7 @@ using folium_test::TempDoc;
 struct HandImage {
     PDF_image image{};
     explicit HandImage(unsigned width = 8, unsigned height = 2, unsigned components = 1,
-                       PDF_colorspace cs = DEVICE_GRAY, PDF_filter filter = NONE)
+                       PDF_colorspace cs = PDF_DEVICE_GRAY, PDF_filter filter = PDF_FILTER_NONE)
     {
         image.filename = "hand-made";
         image.width = width;
@@ -60,43 +60,45 @@ TEST(ImageXObject, DictionaryVariants)
         int mask_count = 0;
     };
     const Case cases[] = {
-        {"binary, no filter", true, NONE, 1, DEVICE_GRAY, 0, "/ColorSpace /DeviceGray\n"},
-        {"ASCII, no filter", false, NONE, 1, DEVICE_GRAY, 0,
+        {"binary, no filter", true, PDF_FILTER_NONE, 1, PDF_DEVICE_GRAY, 0,
+         "/ColorSpace /DeviceGray\n"},
+        {"ASCII, no filter", false, PDF_FILTER_NONE, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode]\n"},
-        {"binary, DCT", true, DCT, 1, DEVICE_GRAY, 0,
+        {"binary, DCT", true, PDF_FILTER_DCT, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/DCTDecode]\n"},
-        {"ASCII, DCT", false, DCT, 1, DEVICE_GRAY, 0,
+        {"ASCII, DCT", false, PDF_FILTER_DCT, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /DCTDecode]\n"},
-        {"binary, LZW", true, LZW, 1, DEVICE_GRAY, 0,
+        {"binary, LZW", true, PDF_FILTER_LZW, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms [<</EarlyChange 0>>]\n"},
-        {"ASCII, LZW", false, LZW, 1, DEVICE_GRAY, 0,
+        {"ASCII, LZW", false, PDF_FILTER_LZW, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /LZWDecode]\n"
          "/DecodeParms [null <</EarlyChange 0>>]\n"},
-        {"binary, LZW with its own early change", true, LZW, 1, DEVICE_GRAY, 0,
+        {"binary, LZW with its own early change", true, PDF_FILTER_LZW, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/LZWDecode]\n/DecodeParms [<</EarlyChange 1>>]\n",
          PDF_decode_parms{0, 0, 0, 0, 1}},
-        {"binary, Flate with a PNG predictor", true, FLATE, 1, DEVICE_GRAY, 0,
+        {"binary, Flate with a PNG predictor", true, PDF_FILTER_FLATE, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n"
          "/DecodeParms [<</Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns 8>>]\n",
          PDF_decode_parms{15, 1, 8, 8, 0}},
-        {"ASCII, Flate with a PNG predictor", false, FLATE, 1, DEVICE_GRAY, 0,
+        {"ASCII, Flate with a PNG predictor", false, PDF_FILTER_FLATE, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/ASCII85Decode /FlateDecode]\n"
          "/DecodeParms [null <</Predictor 12 /Columns 8>>]\n",
          PDF_decode_parms{12, 0, 0, 8, 0}},
-        {"Flate without a predictor has no parameters", true, FLATE, 1, DEVICE_GRAY, 0,
-         "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n", PDF_decode_parms{1, 1, 8, 8, 0}},
-        {"colour-key mask", true, NONE, 1, DEVICE_GRAY, 0,
+        {"Flate without a predictor has no parameters", true, PDF_FILTER_FLATE, 1, PDF_DEVICE_GRAY,
+         0, "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n", PDF_decode_parms{1, 1, 8, 8, 0}},
+        {"colour-key mask", true, PDF_FILTER_NONE, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Mask [0 16]\n", PDF_decode_parms{}, 2},
-        {"binary, Flate", true, FLATE, 1, DEVICE_GRAY, 0,
+        {"binary, Flate", true, PDF_FILTER_FLATE, 1, PDF_DEVICE_GRAY, 0,
          "/ColorSpace /DeviceGray\n/Filter [/FlateDecode]\n"},
-        {"colour", true, NONE, 3, DEVICE_RGB, 0, "/ColorSpace /DeviceRGB\n"},
-        {"CMYK", true, DCT, 4, DEVICE_CMYK, 0, "/ColorSpace /DeviceCMYK\n/Filter [/DCTDecode]\n"},
-        {"CMYK from Adobe", true, DCT, 4, DEVICE_CMYK, 1,
+        {"colour", true, PDF_FILTER_NONE, 3, PDF_DEVICE_RGB, 0, "/ColorSpace /DeviceRGB\n"},
+        {"CMYK", true, PDF_FILTER_DCT, 4, PDF_DEVICE_CMYK, 0,
+         "/ColorSpace /DeviceCMYK\n/Filter [/DCTDecode]\n"},
+        {"CMYK from Adobe", true, PDF_FILTER_DCT, 4, PDF_DEVICE_CMYK, 1,
          "/ColorSpace /DeviceCMYK\n/Decode [1 0 1 0 1 0 1 0]\n/Filter [/DCTDecode]\n"},
-        {"CMYK from Adobe, ASCII", false, DCT, 4, DEVICE_CMYK, 1,
+        {"CMYK from Adobe, ASCII", false, PDF_FILTER_DCT, 4, PDF_DEVICE_CMYK, 1,
          "/ColorSpace /DeviceCMYK\n/Decode [1 0 1 0 1 0 1 0]\n"
          "/Filter [/ASCII85Decode /DCTDecode]\n"},
-        {"three components from Adobe", true, DCT, 3, DEVICE_RGB, 1,
+        {"three components from Adobe", true, PDF_FILTER_DCT, 3, PDF_DEVICE_RGB, 1,
          "/ColorSpace /DeviceRGB\n/Filter [/DCTDecode]\n"},
     };
     for (const Case &c : cases) {
@@ -135,7 +137,7 @@ TEST(ImageXObject, PaletteObjectsAndNumbering)
         SCOPED_TRACE(c.binary);
         TempDoc doc(c.binary);
         unsigned char indices[2] = {0, 1};
-        HandImage hand(2, 1, 3, DEVICE_RGB);
+        HandImage hand(2, 1, 3, PDF_DEVICE_RGB);
         hand.reload(indices, 2);
         hand.image.indexed = 1;
         hand.image.palette_size = 2;
@@ -162,7 +164,7 @@ TEST(ImageXObject, PaletteObjectsAndNumbering)
 TEST(ImageXObject, BinaryPaletteOfTwoEntriesHasLength7)
 {
     TempDoc doc(true);
-    HandImage hand(2, 1, 1, DEVICE_GRAY);
+    HandImage hand(2, 1, 1, PDF_DEVICE_GRAY);
     hand.image.indexed = 1;
     hand.image.palette_size = 2;
     PDF_put_image(doc.pdf(), hand.get());
@@ -176,7 +178,7 @@ TEST(ImageXObject, PaletteImageRendersItsColours)
         SCOPED_TRACE(binary);
         TempDoc doc(binary);
         unsigned char indices[2] = {0, 1};
-        HandImage hand(2, 1, 3, DEVICE_RGB);
+        HandImage hand(2, 1, 3, PDF_DEVICE_RGB);
         hand.reload(indices, 2);
         hand.image.indexed = 1;
         hand.image.palette_size = 2;
@@ -211,10 +213,11 @@ TEST(ImageXObject, ReportsWithAReturningHandler)
         const char *message;
     };
     const Case cases[] = {
-        {"calibrated space", 3, CAL_RGB, 0, PDF_INTERNAL_ERROR, "Bad number of color components"},
-        {"indexed as colour space", 1, INDEXED, 0, PDF_INTERNAL_ERROR,
+        {"calibrated space", 3, PDF_CAL_RGB, 0, PDF_INTERNAL_ERROR,
          "Bad number of color components"},
-        {"palette over four components", 4, DEVICE_CMYK, 1, PDF_FATAL_ERROR,
+        {"indexed as colour space", 1, PDF_INDEXED, 0, PDF_INTERNAL_ERROR,
+         "Bad number of color components"},
+        {"palette over four components", 4, PDF_DEVICE_CMYK, 1, PDF_FATAL_ERROR,
          "Bogus indexed colorspace"},
     };
     for (const Case &c : cases) {
@@ -225,14 +228,12 @@ TEST(ImageXObject, ReportsWithAReturningHandler)
         hand.image.palette_size = 2;
         PDF_put_image(doc.pdf(), hand.get());
         std::string pdf = doc.close();
-        ASSERT_GE(reports().size(), 1u);
+        ASSERT_EQ(reports().size(), 1u);
         EXPECT_EQ(reports()[0].level, c.level);
         EXPECT_EQ(reports()[0].message, c.message);
-        // Writing goes on: the image (and its palette) are in the file.
-        EXPECT_NE(pdf.find("/Subtype /Image\n"), std::string::npos);
-        if (c.indexed != 0) {
-            EXPECT_EQ(object_text(pdf, 5), "5 0 obj\n7\nendobj\n");
-        }
+        // The document is given up, with no image object in the file.
+        EXPECT_EQ(doc.status(), -1);
+        EXPECT_EQ(pdf.find("/Subtype /Image\n"), std::string::npos);
     }
 }
 
@@ -241,7 +242,7 @@ TEST(ImageXObject, ErrorLevelsEndTheProgramUnderTheDefaultHandler)
     EXPECT_EXIT(
         {
             TempDoc doc(true, false);
-            HandImage hand(8, 2, 3, LAB);
+            HandImage hand(8, 2, 3, PDF_LAB);
             PDF_put_image(doc.pdf(), hand.get());
         },
         testing::ExitedWithCode(88), "Folium internal error: Bad number of color components\n");
@@ -378,13 +379,13 @@ TEST(ImageDrawing, ProcedureSets)
         int procset;
     };
     const Case cases[] = {
-        {"grey XObject", 1, DEVICE_GRAY, 0, false, PROCSET_IMAGEB},
-        {"colour XObject", 3, DEVICE_RGB, 0, false, PROCSET_IMAGEC},
-        {"CMYK XObject", 4, DEVICE_CMYK, 0, false, PROCSET_IMAGEB},
-        {"palette XObject over grey", 1, DEVICE_GRAY, 1, false, PROCSET_IMAGEC},
-        {"grey inline", 1, DEVICE_GRAY, 0, true, PROCSET_IMAGEB},
-        {"colour inline", 3, DEVICE_RGB, 0, true, PROCSET_IMAGEC},
-        {"CMYK inline", 4, DEVICE_CMYK, 0, true, PROCSET_IMAGEB},
+        {"grey XObject", 1, PDF_DEVICE_GRAY, 0, false, PROCSET_IMAGEB},
+        {"colour XObject", 3, PDF_DEVICE_RGB, 0, false, PROCSET_IMAGEC},
+        {"CMYK XObject", 4, PDF_DEVICE_CMYK, 0, false, PROCSET_IMAGEB},
+        {"palette XObject over grey", 1, PDF_DEVICE_GRAY, 1, false, PROCSET_IMAGEC},
+        {"grey inline", 1, PDF_DEVICE_GRAY, 0, true, PROCSET_IMAGEB},
+        {"colour inline", 3, PDF_DEVICE_RGB, 0, true, PROCSET_IMAGEC},
+        {"CMYK inline", 4, PDF_DEVICE_CMYK, 0, true, PROCSET_IMAGEB},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,7 +426,7 @@ TEST(HandFilledImage, RendersItsSamples)
             SCOPED_TRACE(std::string(binary ? "binary" : "ASCII") +
                          (inline_image ? " inline" : " XObject"));
             TempDoc doc(binary);
-            HandImage hand(w, h, 1, DEVICE_GRAY);
+            HandImage hand(w, h, 1, PDF_DEVICE_GRAY);
             hand.reload(blocks, sizeof blocks);
             PDF_begin_page(doc.pdf(), w, h);
             if (inline_image)
@@ -498,9 +499,9 @@ TEST(ImageXObject, SoftMaskComposites)
         std::vector<unsigned char> alpha(16 * 16);
         for (std::size_t i = 0; i < alpha.size(); ++i)
             alpha[i] = i % 16 < 8 ? 255 : 0;
-        HandImage colour(16, 16, 3, DEVICE_RGB);
+        HandImage colour(16, 16, 3, PDF_DEVICE_RGB);
         colour.reload(red.data(), static_cast<long>(red.size()));
-        HandImage mask(16, 16, 1, DEVICE_GRAY);
+        HandImage mask(16, 16, 1, PDF_DEVICE_GRAY);
         mask.reload(alpha.data(), static_cast<long>(alpha.size()));
         colour.image.soft_mask = mask.get();
 
@@ -543,7 +544,7 @@ TEST(ImageXObject, IccProfile)
     for (bool indexed : {false, true}) {
         SCOPED_TRACE(indexed ? "palette" : "RGB");
         std::vector<unsigned char> samples(4 * 4 * 3, 200);
-        HandImage hand(4, 4, indexed ? 1 : 3, indexed ? DEVICE_GRAY : DEVICE_RGB);
+        HandImage hand(4, 4, indexed ? 1 : 3, indexed ? PDF_DEVICE_GRAY : PDF_DEVICE_RGB);
         if (indexed) {
             hand.image.indexed = 1;
             hand.image.palette_size = 1;

@@ -12,18 +12,27 @@ real=$lib/libfolium.so.$VERSION
 [ "$(readlink "$lib/libfolium.so")" = "libfolium.so.$VERSION_MAJOR" ] || fail "libfolium.so link"
 readelf -d "$real" | grep -q "SONAME.*\\[libfolium\\.so\\.$VERSION_MAJOR\\]" || fail "SONAME is not libfolium.so.$VERSION_MAJOR"
 
-# Exactly what the header declares with FOLIUM_API is exported: every public
-# routine and page size, and nothing else (no internal pdf_ routine, no C++
-# runtime symbol, no PDF_ helper that the header does not declare). nm shows a
-# versioned name as NAME@@VERSION and the version node itself as a symbol.
-symbols=$(nm -D --defined-only "$real" | awk '{ sub(/@.*/, "", $3); print $3 }' | grep -vx FOLIUM_0 | sort -u)
+# Exactly what the header declares with FOLIUM_API is exported as the
+# default version: every public routine and page size, and nothing else (no
+# internal pdf_ routine, no C++ runtime symbol, no PDF_ helper that the
+# header does not declare). nm shows a default version as NAME@@VERSION, a
+# hidden one as NAME@VERSION, and the version nodes themselves as symbols.
+defined=$(nm -D --defined-only "$real" | awk '{ print $3 }')
+symbols=$(echo "$defined" | grep '@@' | sed 's/@@.*//' | sort -u)
 header=$SOURCE_DIR/pdf/core/folium.h
 declared=$(grep -E '^FOLIUM_API' "$header" |
-    sed -E 's/.*[ *](PDF_[A-Za-z0-9_]+)\(.*/\1/; s/.*const double ([a-z0-9]+)\[2\];/\1/' | sort -u)
+    sed -E 's/.*[ *](PDF_[A-Za-z0-9_]+)\(.*/\1/; s/.*const double (PDF_[A-Z0-9]+)\[2\];/\1/' | sort -u)
 unexpected=$(echo "$symbols" | grep -vxF "$declared" || true)
 [ -z "$unexpected" ] || fail "libfolium.so exports more than its interface:
 $unexpected"
 missing=$(echo "$declared" | grep -vxF "$symbols" || true)
 [ -z "$missing" ] || fail "declared in folium.h but not exported:
 $missing"
+
+# The hidden versions are the short page-size names of 0.6, for the
+# programs linked then, and nothing else.
+hidden=$(echo "$defined" | grep -v '@@' | grep '@' | sort -u | tr '\n' ' ')
+expected="a0@FOLIUM_0 a1@FOLIUM_0 a2@FOLIUM_0 a3@FOLIUM_0 a4@FOLIUM_0 a5@FOLIUM_0 a6@FOLIUM_0 \
+b5@FOLIUM_0 ledger@FOLIUM_0 legal@FOLIUM_0 letter@FOLIUM_0 p11x17@FOLIUM_0 "
+[ "$hidden" = "$expected" ] || fail "the hidden versions are not the short names of 0.6: $hidden"
 echo "ok: libfolium.so exports its interface and nothing else"

@@ -27,10 +27,10 @@ int main(int argc, char **argv)
     if (pdf == NULL)
         return EXIT_FAILURE;
     PDF_begin_page(pdf, 300, 200);
-    PDF_set_font(pdf, "Helvetica", 20.0, WINANSI);
+    PDF_set_font(pdf, "Helvetica", 20.0, PDF_WINANSI);
     printf("%.2f\n", PDF_stringwidth(pdf, "Hello"));
     PDF_show_xy(pdf, "Caf\xe9", 20.0, 150.0);
-    PDF_set_font(pdf, "Symbol", 20.0, BUILTIN);
+    PDF_set_font(pdf, "Symbol", 20.0, PDF_BUILTIN);
     PDF_show_xy(pdf, "abg", 20.0, 100.0);
     PDF_close(pdf);
     return EXIT_SUCCESS;

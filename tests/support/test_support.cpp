@@ -193,7 +193,7 @@ std::string TempDoc::bytes_so_far() const
 
 std::string TempDoc::close()
 {
-    PDF_close(pdf_);
+    status_ = PDF_close(pdf_);
     pdf_ = nullptr;
     info_ = nullptr;
     std::string bytes = read_file(path_);

@@ -89,8 +89,11 @@ class TempDoc {
     std::string bytes_so_far() const;
     // PDF_close, then the whole file.
     std::string close();
+    // What PDF_close returned.
+    int status() const { return status_; }
 
   private:
+    int status_ = 0;
     PDF_info *info_ = nullptr;
     PDF *pdf_ = nullptr;
     std::string path_;
