@@ -635,6 +635,14 @@ FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
    and `pdf` as for PDF_open_PNG. */
 FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
+/* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
+   thread refused its file, in words for the file's user (what the file
+   is, what of it PDF cannot carry, where it is damaged); null when that
+   open returned an image, or failed for a reason it reported itself (a
+   file that cannot be opened or read, no memory), or gave no reason. The
+   text stays valid until the calling thread's next open. */
+FOLIUM_API const char *PDF_image_refusal(void);
+
 /* Writes the image as an XObject (closing the open content section). */
 FOLIUM_API void PDF_put_image(PDF *pdf, PDF_image *image);
 /* Draws the image last put, lower-left corner at (x, y), each pixel

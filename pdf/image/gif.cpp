@@ -170,6 +170,7 @@ bool report_failure(PDF *pdf, const gif_file *file, int error, const gif_input &
 // for a read error or no memory. `pdf` may be null: nothing is reported.
 PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
 {
+    pdf_refusal_clear();
     // A document that failed takes nothing more (a null document is the
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))

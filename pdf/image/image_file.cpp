@@ -3,6 +3,7 @@
 // image_file.cpp - what the file readers share: their record, with the image file open for it.
 #include "image_internal.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -89,3 +90,31 @@ bool pdf_image_view::as_it_is(const PDF_image *image) const
     return image == nullptr || size_ >= sizeof(PDF_image) || size_ < pdf_image_size_0_6 ||
            pdf_image_from_reader(image);
 }
+
+namespace {
+
+// One reason per thread, so that readers running in several threads each
+// keep their own.
+thread_local char refusal[512];
+
+} // namespace
+
+std::nullptr_t pdf_refuse(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    std::vsnprintf(refusal, sizeof refusal, format, args);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    va_end(args);
+    return nullptr;
+}
+
+void pdf_refusal_clear() { refusal[0] = '\0'; }
+
+const char *PDF_image_refusal(void) { return refusal[0] != '\0' ? refusal : nullptr; }

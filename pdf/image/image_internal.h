@@ -64,6 +64,17 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
 // Closes the file and releases the block.
 void pdf_close_image_file(PDF *pdf, PDF_image *image);
 
+// Why a reader refuses the file it was given (PDF_image_refusal): sets the
+// calling thread's reason, printf-style, and returns null, so that a
+// reader can say `return pdf_refuse(...)`. Each open begins with
+// pdf_refusal_clear.
+std::nullptr_t pdf_refuse(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+void pdf_refusal_clear();
+
 // True when one of the library's readers made the record (it is then as
 // large as this library's PDF_image, whatever header the program has).
 bool pdf_image_from_reader(const PDF_image *image);

@@ -451,6 +451,7 @@ void pdf_jpeg_read_error(PDF *pdf, pdf_jpeg_record *record)
 // reported.
 PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
 {
+    pdf_refusal_clear();
     // A document that failed takes nothing more (a null document is the
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))

@@ -491,6 +491,7 @@ void pdf_png_read_error(PDF *pdf, const pdf_png_file *file)
 // or no memory. `pdf` may be null: nothing is then reported.
 PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
 {
+    pdf_refusal_clear();
     // A document that failed takes nothing more (a null document is the
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))
