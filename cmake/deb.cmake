@@ -124,7 +124,8 @@ string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${folium_deb_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "zlib1g-dev, libpng-dev, libgif-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "zlib1g-dev, libpng-dev, libgif-dev, libtiff-dev, libwebp-dev, libheif-dev, pkgconf")
 string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
     "small PDF-writing library with a C interface - development files"
     "Folium writes PDF documents: pages, text in Type 1 fonts, JPEG"
@@ -138,11 +139,12 @@ string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
 set(CPACK_DEBIAN_SNAPLEAF_PACKAGE_NAME ${folium_deb_program})
 set(CPACK_DEBIAN_SNAPLEAF_PACKAGE_SECTION graphics)
 string(JOIN "\n" CPACK_DEBIAN_SNAPLEAF_DESCRIPTION
-    "convert JPEG, PNG and GIF images into one PDF document"
-    "snapleaf turns JPEG, PNG and GIF files into one PDF document: one page per"
-    "image, as large as the image or on paper of a given size, photographs"
-    "upright, the image data embedded losslessly (JPEG data unchanged), one"
-    "bookmark per page.")
+    "convert images of every common format into one PDF document"
+    "snapleaf turns JPEG, PNG, GIF, TIFF, WebP, HEIC, AVIF and JPEG 2000 files"
+    "into one PDF document: one page per image (every page of a multi-page"
+    "TIFF scan), as large as the image or on paper of a given size,"
+    "photographs upright, the image data embedded losslessly (JPEG, JPEG 2000"
+    "and fax data unchanged), one bookmark per page.")
 
 if(BUILD_SHARED_LIBS)
     set(CPACK_COMPONENT_DEV_DEPENDS lib)

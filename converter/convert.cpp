@@ -4,6 +4,7 @@
 #include "convert.h"
 
 #include "output.h"
+#include "pictures.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -21,12 +24,22 @@ namespace snapleaf {
 using namespace std::string_view_literals;
 
 const ImageFormat image_formats[] = {
-    {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false},
+    {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false, nullptr, true, 0},
     // The JPEG reader finds a start of image after up to 768 other bytes (a
     // MacBinary header, say), as it always has: files that no signature
     // names go to it, and it refuses what is no JPEG file.
-    {"JPEG", {"\xFF\xD8"sv, {}}, PDF_open_JPEG, true},
-    {"PNG", {"\x89PNG\r\n\x1a\n"sv, {}}, PDF_open_PNG, false},
+    {"JPEG", {"\xFF\xD8"sv}, PDF_open_JPEG, true, nullptr, false, 0},
+    {"PNG", {"\x89PNG\r\n\x1a\n"sv}, PDF_open_PNG, false, nullptr, false, 0},
+    // Classic and big TIFF, in either byte order.
+    {"TIFF",
+     {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv},
+     PDF_open_TIFF,
+     false,
+     PDF_open_TIFF_page,
+     false,
+     0},
+    // A RIFF file of the form WEBP.
+    {"WebP", {"WEBP"sv}, PDF_open_WebP, false, PDF_open_WebP_frame, true, 8},
 };
 const std::size_t image_format_count = sizeof image_formats / sizeof image_formats[0];
 
@@ -47,6 +60,7 @@ enum OptionRow : int {
     row_keywords,
     row_quiet,
     row_no_auto_rotate,
+    row_all_frames,
     row_help,
     row_version,
     row_count
@@ -105,8 +119,10 @@ const ImageFormat &identify(const char *name)
     const ImageFormat *rest = &image_formats[0];
     for (std::size_t i = 0; i < image_format_count; ++i) {
         const ImageFormat &format = image_formats[i];
+        std::size_t at = format.signature_offset;
         for (std::string_view signature : format.signatures) {
-            if (!signature.empty() && start.substr(0, signature.size()) == signature)
+            if (!signature.empty() && start.size() >= at &&
+                start.substr(at, signature.size()) == signature)
                 return format;
         }
         if (format.takes_the_rest)
@@ -129,10 +145,24 @@ void say_skipped(const char *name)
 struct Survey {
     int usable = 0;        // inputs that a reader takes
     int minor_version = 1; // the least PDF 1.x that their pages need
+    int pages = 0;         // the pages they give
     // Per input, the format whose reader took it (null: none did), so the
-    // conversion need not read the file's first bytes again.
+    // conversion need not read the file's first bytes again; the pictures
+    // its file holds and the pages it gives.
     std::vector<const ImageFormat *> formats;
+    std::vector<int> pictures;
+    std::vector<int> pages_of;
 };
+
+// What one picture's page needs of the PDF version.
+int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
+{
+    int minor = PDF_image_minor_version(&image);
+    // A caption never takes a page past the size that needs a user unit.
+    if (lay_out(layout, facts_of(image), 0).user_unit > 1)
+        minor = std::max(minor, 6);
+    return minor;
+}
 
 // Opens every input with the readers, without a document (they then report
 // nothing), and closes it again: whether any page will come, and which PDF
@@ -142,19 +172,37 @@ struct Survey {
 Survey survey_inputs(const Options &options)
 {
     Survey survey;
-    survey.formats.assign(static_cast<std::size_t>(options.input_count), nullptr);
+    auto count = static_cast<std::size_t>(options.input_count);
+    survey.formats.assign(count, nullptr);
+    survey.pictures.assign(count, 0);
+    survey.pages_of.assign(count, 0);
     for (int i = 0; i < options.input_count; ++i) {
-        const ImageFormat &format = identify(options.inputs[i]);
-        PDF_image *image = format.open(nullptr, options.inputs[i]);
+        const char *name = options.inputs[i];
+        const ImageFormat &format = identify(name);
+        PDF_image *image = format.open(nullptr, name);
         if (image == nullptr)
             continue;
-        survey.formats[static_cast<std::size_t>(i)] = &format;
+        auto at = static_cast<std::size_t>(i);
+        survey.formats[at] = &format;
+        survey.pictures[at] = image->pictures > 1 ? image->pictures : 1;
+        int pages = pages_of(format, *image, options.all_frames);
+        survey.pages_of[at] = pages;
         ++survey.usable;
-        survey.minor_version = std::max(survey.minor_version, PDF_image_minor_version(image));
-        // A caption never takes a page past the size that needs a user unit.
-        if (lay_out(options.layout, facts_of(*image), 0).user_unit > 1)
-            survey.minor_version = std::max(survey.minor_version, 6);
+        survey.minor_version =
+            std::max(survey.minor_version, minor_version_of(options.layout, *image));
         PDF_close_image(nullptr, image);
+        // Every later page counts: one of them may need more.
+        int taken = 1;
+        for (int k = 1; k < pages; ++k) {
+            PDF_image *picture = open_picture(format, nullptr, name, k);
+            if (picture == nullptr)
+                continue;
+            ++taken;
+            survey.minor_version =
+                std::max(survey.minor_version, minor_version_of(options.layout, *picture));
+            PDF_close_image(nullptr, picture);
+        }
+        survey.pages += taken;
     }
     return survey;
 }
@@ -301,20 +349,36 @@ int convert(const Options &options, Output &out, long long creation_time)
     }
     out.fp = nullptr;
     int pages = 0;
+    // The bookmarks of pages of files with several must stay until PDF_close.
+    std::deque<std::string> labels;
     for (int i = 0; i < options.input_count && PDF_status(pdf) == 0; ++i) {
         const char *name = options.inputs[i];
-        if (!options.quiet)
-            std::fprintf(stderr, "Processing image file %s...\n", name);
+        auto at = static_cast<std::size_t>(i);
         // A file that no reader took is given to one again, which tells why.
-        const ImageFormat *format = survey.formats[static_cast<std::size_t>(i)];
-        PDF_image *image = (format != nullptr ? *format : identify(name)).open(pdf, name);
-        if (image == nullptr) {
-            say_skipped(name);
-            continue;
+        const ImageFormat *format = survey.formats[at];
+        if (!options.quiet)
+            std::fprintf(
+                stderr, "Processing image file %s%s...\n", name,
+                format != nullptr
+                    ? frames_left_out(*format, survey.pictures[at], survey.pages_of[at]).c_str()
+                    : "");
+        const ImageFormat &reader = format != nullptr ? *format : identify(name);
+        int count = format != nullptr ? survey.pages_of[at] : 1;
+        for (int k = 0; k < count && PDF_status(pdf) == 0; ++k) {
+            PDF_image *image = open_picture(reader, pdf, name, k);
+            if (image == nullptr) {
+                say_skipped(count > 1 ? picture_label(name, k, count).c_str() : name);
+                continue;
+            }
+            const char *label = name;
+            if (count > 1) {
+                labels.push_back(picture_label(name, k, count));
+                label = labels.back().c_str();
+            }
+            put_page(pdf, image, label, options.layout);
+            PDF_close_image(pdf, image);
+            ++pages;
         }
-        put_page(pdf, image, name, options.layout);
-        PDF_close_image(pdf, image);
-        ++pages;
     }
 
     // A failed write of the file is reported inside PDF_close; whatever
@@ -383,6 +447,7 @@ const Option options_table[] = {
     {'\0', "keywords", "text", "document keywords"},
     {'q', "quiet", nullptr, "no progress messages"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
+    {'\0', "all-frames", nullptr, "every frame of an animated GIF or WebP, each a page"},
     {'h', "help", nullptr, "print this text and exit"},
     {'V', "version", nullptr, "print the version and exit"},
 };
@@ -463,6 +528,9 @@ Options parse_command_line(int argc, char *const argv[])
             break;
         case row_no_auto_rotate:
             layout.keep_orientation = true;
+            break;
+        case row_all_frames:
+            options.all_frames = true;
             break;
         case row_help:
             options.help = true;

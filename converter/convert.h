@@ -30,6 +30,7 @@ struct Options {
     bool help = false;            // -h
     bool version = false;         // -V
     bool bad = false;             // a word or value the reading refused (it has said why)
+    bool all_frames = false;      // --all-frames: every frame of an animation, each a page
     LayoutOptions layout;         // -p, --fit, -m, -r, -c, --no-auto-rotate
     const char *output = nullptr; // the last -o, "-" for standard output
     // The document information, in UTF-8, as given; null when not given.
@@ -48,9 +49,16 @@ extern const std::size_t options_count;
 // One image format that snapleaf reads, and how its files are told apart.
 struct ImageFormat {
     const char *name;               // as the usage text names it
-    std::string_view signatures[2]; // what its files start with (empty: none more)
+    std::string_view signatures[4]; // what its files start with (empty: none more)
     PDF_image *(*open)(PDF *pdf, const char *filename);
     bool takes_the_rest; // its reader also gets files that no signature names
+    // Picture `index` of a file of several (null: one picture a file), and
+    // whether they are an animation's frames (else a document's pages).
+    PDF_image *(*open_picture)(PDF *pdf, const char *filename, int index);
+    bool animated;
+    // Where its signatures stand in the file (RIFF's form type and ISO
+    // media's file type box come after a length).
+    std::size_t signature_offset;
 };
 
 // The readers, in the order of their names.

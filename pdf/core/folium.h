@@ -232,7 +232,8 @@ typedef enum PDF_filter_e {
     PDF_FILTER_RUNLENGTH = 2,
     PDF_FILTER_CCITT = 3,
     PDF_FILTER_DCT = 4,
-    PDF_FILTER_FLATE = 5
+    PDF_FILTER_FLATE = 5,
+    PDF_FILTER_JPX = 6 /* JPEG 2000 (PDF 1.5); inline images cannot carry it */
 #ifndef FOLIUM_NO_SHORT_NAMES
     ,
     NONE = PDF_FILTER_NONE,
@@ -278,6 +279,16 @@ typedef struct PDF_decode_parms_s {
     int columns;            /* with a predictor: /Columns, when above 0 */
     int early_change;       /* LZW: /EarlyChange, always written for LZW */
 } PDF_decode_parms;
+
+/* Parameters of CCITT fax data (PDF_FILTER_CCITT), written as its
+   /DecodeParms together with /Columns (parms.columns, or the width when 0)
+   and /Rows (the height). */
+typedef struct PDF_ccitt_parms_s {
+    int k;                  /* /K: below 0 Group 4, 0 Group 3 one-dimensional, above 0 mixed */
+    int black_is_1;         /* /BlackIs1: decoded 1 bits are black */
+    int encoded_byte_align; /* /EncodedByteAlign: each coded row begins on a byte boundary */
+    int end_of_line;        /* /EndOfLine: each coded row begins with an end-of-line code */
+} PDF_ccitt_parms;
 
 /* An opened image. Made by a reader (PDF_open_JPEG) or filled by hand,
    released by PDF_close_image. `filename` is not copied. A record filled
@@ -338,6 +349,20 @@ struct PDF_image_s {
     /* The least minor version of PDF 1.x the image's data need beyond
        what its fields show (a progressive JPEG: 3); 0 for none. */
     int data_minor_version;
+    /* How many pictures the file holds: the pages of a TIFF file, the
+       frames of an animated GIF or WebP file; readers set 1 for a file of
+       one picture. Informational (0 in a record filled by hand). */
+    int pictures;
+    /* Nonzero: the samples are written with a /Decode array that inverts
+       every component (a grey image whose 0 is white, say). */
+    int inverted;
+    /* The parameters of CCITT fax data (see PDF_ccitt_parms). */
+    PDF_ccitt_parms ccitt;
+    /* Nonzero: the data name their own colour space (a JPEG 2000 file's
+       colour specification, say), so the dictionary names none and readers
+       take the data's; `colorspace` and `components` still say how many
+       components a reader draws. */
+    int own_colour_space;
 };
 
 /* Capacities of the document record. */
@@ -634,6 +659,50 @@ FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
    transparent index), with a warning when the image is written. Reports
    and `pdf` as for PDF_open_PNG. */
 FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
+
+/* Opens page `index` (0 for the first) of a TIFF file; PDF_open_TIFF opens
+   the first. The pages are the file's images in the order of its
+   directories, reduced-resolution copies (thumbnails) and transparency
+   masks left out; `pictures` tells how many there are. Data that a PDF
+   filter reads as they stand are carried unchanged from a single strip:
+   CCITT Group 3 and Group 4 (/CCITTFaxDecode), LZW and Deflate with or
+   without the horizontal predictor (/LZWDecode, /FlateDecode), and JPEG
+   (/DCTDecode: the strips joined into one stream, with restart markers,
+   where they are whole rows of blocks). Everything else is decoded by
+   libtiff, a strip or a row of tiles at a time, and re-deflated: 1, 2, 4,
+   8 and 16 bits per sample, grey, palette, RGB, CMYK, and through
+   libtiff's RGB conversion YCbCr, CIE L*a*b* and old-style JPEG; an alpha
+   sample becomes a soft mask. An ICC profile of the samples' colour space
+   becomes /ICCBased. `orientation` is the file's, `dpi` and `dpi_y` its
+   resolution (0 without an absolute unit). Reports and `pdf` as for
+   PDF_open_PNG: null without a message for a file that is no TIFF or is
+   refused (PDF_image_refusal says why), such as floating-point samples,
+   a page index past the last page, or a page that would be decoded in
+   blocks of more than 256 MB; a warning when the file cannot be opened; a
+   warning when the image is written and its data cannot all be decoded
+   (what could be is drawn). The file is read again whenever the image is
+   written. The name is not copied. */
+FOLIUM_API PDF_image *PDF_open_TIFF(PDF *pdf, const char *filename);
+FOLIUM_API PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index);
+
+/* Opens frame `index` (0 for the first) of a WebP file; PDF_open_WebP opens
+   the first, which is the picture of a still file. PDF has no filter for
+   WebP's codecs, so the picture is decoded by libwebp and re-deflated:
+   the samples are the decoder's exactly, and the document is larger than
+   the file. A frame of an animation is composited as a viewer shows it
+   at that frame, on a transparent canvas; `pictures` tells how many frames
+   there are. An alpha channel (and every animation's canvas) becomes a
+   soft mask; an ICC profile of RGB becomes /ICCBased. The file is read
+   whole when it is opened (at most 256 MB) and again when the image is
+   first written; the decoded picture (at most 512 MB, four bytes a pixel
+   with alpha, else three) is held from then until PDF_close_image.
+   Reports and `pdf` as for PDF_open_PNG: null without a message for a file
+   that is no WebP or is refused (too large, damaged headers, a frame past
+   the last; PDF_image_refusal says why); a warning when the file cannot be
+   opened; a warning when the image is written and its data cannot all be
+   decoded (what could be is drawn). The name is not copied. */
+FOLIUM_API PDF_image *PDF_open_WebP(PDF *pdf, const char *filename);
+FOLIUM_API PDF_image *PDF_open_WebP_frame(PDF *pdf, const char *filename, int index);
 
 /* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
    thread refused its file, in words for the file's user (what the file

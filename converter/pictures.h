@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
+// pictures.h - files of several pictures: the pages of a TIFF scan, the frames of an animation.
+#pragma once
+
+#include "folium.h"
+
+#include <string>
+
+namespace snapleaf {
+
+struct ImageFormat;
+
+// How many pages a file gives, from the record of its first picture: every
+// page of a TIFF file; every frame of an animation with --all-frames, else
+// its first.
+int pages_of(const ImageFormat &format, const PDF_image &first, bool all_frames);
+
+// Opens picture `index` of the file (0: the first, as the format's reader
+// opens it).
+PDF_image *open_picture(const ImageFormat &format, PDF *pdf, const char *name, int index);
+
+// The bookmark and caption of page `index` of the `count` pages of file
+// `name`: the name itself for a file of one page, else "name (k)", k from 1.
+std::string picture_label(const char *name, int index, int count);
+
+// What the progress line adds for an animation whose later frames are left
+// out: " (first of N frames; N-1 left out)", or nothing.
+std::string frames_left_out(const ImageFormat &format, int pictures, int pages);
+
+} // namespace snapleaf

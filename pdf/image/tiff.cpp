@@ -1,0 +1,987 @@
+// SPDX-License-Identifier: Apache-2.0
+// Copyright 2026 the Folium authors
+// tiff.cpp - the TIFF reader: its pages by their directories, and how each page's data are carried.
+#include "tiff_internal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// The largest width or height taken: a row then stays within a few
+// megabytes whatever its samples, and no page of a real scan comes near.
+constexpr std::uint32_t max_side = 1000000;
+
+// libtiff allocates for the counts a directory states; no single block of
+// this reader's files needs more.
+constexpr tmsize_t max_single_allocation = 256 * 1024 * 1024;
+
+// The directories the page walk follows at most: more pages than any
+// document holds, and a bound on a chain that loops.
+constexpr int max_directories = 10000;
+
+// A band of rows held decoded (a strip of every plane, a row of tiles) is
+// at most this large.
+constexpr std::uint64_t max_band = 256u * 1024 * 1024;
+
+// JPEG strips joined into one stream: at most this many, each with a
+// header of at most this many bytes.
+constexpr std::uint32_t max_jpeg_strips = 1000000;
+constexpr std::size_t max_jpeg_header = 64 * 1024;
+
+// ---------------------------------------------------------------------------
+// libtiff's input: the record's own stream.
+// ---------------------------------------------------------------------------
+
+tmsize_t read_proc(thandle_t handle, void *to, tmsize_t size)
+{
+    auto *file = static_cast<pdf_tiff_file *>(handle);
+    if (size <= 0)
+        return 0;
+    std::size_t got = pdf_read_bytes(to, static_cast<std::size_t>(size), file->image.fp);
+    if (got < static_cast<std::size_t>(size) && std::ferror(file->image.fp) != 0)
+        file->read_error = true;
+    return static_cast<tmsize_t>(got);
+}
+
+tmsize_t write_proc(thandle_t, void *, tmsize_t) { return 0; }
+
+toff_t seek_proc(thandle_t handle, toff_t offset, int whence)
+{
+    auto *file = static_cast<pdf_tiff_file *>(handle);
+    FILE *fp = file->image.fp;
+    std::clearerr(fp);
+    if (offset > static_cast<toff_t>(INT64_MAX) ||
+        fseeko(fp, static_cast<off_t>(offset), whence) != 0)
+        return static_cast<toff_t>(-1);
+    off_t at = ftello(fp);
+    return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
+}
+
+int close_proc(thandle_t) { return 0; }
+
+toff_t size_proc(thandle_t handle)
+{
+    auto *file = static_cast<pdf_tiff_file *>(handle);
+    struct stat st;
+    if (fstat(fileno(file->image.fp), &st) != 0)
+        return 0;
+    return static_cast<toff_t>(st.st_size);
+}
+
+int map_proc(thandle_t, void **, toff_t *) { return 0; }
+void unmap_proc(thandle_t, void *, toff_t) {}
+
+// libtiff's messages stay with the record: an error marks the data
+// damaged, a warning says nothing the reader acts on.
+int on_error(TIFF *, void *data, const char *, const char *, va_list)
+{
+    static_cast<pdf_tiff_file *>(data)->damaged = true;
+    return 1;
+}
+
+int on_warning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+// ---------------------------------------------------------------------------
+// The page walk: which directories are pages.
+// ---------------------------------------------------------------------------
+
+// Reads the chain of directories from the file's header, without libtiff:
+// only each directory's entry count, its NewSubfileType or SubfileType
+// and the offset of the next. A reduced-resolution copy (a thumbnail) or a
+// transparency mask is no page. Returns the number of directories read and
+// notes in `pages` how many are pages; the directory of page `wanted` goes
+// to `directory` (-1 when there is none).
+struct Walk {
+    int directories = 0;
+    int pages = 0;
+    int directory = -1;
+};
+
+class Bytes {
+  public:
+    Bytes(FILE *fp, bool little) : fp_(fp), little_(little) {}
+    bool at(std::uint64_t offset)
+    {
+        return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+               fseeko(fp_, static_cast<off_t>(offset), SEEK_SET) == 0;
+    }
+    bool read(unsigned char *to, std::size_t n) { return pdf_read_bytes(to, n, fp_) == n; }
+    std::uint64_t number(const unsigned char *p, int n) const
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= static_cast<std::uint64_t>(p[little_ ? i : n - 1 - i]) << (8 * i);
+        return v;
+    }
+
+  private:
+    FILE *fp_;
+    bool little_;
+};
+
+Walk walk_directories(FILE *fp, int wanted)
+{
+    Walk walk;
+    unsigned char head[16];
+    std::rewind(fp);
+    if (pdf_read_bytes(head, 8, fp) != 8)
+        return walk;
+    bool little = head[0] == 'I';
+    Bytes in(fp, little);
+    std::uint64_t version = in.number(head + 2, 2);
+    bool big = version == 43;
+    std::uint64_t next = 0;
+    if (big) {
+        if (pdf_read_bytes(head + 8, 8, fp) != 8)
+            return walk;
+        next = in.number(head + 8, 8);
+    } else {
+        next = in.number(head + 4, 4);
+    }
+    int count_size = big ? 8 : 2;
+    int entry_size = big ? 20 : 12;
+    int offset_size = big ? 8 : 4;
+
+    // The offsets seen, to stop at a chain that loops back.
+    std::uint64_t seen[256];
+    std::uint64_t *visited = seen;
+    int capacity = 256;
+    int first_reduced = -1;
+    while (next != 0 && walk.directories < max_directories) {
+        for (int i = 0; i < walk.directories; ++i) {
+            if (visited[i] == next)
+                goto done;
+        }
+        if (walk.directories == capacity) {
+            auto *more = static_cast<std::uint64_t *>(PDF_malloc(
+                sizeof(std::uint64_t) * 2 * static_cast<std::size_t>(capacity), "pdf_tiff_walk"));
+            if (more == nullptr)
+                break;
+            std::memcpy(more, visited, sizeof(std::uint64_t) * static_cast<std::size_t>(capacity));
+            if (visited != seen)
+                PDF_free(visited);
+            visited = more;
+            capacity *= 2;
+        }
+        visited[walk.directories] = next;
+        unsigned char number[8];
+        if (!in.at(next) || !in.read(number, static_cast<std::size_t>(count_size)))
+            break;
+        std::uint64_t entries = in.number(number, count_size);
+        if (entries == 0 || entries > 65535)
+            break;
+        bool page = true;
+        for (std::uint64_t e = 0; e < entries; ++e) {
+            unsigned char entry[20];
+            if (!in.read(entry, static_cast<std::size_t>(entry_size)))
+                goto done;
+            std::uint64_t tag = in.number(entry, 2);
+            std::uint64_t type = in.number(entry + 2, 2);
+            int value_at = big ? 12 : 8;
+            std::uint64_t value = type == 3   ? in.number(entry + value_at, 2)
+                                  : type == 4 ? in.number(entry + value_at, 4)
+                                              : 0;
+            // NewSubfileType: bit 0 a reduced image, bit 2 a mask; the old
+            // SubfileType: 2 a reduced image.
+            if ((tag == 254 && (value & 5) != 0) || (tag == 255 && value == 2))
+                page = false;
+        }
+        unsigned char link[8];
+        if (!in.read(link, static_cast<std::size_t>(offset_size)))
+            next = 0;
+        else
+            next = in.number(link, offset_size);
+        if (page) {
+            if (walk.pages == wanted)
+                walk.directory = walk.directories;
+            ++walk.pages;
+        } else if (first_reduced < 0) {
+            first_reduced = walk.directories;
+        }
+        ++walk.directories;
+    }
+done:
+    if (visited != seen)
+        PDF_free(visited);
+    // A file of reduced images only still shows its first.
+    if (walk.pages == 0 && first_reduced >= 0) {
+        walk.pages = 1;
+        if (wanted == 0)
+            walk.directory = first_reduced;
+    }
+    return walk;
+}
+
+// ---------------------------------------------------------------------------
+// The page's form.
+// ---------------------------------------------------------------------------
+
+std::uint16_t field16(TIFF *tif, ttag_t tag, std::uint16_t otherwise)
+{
+    std::uint16_t v = 0;
+    return TIFFGetField(tif, tag, &v) == 1 ? v : otherwise;
+}
+
+bool big_endian_host()
+{
+    const std::uint16_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 0;
+}
+
+// The colormap as PDF's palette: 16 bits per entry, or 8 for the writers
+// that store 8-bit values in the 16-bit table (every entry below 256).
+void take_colormap(pdf_tiff_file *file)
+{
+    PDF_image *image = &file->image;
+    std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    int entries = 1 << file->bits;
+    image->indexed = 1;
+    image->palette_size = entries;
+    if (TIFFGetField(file->tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1 || r == nullptr)
+        return; // black: libtiff's decoding would give none either
+    bool eight_bit = true;
+    for (int i = 0; i < entries; ++i) {
+        if (r[i] >= 256 || g[i] >= 256 || b[i] >= 256)
+            eight_bit = false;
+    }
+    for (int i = 0; i < entries; ++i) {
+        const std::uint16_t rgb[3] = {r[i], g[i], b[i]};
+        for (int c = 0; c < 3; ++c)
+            image->palette[i][c] =
+                static_cast<unsigned char>(eight_bit ? rgb[c] : (rgb[c] + 128u) / 257u);
+    }
+}
+
+// The strip's byte count and offset, checked against the file: a strip
+// that reaches past its end cannot be carried.
+bool whole_strip(pdf_tiff_file *file, std::uint32_t strip, std::uint64_t file_size,
+                 std::uint64_t *offset, std::uint64_t *length)
+{
+    int err = 0;
+    *offset = TIFFGetStrileOffsetWithErr(file->tif, strip, &err);
+    if (err != 0)
+        return false;
+    *length = TIFFGetStrileByteCountWithErr(file->tif, strip, &err);
+    return err == 0 && *length > 0 && *offset < file_size && *length <= file_size - *offset;
+}
+
+// ---- JPEG strips ------------------------------------------------------------
+
+// What one strip's JPEG header holds.
+struct JpegHeader {
+    std::size_t length = 0;   // from its start to the end of its scan header
+    std::size_t frame_at = 0; // where the frame header's marker stands
+    unsigned lines = 0;
+    unsigned columns = 0;
+    int components = 0;
+    unsigned char sampling[4] = {};
+    int hmax = 1;
+    int vmax = 1;
+    int scan_components = 0;
+    bool restart = false; // a DRI segment
+};
+
+// Walks the segments of the header at `p` (n bytes), which must begin
+// with a start of image: up to and including the scan header.
+bool parse_jpeg_header(const unsigned char *p, std::size_t n, JpegHeader &h)
+{
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    std::size_t at = 2;
+    bool frame = false;
+    while (at + 4 <= n) {
+        if (p[at] != 0xFF)
+            return false;
+        int marker = p[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        std::size_t length = (static_cast<std::size_t>(p[at + 2]) << 8) | p[at + 3];
+        if (length < 2 || at + 2 + length > n)
+            return false;
+        const unsigned char *s = p + at + 4;
+        if (marker == 0xC0 || marker == 0xC1) {
+            if (frame || length < 8 || s[0] != 8)
+                return false;
+            h.frame_at = at;
+            h.lines = (static_cast<unsigned>(s[1]) << 8) | s[2];
+            h.columns = (static_cast<unsigned>(s[3]) << 8) | s[4];
+            h.components = s[5];
+            if (h.components < 1 || h.components > 4 ||
+                length != 8 + 3 * static_cast<std::size_t>(h.components))
+                return false;
+            for (int c = 0; c < h.components; ++c) {
+                h.sampling[c] = s[6 + 3 * c + 1];
+                int hs = h.sampling[c] >> 4, vs = h.sampling[c] & 15;
+                if (hs < 1 || hs > 4 || vs < 1 || vs > 4)
+                    return false;
+                h.hmax = hs > h.hmax ? hs : h.hmax;
+                h.vmax = vs > h.vmax ? vs : h.vmax;
+            }
+            frame = true;
+        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                   marker != 0xCC) {
+            return false; // progressive, lossless, arithmetic: not joined, not carried
+        } else if (marker == 0xDD) {
+            h.restart = true;
+        } else if (marker == 0xDA) {
+            if (!frame || length < 3)
+                return false;
+            h.scan_components = s[0];
+            h.length = at + 2 + length;
+            return true;
+        } else if (marker == 0xD9) {
+            return false;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+bool read_at(FILE *fp, std::uint64_t offset, unsigned char *to, std::size_t n)
+{
+    pdf_rewind_input(fp, 0);
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0 && pdf_read_bytes(to, n, fp) == n;
+}
+
+enum class Plan { carried, decoded, out_of_memory };
+
+// The JPEG strips of the page joined into one stream, when they can be:
+// each a baseline frame of the page's width and its strip's rows, alike
+// in components and sampling, with one interleaved scan, no restart
+// interval of its own (with more than one strip) and strips a whole number
+// of MCU rows high, ending with the end of image. Anything else is
+// decoded.
+Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
+{
+    TIFF *tif = file->tif;
+    std::uint32_t strips = TIFFNumberOfStrips(tif);
+    if (file->tiled || strips == 0 || strips > max_jpeg_strips || file->bits != 8 ||
+        file->colours != file->samples)
+        return Plan::decoded;
+    std::uint32_t rows = file->rows_per_strip < file->height ? file->rows_per_strip : file->height;
+    std::uint32_t tables_length = 0;
+    unsigned char *tables = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tables_length, &tables) != 1)
+        tables_length = 0;
+    if (tables_length != 0 &&
+        (tables_length < 4 || tables[0] != 0xFF || tables[1] != 0xD8 ||
+         tables[tables_length - 2] != 0xFF || tables[tables_length - 1] != 0xD9))
+        return Plan::decoded;
+
+    auto *data = static_cast<std::uint64_t *>(
+        PDF_malloc(sizeof(std::uint64_t) * 2 * strips, "pdf_tiff_plan_jpeg"));
+    auto *buffer = static_cast<unsigned char *>(PDF_malloc(max_jpeg_header, "pdf_tiff_plan_jpeg"));
+    if (data == nullptr || buffer == nullptr) {
+        PDF_free(data);
+        PDF_free(buffer);
+        return Plan::out_of_memory;
+    }
+    FILE *fp = file->image.fp;
+    JpegHeader first;
+    bool joinable = true;
+    for (std::uint32_t s = 0; s < strips && joinable; ++s) {
+        std::uint64_t offset = 0, length = 0;
+        if (!whole_strip(file, s, file_size, &offset, &length) || length < 8) {
+            joinable = false;
+            break;
+        }
+        std::size_t want =
+            length < max_jpeg_header ? static_cast<std::size_t>(length) : max_jpeg_header;
+        JpegHeader h;
+        unsigned char end[2];
+        if (!read_at(fp, offset, buffer, want) || !parse_jpeg_header(buffer, want, h) ||
+            !read_at(fp, offset + length - 2, end, 2) || end[0] != 0xFF || end[1] != 0xD9 ||
+            h.length + 2 > length) {
+            joinable = false;
+            break;
+        }
+        std::uint32_t strip_rows = s + 1 < strips ? rows : file->height - rows * (strips - 1);
+        if (s == 0) {
+            first = h;
+            // The frame the DCT filter decodes: the page's columns, its
+            // samples, and at least the strip's rows.
+            joinable = h.columns == file->width && h.components == file->samples &&
+                       h.lines >= (strips == 1 ? file->height : strip_rows) &&
+                       (strips == 1 || (h.scan_components == h.components && !h.restart));
+            if (joinable && strips == 1 && h.lines != file->height)
+                joinable = false;
+            if (joinable) {
+                // The header: start of image, the tables, the first
+                // strip's segments after its start of image.
+                std::size_t adobe =
+                    file->photometric == PHOTOMETRIC_RGB && !file->ycbcr_jpeg ? 16 : 0;
+                std::size_t dri = strips > 1 ? 6 : 0;
+                std::size_t table_bytes = tables_length >= 4 ? tables_length - 4 : 0;
+                file->jpeg.header_length = 2 + adobe + table_bytes + (h.length - 2) + dri;
+                file->jpeg.header = static_cast<unsigned char *>(
+                    PDF_malloc(file->jpeg.header_length, "pdf_tiff_plan_jpeg"));
+                if (file->jpeg.header == nullptr) {
+                    PDF_free(data);
+                    PDF_free(buffer);
+                    return Plan::out_of_memory;
+                }
+                unsigned char *out = file->jpeg.header;
+                *out++ = 0xFF;
+                *out++ = 0xD8;
+                if (adobe != 0) {
+                    // An Adobe segment with transform 0: the samples are
+                    // RGB as they stand, not YCbCr to be converted.
+                    static const unsigned char segment[16] = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',
+                                                              'o',  'b',  'e',  0x00, 0x64, 0x00,
+                                                              0x00, 0x00, 0x00, 0x00};
+                    std::memcpy(out, segment, sizeof segment);
+                    out += sizeof segment;
+                }
+                if (table_bytes != 0) {
+                    std::memcpy(out, tables + 2, table_bytes);
+                    out += table_bytes;
+                }
+                // The segments up to the scan header, the restart interval
+                // before it: one interval per strip.
+                std::size_t sos_at = h.length;
+                // Find where the scan header begins: walk again.
+                std::size_t at = 2;
+                while (at < h.length) {
+                    std::size_t seg =
+                        2 + ((static_cast<std::size_t>(buffer[at + 2]) << 8) | buffer[at + 3]);
+                    if (buffer[at + 1] == 0xDA) {
+                        sos_at = at;
+                        break;
+                    }
+                    at += seg;
+                }
+                std::memcpy(out, buffer + 2, sos_at - 2);
+                if (strips > 1) {
+                    // The frame's height is the page's.
+                    unsigned char *frame = out + (h.frame_at - 2);
+                    frame[5] = static_cast<unsigned char>(file->height >> 8);
+                    frame[6] = static_cast<unsigned char>(file->height);
+                }
+                out += sos_at - 2;
+                if (strips > 1) {
+                    int hmax = h.scan_components == 1 ? 1 : h.hmax;
+                    int vmax = h.scan_components == 1 ? 1 : h.vmax;
+                    std::uint64_t across = (file->width + 8u * static_cast<unsigned>(hmax) - 1) /
+                                           (8u * static_cast<unsigned>(hmax));
+                    std::uint64_t mcu_rows = rows / (8u * static_cast<unsigned>(vmax));
+                    std::uint64_t interval = across * mcu_rows;
+                    if (rows % (8u * static_cast<unsigned>(vmax)) != 0 || interval == 0 ||
+                        interval > 65535) {
+                        joinable = false;
+                    } else {
+                        const unsigned char segment[6] = {0xFF,
+                                                          0xDD,
+                                                          0x00,
+                                                          0x04,
+                                                          static_cast<unsigned char>(interval >> 8),
+                                                          static_cast<unsigned char>(interval)};
+                        std::memcpy(out, segment, sizeof segment);
+                        out += sizeof segment;
+                    }
+                }
+                if (joinable) {
+                    std::memcpy(out, buffer + sos_at, h.length - sos_at);
+                    out += h.length - sos_at;
+                }
+            }
+        } else {
+            joinable = h.columns == first.columns && h.components == first.components &&
+                       h.lines >= strip_rows && h.scan_components == first.scan_components &&
+                       !h.restart &&
+                       std::memcmp(h.sampling, first.sampling, sizeof h.sampling) == 0;
+        }
+        data[2 * s] = offset + h.length;
+        data[2 * s + 1] = length - h.length - 2;
+    }
+    PDF_free(buffer);
+    if (!joinable) {
+        PDF_free(data);
+        PDF_free(file->jpeg.header);
+        file->jpeg.header = nullptr;
+        return Plan::decoded;
+    }
+    file->jpeg.strips = strips;
+    file->jpeg.data = data;
+    return Plan::carried;
+}
+
+// ---- the carrying decision ---------------------------------------------------
+
+// One strip of CCITT, LZW or Deflate data that PDF's filter reads as it is.
+bool plan_carry(pdf_tiff_file *file, std::uint64_t file_size)
+{
+    TIFF *tif = file->tif;
+    PDF_image *image = &file->image;
+    if (file->tiled || TIFFNumberOfStrips(tif) != 1 || file->colours != file->samples)
+        return false;
+    std::uint64_t offset = 0, length = 0;
+    if (!whole_strip(file, 0, file_size, &offset, &length))
+        return false;
+    std::uint16_t fill = field16(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    unsigned char start[2] = {0, 0};
+    if (length >= 2 && !read_at(image->fp, offset, start, 2))
+        return false;
+
+    switch (file->compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: {
+        if (file->bits != 1 || file->samples != 1 ||
+            (file->photometric != PHOTOMETRIC_MINISWHITE &&
+             file->photometric != PHOTOMETRIC_MINISBLACK))
+            return false;
+        PDF_ccitt_parms &c = image->ccitt;
+        if (file->compression == COMPRESSION_CCITTFAX4) {
+            std::uint32_t options = 0;
+            TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &options);
+            if ((options & GROUP4OPT_UNCOMPRESSED) != 0)
+                return false;
+            c.k = -1;
+        } else if (file->compression == COMPRESSION_CCITTFAX3) {
+            std::uint32_t options = 0;
+            TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &options);
+            bool two_d = (options & GROUP3OPT_2DENCODING) != 0;
+            bool fill_bits = (options & GROUP3OPT_FILLBITS) != 0;
+            // Fill bits before each end of line put a one-dimensional row
+            // on a byte boundary; a two-dimensional one begins a bit after
+            // it, which no parameter says.
+            if ((options & GROUP3OPT_UNCOMPRESSED) != 0 || (two_d && fill_bits))
+                return false;
+            c.k = two_d ? 4 : 0;
+            c.encoded_byte_align = fill_bits ? 1 : 0;
+            // Group 3 rows in TIFF each begin with an end of line.
+            c.end_of_line = 1;
+        } else {
+            // Modified Huffman: one-dimensional rows, each beginning on a
+            // byte boundary, without ends of line.
+            c.k = 0;
+            c.encoded_byte_align = 1;
+        }
+        // The decoder's "white" runs are the file's 0 samples: black ones
+        // where 0 is black.
+        c.black_is_1 = file->photometric == PHOTOMETRIC_MINISBLACK ? 1 : 0;
+        image->inverted = 0;
+        image->filter = PDF_FILTER_CCITT;
+        image->bpc = 1;
+        image->components = 1;
+        image->colorspace = PDF_DEVICE_GRAY;
+        image->parms.columns = static_cast<int>(file->width);
+        file->reverse_bits = fill == FILLORDER_LSB2MSB;
+        break;
+    }
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: {
+        // Bits in the order PDF reads them, samples as PDF lays them out,
+        // 16-bit ones big-endian.
+        if (fill != FILLORDER_MSB2LSB || (file->planar != PLANARCONFIG_CONTIG && file->samples > 1))
+            return false;
+        if (file->bits == 16 && !TIFFIsBigEndian(tif))
+            return false;
+        std::uint16_t predictor = field16(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+        if (predictor != PREDICTOR_NONE &&
+            (predictor != PREDICTOR_HORIZONTAL || (file->bits != 8 && file->bits != 16)))
+            return false;
+        if (file->compression == COMPRESSION_LZW) {
+            // Data of the old, bit-reversed LZW variant start with a zero
+            // byte and an odd one.
+            if (length < 2 || (start[0] == 0 && (start[1] & 1) != 0))
+                return false;
+            image->filter = PDF_FILTER_LZW;
+            image->parms.early_change = 1;
+        } else {
+            // A zlib header: method 8, the check bits right.
+            if (length < 2 || (start[0] & 0x0F) != 8 || ((start[0] << 8) | start[1]) % 31 != 0)
+                return false;
+            image->filter = PDF_FILTER_FLATE;
+        }
+        if (predictor == PREDICTOR_HORIZONTAL) {
+            image->parms.predictor = 2;
+            image->parms.colors = file->samples;
+            image->parms.bits_per_component = file->bits;
+            image->parms.columns = static_cast<int>(file->width);
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    file->data_offset = offset;
+    file->data_length = length;
+    return true;
+}
+
+// The colour space and samples of a page PDF can show as its samples
+// stand: grey (either way round), palette, RGB and CMYK. False when the
+// page needs libtiff's RGBA conversion, or cannot be shown (a reason is
+// then set).
+bool native_form(pdf_tiff_file *file, bool *refused)
+{
+    PDF_image *image = &file->image;
+    TIFF *tif = file->tif;
+    *refused = false;
+    int colours = 0;
+    switch (file->photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        colours = 1;
+        image->colorspace = PDF_DEVICE_GRAY;
+        image->inverted = file->photometric == PHOTOMETRIC_MINISWHITE ? 1 : 0;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        if (file->bits > 8) {
+            *refused = true;
+            pdf_refuse("TIFF file %s has a palette of %u-bit indices, more than PDF's 256 colours",
+                       pdf_tiff_name(file), file->bits);
+            return false;
+        }
+        colours = 1;
+        image->colorspace = PDF_DEVICE_RGB;
+        take_colormap(file);
+        break;
+    case PHOTOMETRIC_RGB:
+        colours = 3;
+        image->colorspace = PDF_DEVICE_RGB;
+        break;
+    case PHOTOMETRIC_SEPARATED:
+        if (field16(tif, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK || file->samples < 4) {
+            *refused = true;
+            pdf_refuse("TIFF file %s holds separations of inks other than CMYK",
+                       pdf_tiff_name(file));
+            return false;
+        }
+        colours = 4;
+        image->colorspace = PDF_DEVICE_CMYK;
+        break;
+    default:
+        return false;
+    }
+    if (file->samples < colours) {
+        *refused = true;
+        pdf_refuse("TIFF file %s has %u samples per pixel, too few for its colour space",
+                   pdf_tiff_name(file), file->samples);
+        return false;
+    }
+    file->colours = static_cast<std::uint16_t>(colours);
+    image->components = static_cast<unsigned>(colours);
+    image->bpc = file->bits;
+    return true;
+}
+
+// The first extra sample, when it is an alpha channel.
+void take_alpha(pdf_tiff_file *file)
+{
+    file->alpha_sample = -1;
+    std::uint16_t count = 0;
+    std::uint16_t *kinds = nullptr;
+    if (file->samples <= file->colours ||
+        TIFFGetField(file->tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 1 || count == 0 ||
+        kinds == nullptr)
+        return;
+    if (kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA) {
+        file->alpha_sample = file->colours;
+        file->associated = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
+    }
+}
+
+void set_soft_mask(pdf_tiff_file *file, int bits)
+{
+    PDF_image *alpha = &file->alpha;
+    alpha->filename = file->image.filename;
+    alpha->width = file->width;
+    alpha->height = file->height;
+    alpha->bpc = bits;
+    alpha->components = 1;
+    alpha->colorspace = PDF_DEVICE_GRAY;
+    alpha->filter = PDF_FILTER_FLATE;
+    alpha->src.init = pdf_tiff_decode_init;
+    alpha->src.fill = pdf_tiff_decode_fill;
+    alpha->src.terminate = pdf_tiff_source_terminate;
+    alpha->src.private_data = file;
+    alpha->parms = PDF_decode_parms{15, 1, bits, static_cast<int>(file->width), 0};
+    file->image.soft_mask = alpha;
+}
+
+// The resolution in dots per inch, by the unit the file names (none: an
+// aspect ratio only, which gives no size).
+void take_resolution(pdf_tiff_file *file)
+{
+    float x = 0, y = 0;
+    std::uint16_t unit = field16(file->tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    double factor = unit == RESUNIT_INCH ? 1.0 : unit == RESUNIT_CENTIMETER ? 2.54 : 0.0;
+    if (TIFFGetField(file->tif, TIFFTAG_XRESOLUTION, &x) == 1 && x > 0 && x < 1e7)
+        file->image.dpi = x * factor;
+    if (TIFFGetField(file->tif, TIFFTAG_YRESOLUTION, &y) == 1 && y > 0 && y < 1e7)
+        file->image.dpi_y = y * factor;
+}
+
+// An ICC profile for the samples' colour space (the palette's, for a
+// palette) stands for it; libtiff holds the profile while the directory is
+// current, which it stays for the record's life.
+void take_profile(pdf_tiff_file *file)
+{
+    std::uint32_t length = 0;
+    unsigned char *profile = nullptr;
+    PDF_image *image = &file->image;
+    int components = image->indexed != 0 ? 3 : static_cast<int>(image->components);
+    if (TIFFGetField(file->tif, TIFFTAG_ICCPROFILE, &length, &profile) != 1 || profile == nullptr ||
+        length > 0x7FFFFFFF ||
+        !pdf_icc_profile_fits(profile, length, static_cast<long>(length), components))
+        return;
+    PDF_data_source_from_buf(nullptr, &image->icc, profile, static_cast<long>(length));
+    image->icc_components = components;
+}
+
+enum class Open { accepted, refused, read_error, out_of_memory };
+
+Open describe(pdf_tiff_file *file, std::uint64_t file_size)
+{
+    TIFF *tif = file->tif;
+    PDF_image *image = &file->image;
+    const char *name = pdf_tiff_name(file);
+    std::uint32_t width = 0, height = 0;
+    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0)
+        return Open::refused;
+    if (width > max_side || height > max_side) {
+        pdf_refuse("TIFF file %s is %u by %u pixels, more than the %u this reader takes on a side",
+                   name, width, height, max_side);
+        return Open::refused;
+    }
+    file->width = width;
+    file->height = height;
+    file->bits = field16(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    file->samples = field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    file->planar = field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    file->compression = field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    file->tiled = TIFFIsTiled(tif) != 0;
+    std::uint16_t photometric = 0;
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+        photometric = file->samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    // libtiff turns JPEG data of YCbCr samples into RGB rows; carried, the
+    // DCT filter does the same.
+    if (file->compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR &&
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) {
+        file->ycbcr_jpeg = true;
+        photometric = PHOTOMETRIC_RGB;
+    }
+    file->photometric = photometric;
+    std::uint16_t format = field16(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) {
+        pdf_refuse("TIFF file %s holds %s samples, which PDF has no form for", name,
+                   format == SAMPLEFORMAT_IEEEFP ? "floating-point" : "signed");
+        return Open::refused;
+    }
+    if (file->bits != 1 && file->bits != 2 && file->bits != 4 && file->bits != 8 &&
+        file->bits != 16) {
+        pdf_refuse("TIFF file %s has samples of %u bits; PDF takes 1, 2, 4, 8 or 16", name,
+                   file->bits);
+        return Open::refused;
+    }
+    if (file->samples == 0 || file->samples > 16 ||
+        (file->planar != PLANARCONFIG_CONTIG && file->planar != PLANARCONFIG_SEPARATE))
+        return Open::refused;
+    if (!TIFFIsCODECConfigured(file->compression)) {
+        pdf_refuse("TIFF file %s uses compression %u, which this reader cannot decode", name,
+                   file->compression);
+        return Open::refused;
+    }
+    std::uint32_t rows = 0;
+    file->rows_per_strip = TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rows) == 1 ? rows : height;
+    if (file->rows_per_strip == 0)
+        file->rows_per_strip = height;
+    if (file->tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &file->tile_width);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &file->tile_height);
+        if (file->tile_width == 0 || file->tile_height == 0 || file->tile_width > max_side ||
+            file->tile_height > max_side)
+            return Open::refused;
+    }
+
+    std::uint16_t orientation = field16(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    image->orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    take_resolution(file);
+    image->width = width;
+    image->height = height;
+
+    bool refused = false;
+    bool native = native_form(file, &refused);
+    if (refused)
+        return Open::refused;
+    if (native) {
+        take_alpha(file);
+        if (file->compression == COMPRESSION_JPEG && file->alpha_sample < 0 &&
+            (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+             photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_SEPARATED) &&
+            file->samples == file->colours) {
+            Plan plan = plan_jpeg(file, file_size);
+            if (plan == Plan::out_of_memory)
+                return Open::out_of_memory;
+            if (plan == Plan::carried) {
+                file->mode = pdf_tiff_mode::carry_jpeg;
+                image->filter = PDF_FILTER_DCT;
+                image->bpc = 8;
+            }
+        } else if (file->alpha_sample < 0 && plan_carry(file, file_size)) {
+            file->mode = pdf_tiff_mode::carry;
+        }
+        if (file->mode == pdf_tiff_mode::decode) {
+            image->filter = PDF_FILTER_FLATE;
+            // Palette indices and bilevel samples gain nothing from a
+            // predictor; photographs' neighbouring rows are alike.
+            image->parms =
+                PDF_decode_parms{15, file->colours, file->bits, static_cast<int>(width), 0};
+            file->swap16 = file->bits == 16 && !big_endian_host();
+            if (file->alpha_sample >= 0)
+                set_soft_mask(file, file->bits);
+        }
+    } else {
+        // Colour spaces libtiff turns into RGB: YCbCr, CIE L*a*b* and the
+        // like, old-style JPEG.
+        char why[1024];
+        if (TIFFRGBAImageOK(tif, why) != 1) {
+            pdf_refuse("TIFF file %s has samples PDF cannot show (%s)", name, why);
+            return Open::refused;
+        }
+        file->mode = pdf_tiff_mode::decode_rgba;
+        file->colours = 3;
+        image->colorspace = PDF_DEVICE_RGB;
+        image->components = 3;
+        image->bpc = 8;
+        image->filter = PDF_FILTER_FLATE;
+        image->parms = PDF_decode_parms{15, 3, 8, static_cast<int>(width), 0};
+        std::uint16_t count = 0;
+        std::uint16_t *kinds = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) == 1 && count > 0 &&
+            kinds != nullptr &&
+            (kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA)) {
+            file->alpha_sample = 3;
+            set_soft_mask(file, 8);
+        }
+    }
+    take_profile(file);
+    // Pages read by bands (tiles, planes apart, the RGBA conversion) hold
+    // one band decoded; one band of a whole large page is refused.
+    std::uint64_t band = pdf_tiff_band_bytes(file);
+    if (file->mode != pdf_tiff_mode::carry && file->mode != pdf_tiff_mode::carry_jpeg &&
+        band > max_band) {
+        pdf_refuse(
+            "TIFF file %s keeps its samples in blocks of %llu MB, more than the %llu MB this "
+            "reader holds decoded",
+            name, static_cast<unsigned long long>((band + (1 << 20) - 1) >> 20),
+            static_cast<unsigned long long>(max_band >> 20));
+        return Open::refused;
+    }
+
+    if (file->mode == pdf_tiff_mode::carry || file->mode == pdf_tiff_mode::carry_jpeg) {
+        image->src.init = pdf_tiff_carry_init;
+        image->src.fill = pdf_tiff_carry_fill;
+    } else {
+        image->src.init = pdf_tiff_decode_init;
+        image->src.fill = pdf_tiff_decode_fill;
+    }
+    image->src.terminate = pdf_tiff_source_terminate;
+    image->src.private_data = file;
+    return Open::accepted;
+}
+
+} // namespace
+
+void pdf_tiff_close(PDF *pdf, PDF_image *image)
+{
+    if (image == nullptr)
+        return;
+    auto *file = reinterpret_cast<pdf_tiff_file *>(image);
+    if (file->tif != nullptr)
+        TIFFClose(file->tif);
+    PDF_free(file->jpeg.header);
+    PDF_free(file->jpeg.data);
+    pdf_close_image_file(pdf, image);
+}
+
+namespace {
+
+bool tiff_signature(const unsigned char *h)
+{
+    return (h[0] == 'I' && h[1] == 'I' && (h[2] == 42 || h[2] == 43) && h[3] == 0) ||
+           (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
+}
+
+} // namespace
+
+// Opens page `index` (0 for the first) of the file: walks its directories,
+// opens it with libtiff there and decides how the page's samples are
+// carried. The file stays open for the record's life.
+PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index)
+{
+    pdf_refusal_clear();
+    if (pdf != nullptr && pdf_failed(pdf))
+        return nullptr;
+    const char *name = filename != nullptr ? filename : "";
+    PDF_image *image =
+        pdf_open_image_file(pdf, filename, "TIFF", "PDF_open_TIFF", sizeof(pdf_tiff_file),
+                            offsetof(pdf_tiff_file, input_buffer), pdf_tiff_input_buffer);
+    if (image == nullptr)
+        return nullptr;
+    auto *file = reinterpret_cast<pdf_tiff_file *>(image);
+    image->close = pdf_tiff_close;
+    file->mode = pdf_tiff_mode::decode;
+    file->alpha_sample = -1;
+
+    Open result = Open::refused;
+    unsigned char head[4];
+    FILE *fp = image->fp;
+    struct stat st;
+    std::uint64_t file_size =
+        fstat(fileno(fp), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (pdf_read_bytes(head, 4, fp) == 4 && tiff_signature(head)) {
+        Walk walk = walk_directories(fp, index < 0 ? 0 : index);
+        if (index < 0 || walk.directory < 0) {
+            if (walk.pages > 0 && index >= walk.pages)
+                pdf_refuse("TIFF file %s has %d pages, no page %d", name, walk.pages, index + 1);
+        } else {
+            image->pictures = walk.pages;
+            TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+            if (options == nullptr) {
+                result = Open::out_of_memory;
+            } else {
+                TIFFOpenOptionsSetMaxSingleMemAlloc(options, max_single_allocation);
+                TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, file);
+                TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, file);
+                std::rewind(fp);
+                file->tif = TIFFClientOpenExt(name, "rmO", file, read_proc, write_proc, seek_proc,
+                                              close_proc, size_proc, map_proc, unmap_proc, options);
+                TIFFOpenOptionsFree(options);
+                if (file->tif != nullptr &&
+                    (walk.directory == 0 ||
+                     TIFFSetDirectory(file->tif, static_cast<tdir_t>(walk.directory)) == 1))
+                    result = describe(file, file_size);
+            }
+        }
+    }
+    if (result == Open::refused && (file->read_error || std::ferror(fp) != 0))
+        result = Open::read_error;
+    if (result != Open::accepted) {
+        if (pdf != nullptr && result == Open::read_error)
+            pdf_error(pdf, PDF_FATAL_ERROR, "Read error on TIFF file %s", name);
+        if (pdf != nullptr && result == Open::out_of_memory)
+            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for TIFF file %s", name);
+        pdf_tiff_close(pdf, image);
+        return nullptr;
+    }
+    file->damaged = false;
+    return image;
+}
+
+PDF_image *PDF_open_TIFF(PDF *pdf, const char *filename)
+{
+    return PDF_open_TIFF_page(pdf, filename, 0);
+}
