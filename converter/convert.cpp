@@ -24,11 +24,28 @@ namespace snapleaf {
 using namespace std::string_view_literals;
 
 const ImageFormat image_formats[] = {
+    // ISO media files by their file type box's major brand.
+    {"AVIF", {"ftypavif"sv, "ftypavis"sv}, PDF_open_HEIF, false, nullptr, false, 4},
     {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false, nullptr, true, 0},
+    {"HEIC",
+     {"ftypheic"sv, "ftypheix"sv, "ftypmif1"sv, "ftypmsf1"sv},
+     PDF_open_HEIF,
+     false,
+     nullptr,
+     false,
+     4},
     // The JPEG reader finds a start of image after up to 768 other bytes (a
     // MacBinary header, say), as it always has: files that no signature
     // names go to it, and it refuses what is no JPEG file.
     {"JPEG", {"\xFF\xD8"sv}, PDF_open_JPEG, true, nullptr, false, 0},
+    // A JP2 file's signature box, or a bare codestream's SOC and SIZ.
+    {"JPEG 2000",
+     {"\0\0\0\x0CjP  \r\n\x87\n"sv, "\xFF\x4F\xFF\x51"sv},
+     PDF_open_JPX,
+     false,
+     nullptr,
+     false,
+     0},
     {"PNG", {"\x89PNG\r\n\x1a\n"sv}, PDF_open_PNG, false, nullptr, false, 0},
     // Classic and big TIFF, in either byte order.
     {"TIFF",

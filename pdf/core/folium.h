@@ -704,6 +704,32 @@ FOLIUM_API PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int ind
 FOLIUM_API PDF_image *PDF_open_WebP(PDF *pdf, const char *filename);
 FOLIUM_API PDF_image *PDF_open_WebP_frame(PDF *pdf, const char *filename, int index);
 
+/* Opens the primary image of a HEIF file: HEIC (HEVC) and AVIF (AV1), as
+   libheif decodes them. The picture is decoded and re-deflated, 8 bits per
+   sample, or 16 for deeper files (PDF 1.5), exactly the decoder's samples;
+   an alpha channel becomes a soft mask, an ICC profile of RGB /ICCBased.
+   The record holds the stored picture, and `orientation` says how the
+   file's rotation and mirroring (irot, imir) turn it upright, as EXIF's
+   would; a file that crops (clap) is given upright and cropped, with
+   orientation 1. The file's structure is read at open, the picture decoded
+   when it is first written and held (at most 512 MB) until
+   PDF_close_image. Reports and `pdf` as for PDF_open_WebP. */
+FOLIUM_API PDF_image *PDF_open_HEIF(PDF *pdf, const char *filename);
+
+/* Opens a JPEG 2000 file: a JP2 file or a bare codestream, carried
+   unchanged behind /JPXDecode (PDF 1.5) from its start to the end of its
+   codestream. Nothing is decoded: the size, the components and their depth
+   come from the JP2 header box and the codestream's size segment, the
+   colour space from the JP2 colour specification: sRGB and greyscale as
+   DeviceRGB and DeviceGray, sYCC as the data's own (`own_colour_space`),
+   an ICC profile as /ICCBased; a bare codestream of one or three
+   components is grey or RGB. Refused (null, PDF_image_refusal says why):
+   headers that cannot be read or contradict the codestream, boxes whose
+   lengths are wrong, other colour spaces, palettes, opacity channels,
+   signed or deeper than 16-bit components. Reports and `pdf` as for
+   PDF_open_PNG; the name is not copied. */
+FOLIUM_API PDF_image *PDF_open_JPX(PDF *pdf, const char *filename);
+
 /* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
    thread refused its file, in words for the file's user (what the file
    is, what of it PDF cannot carry, where it is damaged); null when that

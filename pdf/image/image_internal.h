@@ -49,6 +49,8 @@ bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, 
 void pdf_jpeg_close(PDF *pdf, PDF_image *image);
 void pdf_tiff_close(PDF *pdf, PDF_image *image);
 void pdf_webp_close(PDF *pdf, PDF_image *image);
+void pdf_heif_close(PDF *pdf, PDF_image *image);
+void pdf_jpx_close(PDF *pdf, PDF_image *image);
 
 void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src);
 int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src);
