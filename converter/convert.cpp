@@ -26,7 +26,7 @@ using namespace std::string_view_literals;
 const ImageFormat image_formats[] = {
     // ISO media files by their file type box's major brand.
     {"AVIF", {"ftypavif"sv, "ftypavis"sv}, PDF_open_HEIF, false, nullptr, false, 4},
-    {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false, nullptr, true, 0},
+    {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false, PDF_open_GIF_frame, true, 0},
     {"HEIC",
      {"ftypheic"sv, "ftypheix"sv, "ftypmif1"sv, "ftypmsf1"sv},
      PDF_open_HEIF,
@@ -211,7 +211,7 @@ Survey survey_inputs(const Options &options)
         // Every later page counts: one of them may need more.
         int taken = 1;
         for (int k = 1; k < pages; ++k) {
-            PDF_image *picture = open_picture(format, nullptr, name, k);
+            PDF_image *picture = open_picture(format, nullptr, name, k, pages);
             if (picture == nullptr)
                 continue;
             ++taken;
@@ -382,7 +382,7 @@ int convert(const Options &options, Output &out, long long creation_time)
         const ImageFormat &reader = format != nullptr ? *format : identify(name);
         int count = format != nullptr ? survey.pages_of[at] : 1;
         for (int k = 0; k < count && PDF_status(pdf) == 0; ++k) {
-            PDF_image *image = open_picture(reader, pdf, name, k);
+            PDF_image *image = open_picture(reader, pdf, name, k, count);
             if (image == nullptr) {
                 say_skipped(count > 1 ? picture_label(name, k, count).c_str() : name);
                 continue;

@@ -19,9 +19,9 @@ int pages_of(const ImageFormat &format, const PDF_image &first, bool all_frames)
     return pictures;
 }
 
-PDF_image *open_picture(const ImageFormat &format, PDF *pdf, const char *name, int index)
+PDF_image *open_picture(const ImageFormat &format, PDF *pdf, const char *name, int index, int pages)
 {
-    if (index == 0 || format.open_picture == nullptr)
+    if (pages <= 1 || format.open_picture == nullptr)
         return format.open(pdf, name);
     return format.open_picture(pdf, name, index);
 }

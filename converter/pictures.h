@@ -16,9 +16,11 @@ struct ImageFormat;
 // its first.
 int pages_of(const ImageFormat &format, const PDF_image &first, bool all_frames);
 
-// Opens picture `index` of the file (0: the first, as the format's reader
-// opens it).
-PDF_image *open_picture(const ImageFormat &format, PDF *pdf, const char *name, int index);
+// Opens picture `index` of the file's `pages`: a file of one page as the
+// format's reader opens it, every picture of one of several alike (the
+// frames of an animation composited the same way, the first too).
+PDF_image *open_picture(const ImageFormat &format, PDF *pdf, const char *name, int index,
+                        int pages);
 
 // The bookmark and caption of page `index` of the `count` pages of file
 // `name`: the name itself for a file of one page, else "name (k)", k from 1.

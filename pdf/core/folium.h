@@ -660,6 +660,18 @@ FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
    and `pdf` as for PDF_open_PNG. */
 FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
+/* Opens frame `index` (0 for the first) of a GIF file as a viewer shows it
+   at that frame: the frames before it composited on a transparent canvas
+   with their disposal (kept, cleared to transparent, or the canvas before
+   them restored), each frame's transparent index leaving what is under
+   it. The canvas is the logical screen, grown to hold every frame, so all
+   frames of a file are of one size; its colours are written as RGB with a
+   soft mask (PDF 1.4), decoded when the image is first written and held
+   (at most 512 MB) until PDF_close_image. PDF_open_GIF's `pictures` tells
+   how many frames there are. Reports and `pdf` as for PDF_open_GIF; a
+   frame past the last is refused. */
+FOLIUM_API PDF_image *PDF_open_GIF_frame(PDF *pdf, const char *filename, int index);
+
 /* Opens page `index` (0 for the first) of a TIFF file; PDF_open_TIFF opens
    the first. The pages are the file's images in the order of its
    directories, reduced-resolution copies (thumbnails) and transparency

@@ -195,8 +195,11 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
     if (usable)
         usable = gif->Image.Width > 0 && gif->Image.Height > 0 &&
                  (gif->Image.ColorMap != nullptr || gif->SColorMap != nullptr);
-    if (usable)
+    if (usable) {
         describe(file, gif, transparent);
+        // The frames after it, counted for the caller.
+        image->pictures = pdf_gif_count_frames(gif, 1, nullptr, nullptr);
+    }
     int close_error = 0;
     if (gif != nullptr)
         DGifCloseFile(gif, &close_error);

@@ -56,7 +56,8 @@ bool pdf_image_from_reader(const PDF_image *image)
 {
     auto close = image->close;
     return close == pdf_close_image_file || close == pdf_jpeg_close || close == pdf_tiff_close ||
-           close == pdf_webp_close || close == pdf_heif_close || close == pdf_jpx_close;
+           close == pdf_webp_close || close == pdf_heif_close || close == pdf_jpx_close ||
+           close == pdf_gif_frame_close;
 }
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)

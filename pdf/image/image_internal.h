@@ -51,6 +51,14 @@ void pdf_tiff_close(PDF *pdf, PDF_image *image);
 void pdf_webp_close(PDF *pdf, PDF_image *image);
 void pdf_heif_close(PDF *pdf, PDF_image *image);
 void pdf_jpx_close(PDF *pdf, PDF_image *image);
+void pdf_gif_frame_close(PDF *pdf, PDF_image *image);
+
+// Counts the frames of a GIF file from the one just described (`counted`
+// so far), passing over their data; `right` and `bottom`, when given, grow
+// to the frames' extent. Stops at the trailer or where the file is damaged.
+struct GifFileType;
+int pdf_gif_count_frames(GifFileType *gif, int counted, std::uint32_t *right,
+                         std::uint32_t *bottom);
 
 void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src);
 int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src);
