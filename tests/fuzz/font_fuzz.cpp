@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// font_fuzz.cpp - fuzz target: metrics loading, font selection and the font writer on a fuzzed AFM file and font program.
+// font_fuzz.cpp - fuzz target: metrics loading, font selection and the font writer on a fuzzed AFM
+// file and font program.
 #include "fuzz_support.h"
 
 #include "folium.h"
