@@ -742,9 +742,9 @@ FOLIUM_API PDF_image *PDF_open_HEIF(PDF *pdf, const char *filename);
    PDF_open_PNG; the name is not copied. */
 FOLIUM_API PDF_image *PDF_open_JPX(PDF *pdf, const char *filename);
 
-/* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
-   thread refused its file, in words for the file's user (what the file
-   is, what of it PDF cannot carry, where it is damaged); null when that
+/* Why the last open of a reader (PDF_open_JPEG, PDF_open_PNG, PDF_open_GIF,
+   PDF_open_TIFF and the others above) of the calling thread refused its file, in words for the
+   file's user (what the file is, what of it PDF cannot carry, where it is damaged); null when that
    open returned an image, or failed for a reason it reported itself (a
    file that cannot be opened or read, no memory), or gave no reason. The
    text stays valid until the calling thread's next open. */
@@ -764,7 +764,7 @@ FOLIUM_API void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, dou
 FOLIUM_API void PDF_close_image(PDF *pdf, PDF_image *image);
 /* The least minor version of PDF 1.x that writing `image` needs: 1, or
    more for Flate data (2), an ICC profile or a colour-key mask (3), a soft
-   mask (4), 16 bits per component (5), or what its data need
+   mask (4), 16 bits per component or JPEG 2000 data (5), or what its data need
    (data_minor_version). A caller that knows its images before it opens
    the document sets PDF_info's minor_version to the highest of these. */
 FOLIUM_API int PDF_image_minor_version(const PDF_image *image);

@@ -305,8 +305,8 @@ int orientation_of(const Transforms &t)
 }
 
 // The top-level 'meta' box, read from the file; null when there is none
-// that can be read.
-unsigned char *read_meta(FILE *fp, std::size_t *size)
+// that can be read, or memory runs out (`no_memory` set).
+unsigned char *read_meta(FILE *fp, std::size_t *size, bool *no_memory)
 {
     pdf_rewind_input(fp, 0);
     std::uint64_t at = 0;
@@ -330,8 +330,10 @@ unsigned char *read_meta(FILE *fp, std::size_t *size)
                 return nullptr;
             auto *data = static_cast<unsigned char *>(
                 PDF_malloc(static_cast<std::size_t>(payload > 0 ? payload : 1), "PDF_open_HEIF"));
-            if (data == nullptr)
+            if (data == nullptr) {
+                *no_memory = true;
                 return nullptr;
+            }
             if (pdf_read_bytes(data, static_cast<std::size_t>(payload), fp) != payload) {
                 PDF_free(data);
                 return nullptr;
@@ -462,7 +464,10 @@ Open describe(heif_file *file)
     // record's orientation, so that a caller may keep it as stored; a
     // clean aperture (a crop) has libheif apply everything.
     std::size_t meta_size = 0;
-    unsigned char *meta = read_meta(fp, &meta_size);
+    bool no_memory = false;
+    unsigned char *meta = read_meta(fp, &meta_size, &no_memory);
+    if (no_memory)
+        return Open::out_of_memory;
     Transforms t = meta != nullptr ? read_transforms(meta, meta_size) : Transforms{};
     PDF_free(meta);
     int ispe_width = heif_image_handle_get_ispe_width(handle);

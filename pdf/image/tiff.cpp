@@ -98,6 +98,7 @@ struct Walk {
     int directories = 0;
     int pages = 0;
     int directory = -1;
+    bool out_of_memory = false;
 };
 
 class Bytes {
@@ -158,8 +159,10 @@ Walk walk_directories(FILE *fp, int wanted)
         if (walk.directories == capacity) {
             auto *more = static_cast<std::uint64_t *>(PDF_malloc(
                 sizeof(std::uint64_t) * 2 * static_cast<std::size_t>(capacity), "pdf_tiff_walk"));
-            if (more == nullptr)
+            if (more == nullptr) {
+                walk.out_of_memory = true;
                 break;
+            }
             std::memcpy(more, visited, sizeof(std::uint64_t) * static_cast<std::size_t>(capacity));
             if (visited != seen)
                 PDF_free(visited);
@@ -868,6 +871,31 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
         }
     }
     take_profile(file);
+    // Uncompressed and PackBits data hold at most a known number of
+    // samples per byte: a page that claims far more than its strips can
+    // hold (a few bytes that say a million by a million pixels) is refused
+    // rather than drawn as an ocean of blank rows.
+    if (file->compression == COMPRESSION_NONE || file->compression == COMPRESSION_PACKBITS) {
+        std::uint64_t stored = 0;
+        std::uint32_t strips = TIFFNumberOfStrips(tif);
+        if (strips > height)
+            strips = height; // a strip holds at least a row
+        for (std::uint32_t s = 0; s < strips && stored < file_size; ++s) {
+            int err = 0;
+            std::uint64_t count = TIFFGetStrileByteCountWithErr(tif, s, &err);
+            stored += err == 0 && count < file_size ? count : file_size;
+        }
+        if (stored > file_size)
+            stored = file_size;
+        std::uint64_t needed =
+            (static_cast<std::uint64_t>(width) * file->samples * file->bits + 7) / 8 * height;
+        std::uint64_t ratio = file->compression == COMPRESSION_PACKBITS ? 64 : 1;
+        if (stored * ratio < needed / 2) {
+            pdf_refuse("TIFF file %s claims %u by %u pixels, far more than its data hold", name,
+                       width, height);
+            return Open::refused;
+        }
+    }
     // Pages read by bands (tiles, planes apart, the RGBA conversion) hold
     // one band decoded; one band of a whole large page is refused.
     std::uint64_t band = pdf_tiff_band_bytes(file);
@@ -944,7 +972,9 @@ PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index)
         fstat(fileno(fp), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     if (pdf_read_bytes(head, 4, fp) == 4 && tiff_signature(head)) {
         Walk walk = walk_directories(fp, index < 0 ? 0 : index);
-        if (index < 0 || walk.directory < 0) {
+        if (walk.out_of_memory) {
+            result = Open::out_of_memory;
+        } else if (index < 0 || walk.directory < 0) {
             if (walk.pages > 0 && index >= walk.pages)
                 pdf_refuse("TIFF file %s has %d pages, no page %d", name, walk.pages, index + 1);
         } else {

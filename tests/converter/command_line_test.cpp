@@ -420,7 +420,7 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         }
         formats += name;
     }
-    EXPECT_NE(formats.find("GIF/JPEG"), std::string::npos);
+    EXPECT_EQ(formats, "AVIF/GIF/HEIC/JPEG/JPEG 2000/PNG/TIFF/WebP");
     EXPECT_EQ(lines[0], "snapleaf - Convert " + formats + " images to PDF.");
     EXPECT_EQ(lines[1], "usage: snapleaf [options] imagefile(s)");
     EXPECT_EQ(lines[2], "Available options:");
