@@ -589,9 +589,10 @@ bool plan_carry(pdf_tiff_file *file, std::uint64_t file_size)
             return false;
         if (file->bits == 16 && !TIFFIsBigEndian(tif))
             return false;
+        // Horizontal differencing is carried for 8-bit samples only:
+        // poppler undoes it wrongly for 16-bit ones.
         std::uint16_t predictor = field16(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
-        if (predictor != PREDICTOR_NONE &&
-            (predictor != PREDICTOR_HORIZONTAL || (file->bits != 8 && file->bits != 16)))
+        if (predictor != PREDICTOR_NONE && (predictor != PREDICTOR_HORIZONTAL || file->bits != 8))
             return false;
         if (file->compression == COMPRESSION_LZW) {
             // Data of the old, bit-reversed LZW variant start with a zero

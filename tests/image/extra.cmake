@@ -12,3 +12,7 @@ foreach(test ${image_tests})
     target_compile_definitions(image_${stem} PRIVATE IMAGE_PAGES_PATH="$<TARGET_FILE:image_pages>")
     target_link_libraries(image_${stem} PRIVATE ZLIB::ZLIB)
 endforeach()
+# The TIFF tests read strip offsets with libtiff; the HEIF tests make a
+# rotated HEIC file with libheif's encoder.
+target_link_libraries(image_tiff_test PRIVATE PkgConfig::folium_tiff)
+target_link_libraries(image_heif_test PRIVATE PkgConfig::folium_heif)
