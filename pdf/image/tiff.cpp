@@ -287,7 +287,50 @@ struct JpegHeader {
     int vmax = 1;
     int scan_components = 0;
     bool restart = false; // a DRI segment
+    // The tables the frame and the scan use, and those the header defines:
+    // bit n of `quantization` for table n, of `huffman` for class * 4 + n.
+    unsigned used_quantization = 0;
+    unsigned used_huffman = 0;
+    unsigned defined_quantization = 0;
+    unsigned defined_huffman = 0;
 };
+
+// Notes the tables that a DQT or DHT segment's data (`n` bytes) define.
+void note_tables(int marker, const unsigned char *d, std::size_t n, JpegHeader &h)
+{
+    std::size_t at = 0;
+    while (at < n) {
+        if (marker == 0xDB) {
+            std::size_t size = (d[at] >> 4) != 0 ? 128 : 64;
+            h.defined_quantization |= 1u << (d[at] & 3);
+            at += 1 + size;
+        } else {
+            if (n - at < 17)
+                return;
+            std::size_t symbols = 0;
+            for (int i = 1; i <= 16; ++i)
+                symbols += d[at + static_cast<std::size_t>(i)];
+            h.defined_huffman |= 1u << (((d[at] >> 4) & 1) * 4 + (d[at] & 3));
+            at += 17 + symbols;
+        }
+    }
+}
+
+// The tables of a JPEGTables tag: a start of image, DQT and DHT segments,
+// an end of image.
+void note_table_segments(const unsigned char *p, std::size_t n, JpegHeader &h)
+{
+    std::size_t at = 2;
+    while (at + 4 <= n && p[at] == 0xFF) {
+        int marker = p[at + 1];
+        std::size_t length = (static_cast<std::size_t>(p[at + 2]) << 8) | p[at + 3];
+        if (length < 2 || at + 2 + length > n)
+            return;
+        if (marker == 0xDB || marker == 0xC4)
+            note_tables(marker, p + at + 4, length - 2, h);
+        at += 2 + length;
+    }
+}
 
 // Walks the segments of the header at `p` (n bytes), which must begin
 // with a start of image: up to and including the scan header.
@@ -321,6 +364,7 @@ bool parse_jpeg_header(const unsigned char *p, std::size_t n, JpegHeader &h)
                 return false;
             for (int c = 0; c < h.components; ++c) {
                 h.sampling[c] = s[6 + 3 * c + 1];
+                h.used_quantization |= 1u << (s[6 + 3 * c + 2] & 3);
                 int hs = h.sampling[c] >> 4, vs = h.sampling[c] & 15;
                 if (hs < 1 || hs > 4 || vs < 1 || vs > 4)
                     return false;
@@ -333,10 +377,19 @@ bool parse_jpeg_header(const unsigned char *p, std::size_t n, JpegHeader &h)
             return false; // progressive, lossless, arithmetic: not joined, not carried
         } else if (marker == 0xDD) {
             h.restart = true;
+        } else if (marker == 0xDB || marker == 0xC4) {
+            note_tables(marker, s, length - 2, h);
         } else if (marker == 0xDA) {
             if (!frame || length < 3)
                 return false;
             h.scan_components = s[0];
+            if (length < 6 + 2 * static_cast<std::size_t>(h.scan_components))
+                return false;
+            for (int c = 0; c < h.scan_components; ++c) {
+                unsigned tables = s[1 + 2 * c + 1];
+                h.used_huffman |= 1u << (tables >> 4 & 3);  // DC: class 0
+                h.used_huffman |= 1u << (4 + (tables & 3)); // AC: class 1
+            }
             h.length = at + 2 + length;
             return true;
         } else if (marker == 0xD9) {
@@ -390,6 +443,8 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
     FILE *fp = file->image.fp;
     JpegHeader first;
     bool joinable = true;
+    // The first strip's header, to which the others are held.
+    unsigned char first_header[4096];
     for (std::uint32_t s = 0; s < strips && joinable; ++s) {
         std::uint64_t offset = 0, length = 0;
         if (!whole_strip(file, s, file_size, &offset, &length) || length < 8) {
@@ -409,6 +464,16 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
         std::uint32_t strip_rows = s + 1 < strips ? rows : file->height - rows * (strips - 1);
         if (s == 0) {
             first = h;
+            // Every table the frame and scan use is defined, by the tag or
+            // the strip itself; the tag's count first.
+            if (tables_length != 0)
+                note_table_segments(tables, tables_length, first);
+            if ((first.used_quantization & ~first.defined_quantization) != 0 ||
+                (first.used_huffman & ~first.defined_huffman) != 0) {
+                joinable = false;
+                break;
+            }
+            std::memcpy(first_header, buffer, h.length < sizeof first_header ? h.length : 0);
             // The frame the DCT filter decodes: the page's columns, its
             // samples, and at least the strip's rows.
             joinable = h.columns == file->width && h.components == file->samples &&
@@ -496,10 +561,16 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
                 }
             }
         } else {
-            joinable = h.columns == first.columns && h.components == first.components &&
-                       h.lines >= strip_rows && h.scan_components == first.scan_components &&
-                       !h.restart &&
-                       std::memcmp(h.sampling, first.sampling, sizeof h.sampling) == 0;
+            // The other strips' headers must be the first one's (their
+            // tables and scan are then the joined stream's), but for the
+            // frame's rows.
+            joinable = h.length == first.length && h.frame_at == first.frame_at &&
+                       h.length <= sizeof first_header && h.lines >= strip_rows;
+            for (std::size_t i = 0; joinable && i < h.length; ++i) {
+                bool height = i == h.frame_at + 5 || i == h.frame_at + 6;
+                if (!height && buffer[i] != first_header[i])
+                    joinable = false;
+            }
         }
         data[2 * s] = offset + h.length;
         data[2 * s + 1] = length - h.length - 2;

@@ -116,8 +116,9 @@ inline void expect_cuts_handled(const std::string &bytes, std::size_t step,
         EXPECT_LE(r.level, PDF_WARNING) << r.message;
     EXPECT_GT(pages, 0);
     EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
-    folium_test::CommandResult drawn = folium_test::run(
-        {"mutool", "draw", "-q", "-r", "9", "-o", folium_test::temp_path("cut-%d.pnm"), doc.path()});
+    folium_test::CommandResult drawn =
+        folium_test::run({"mutool", "draw", "-q", "-r", "9", "-o",
+                          folium_test::temp_path("cut-%d.pnm"), doc.path()});
     EXPECT_EQ(drawn.status, 0) << drawn.err;
     drawn = folium_test::run({"pdftoppm", "-r", "9", doc.path(), folium_test::temp_path("cut")});
     EXPECT_EQ(drawn.status, 0) << drawn.err;
