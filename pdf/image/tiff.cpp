@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -589,8 +590,124 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
 
 // ---- the carrying decision ---------------------------------------------------
 
+// Whether a strip of LZW or Deflate data decodes whole to at least
+// `expected` bytes, read from the file in pieces: data that a reader
+// would stop in are decoded here instead, and drawn as far as they go.
+// LZW is followed by its codes and the lengths of their strings alone,
+// as TIFF writes it: 9 to 12 bits, most significant first, the width
+// growing one code early.
+bool decodes_whole(FILE *fp, std::uint64_t offset, std::uint64_t length, bool lzw,
+                   std::uint64_t expected, bool *no_memory)
+{
+    pdf_rewind_input(fp, 0);
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        fseeko(fp, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return false;
+    unsigned char in[16384];
+    std::uint64_t produced = 0;
+    bool ended = false;
+    z_stream z{};
+    unsigned char *out = nullptr;
+    // LZW: the strings' lengths by code.
+    std::uint16_t *lengths = nullptr;
+    if (lzw) {
+        lengths = static_cast<std::uint16_t *>(
+            PDF_malloc(4096 * sizeof(std::uint16_t), "pdf_tiff_check"));
+        if (lengths == nullptr) {
+            *no_memory = true;
+            return false;
+        }
+    } else {
+        out = static_cast<unsigned char *>(PDF_malloc(65536, "pdf_tiff_check"));
+        z.zalloc = pdf_zalloc;
+        z.zfree = pdf_zfree;
+        z.opaque = const_cast<char *>("pdf_tiff_check");
+        if (out == nullptr || inflateInit(&z) != Z_OK) {
+            PDF_free(out);
+            *no_memory = true;
+            return false;
+        }
+    }
+    unsigned next = 258, width = 9;
+    int previous = -1;
+    std::uint32_t bits = 0;
+    int have = 0;
+    bool broken = false;
+    while (length > 0 && !ended && !broken) {
+        std::size_t want = length < sizeof in ? static_cast<std::size_t>(length) : sizeof in;
+        std::size_t got = pdf_read_bytes(in, want, fp);
+        if (got < want)
+            broken = true;
+        length -= got;
+        if (!lzw) {
+            z.next_in = in;
+            z.avail_in = static_cast<uInt>(got);
+            while (z.avail_in > 0 && !ended) {
+                z.next_out = out;
+                z.avail_out = 65536;
+                int status = inflate(&z, Z_NO_FLUSH);
+                produced += 65536 - z.avail_out;
+                if (status == Z_STREAM_END)
+                    ended = true;
+                else if (status != Z_OK) {
+                    *no_memory = status == Z_MEM_ERROR;
+                    broken = true;
+                    break;
+                }
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < got && !ended && !broken; ++i) {
+            bits = (bits << 8) | in[i];
+            have += 8;
+            while (have >= static_cast<int>(width) && !ended) {
+                unsigned code = (bits >> (have - static_cast<int>(width))) & ((1u << width) - 1);
+                have -= static_cast<int>(width);
+                if (code == 256) { // clear
+                    next = 258;
+                    width = 9;
+                    previous = -1;
+                    continue;
+                }
+                if (code == 257) { // end of information
+                    ended = true;
+                    break;
+                }
+                unsigned string;
+                if (code < 256) {
+                    string = 1;
+                } else if (code < next) {
+                    string = lengths[code];
+                } else if (code == next && previous >= 0) {
+                    string = (previous < 256 ? 1u : lengths[previous]) + 1u;
+                } else {
+                    broken = true;
+                    break;
+                }
+                produced += string;
+                if (previous >= 0 && next < 4096) {
+                    lengths[next] =
+                        static_cast<std::uint16_t>((previous < 256 ? 1u : lengths[previous]) + 1u);
+                    ++next;
+                }
+                previous = static_cast<int>(code);
+                if (next + 1 >= (1u << width) && width < 12)
+                    ++width;
+            }
+        }
+    }
+    if (lzw)
+        PDF_free(lengths);
+    else {
+        inflateEnd(&z);
+        PDF_free(out);
+    }
+    // A Deflate stream must end; an LZW one may simply stop with its data.
+    return !broken && (ended || lzw) && produced >= expected;
+}
+
 // One strip of CCITT, LZW or Deflate data that PDF's filter reads as it is.
-bool plan_carry(pdf_tiff_file *file, std::uint64_t file_size)
+bool plan_carry(pdf_tiff_file *file, std::uint64_t file_size, bool *no_memory)
 {
     TIFF *tif = file->tif;
     PDF_image *image = &file->image;
@@ -688,6 +805,18 @@ bool plan_carry(pdf_tiff_file *file, std::uint64_t file_size)
     }
     default:
         return false;
+    }
+    if (image->filter == PDF_FILTER_LZW || image->filter == PDF_FILTER_FLATE) {
+        std::uint64_t expected =
+            (static_cast<std::uint64_t>(file->width) * file->samples * file->bits + 7) / 8 *
+            file->height;
+        if (!decodes_whole(image->fp, offset, length, image->filter == PDF_FILTER_LZW, expected,
+                           no_memory)) {
+            // Decoded instead, as far as the data go.
+            image->filter = PDF_FILTER_NONE;
+            image->parms = PDF_decode_parms{};
+            return false;
+        }
     }
     file->data_offset = offset;
     file->data_length = length;
@@ -905,8 +1034,12 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
                 image->filter = PDF_FILTER_DCT;
                 image->bpc = 8;
             }
-        } else if (file->alpha_sample < 0 && plan_carry(file, file_size)) {
-            file->mode = pdf_tiff_mode::carry;
+        } else if (file->alpha_sample < 0) {
+            bool no_memory = false;
+            if (plan_carry(file, file_size, &no_memory))
+                file->mode = pdf_tiff_mode::carry;
+            if (no_memory)
+                return Open::out_of_memory;
         }
         if (file->mode == pdf_tiff_mode::decode) {
             image->filter = PDF_FILTER_FLATE;

@@ -185,7 +185,7 @@ Open describe(webp_file *file, const unsigned char *data, std::size_t size)
     }
     std::uint64_t held = pdf_held_bytes(width, height, channels, 1);
     if (result != Open::accepted) {
-    } else if (width == 0 || height == 0 || frames == 0) {
+    } else if (width == 0 || height == 0 || frames == 0 || width > 1000000 || height > 1000000) {
         pdf_refuse("WebP file %s holds no picture", name);
         result = Open::refused;
     } else if (held > pdf_held_limit) {
