@@ -41,14 +41,16 @@ inline image_test::Pixmap reference(const std::string &path)
     return reader_test::reference(path);
 }
 
-// The reference decoder's output (`decode` writes a PNG from the file:
-// "dwebp IN -o OUT", say) composited over white.
-inline image_test::Pixmap decoded_by(const std::string &dir, const std::string &decode,
+// The reference decoder's output composited over white: `decode` is its
+// command, in which IN stands for the file and OUT for the PNG it writes
+// ("dwebp -quiet IN -o OUT", say).
+inline image_test::Pixmap decoded_by(const std::string &dir, std::string decode,
                                      const std::string &file)
 {
     std::string png = dir + "/" + file + ".reference.png";
-    folium_test::CommandResult r =
-        folium_test::run({"sh", "-c", decode + " '" + file + "' '" + png + "'"}, dir);
+    decode.replace(decode.find("IN"), 2, "'" + file + "'");
+    decode.replace(decode.find("OUT"), 3, "'" + png + "'");
+    folium_test::CommandResult r = folium_test::run({"sh", "-c", decode}, dir);
     EXPECT_EQ(r.status, 0) << decode << "\n" << r.err;
     return reader_test::reference(png);
 }
