@@ -24,8 +24,8 @@ void walk_tree(const AFM_font_info *info, int flags, int result)
     if (g != nullptr) {
         size_t total = text_length(g->afm_version) + text_length(g->font_name) +
                        text_length(g->full_name) + text_length(g->family_name) +
-                       text_length(g->weight) + text_length(g->version) +
-                       text_length(g->notice) + text_length(g->encoding_scheme);
+                       text_length(g->weight) + text_length(g->version) + text_length(g->notice) +
+                       text_length(g->encoding_scheme);
         FUZZ_CHECK(total < 16 * AFM_TOKEN_BUFFER_SIZE);
         FUZZ_CHECK(g->is_fixed_pitch == 0 || g->is_fixed_pitch == 1);
     }
@@ -46,8 +46,7 @@ void walk_tree(const AFM_font_info *info, int flags, int result)
     if (info->kern_pairs != nullptr) {
         FUZZ_CHECK((flags & AFM_PAIR_KERNING) != 0);
         for (int i = 0; i < info->kern_pair_count; ++i)
-            seen += text_length(info->kern_pairs[i].name1) +
-                    text_length(info->kern_pairs[i].name2);
+            seen += text_length(info->kern_pairs[i].name1) + text_length(info->kern_pairs[i].name2);
     }
     if (info->track_kerns != nullptr) {
         FUZZ_CHECK((flags & AFM_TRACK_KERNING) != 0);

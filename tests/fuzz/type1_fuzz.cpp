@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// type1_fuzz.cpp - fuzz target: the Type 1 font source on any file, alone and as the font-file stream in both modes.
+// type1_fuzz.cpp - fuzz target: the Type 1 font source on any file, alone and as a font stream.
 #include "fuzz_support.h"
 
 #include "font/font_internal.h"
