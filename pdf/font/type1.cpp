@@ -219,7 +219,7 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
 // (hexadecimal digits in ASCII mode).
 void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1)
 {
-    int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? PDF_CODING_ASCIIHEX : PDF_CODING_RAW);
+    int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? CODING_ASCIIHEX : CODING_RAW);
     pdf_stream file;
     if (pdf_stream_begin(pdf, &file, fontfile_id, coding, 3) == 0)
         return;
