@@ -359,14 +359,16 @@ static void later_document(void)
 
 int main(int argc, char **argv)
 {
+    struct stat st;
     size_t i;
     if (argc != 2) {
         fprintf(stderr, "usage: caller_contract folder\n");
         return 2;
     }
     folder = argv[1];
-    if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
-        perror(folder);
+    if ((mkdir(folder, 0777) != 0 && errno != EEXIST) || stat(folder, &st) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "caller_contract: %s is no folder\n", folder);
         return 2;
     }
     for (i = 0; i < sizeof ramp_samples; ++i)

@@ -6,5 +6,5 @@ target_link_libraries(caller_contract PRIVATE folium)
 target_compile_options(caller_contract PRIVATE ${folium_warnings} -pedantic)
 set_target_properties(caller_contract PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
 add_test(NAME core_caller_contract
-         COMMAND caller_contract ${CMAKE_CURRENT_BINARY_DIR}/caller_contract)
+         COMMAND caller_contract ${CMAKE_CURRENT_BINARY_DIR}/caller_contract_files)
 set_tests_properties(core_caller_contract PROPERTIES TIMEOUT 120)
