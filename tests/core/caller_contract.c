@@ -240,7 +240,7 @@ static int finished(const char *path)
 static void check_reports(const struct fault *f, const struct reports *got, PDF *pdf)
 {
     int i, expected = 0;
-    char message[1200], what[1600];
+    char message[1200], what[2048];
     while (expected < 4 && f->expected[expected].message != NULL)
         expected++;
     if (got->count != expected) {
