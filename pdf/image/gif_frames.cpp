@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // gif_frames.cpp - the frames of an animated GIF file, each composited as a viewer shows it.
-#include "image_internal.h"
+#include "gif_internal.h"
 
 #include <cstring>
 #include <gif_lib.h>

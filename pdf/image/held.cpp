@@ -92,8 +92,8 @@ void held_init(PDF *pdf, PDF_data_source *src)
     run->current = static_cast<unsigned char *>(PDF_malloc(run->out_bytes, "pdf_held_init"));
     run->previous = static_cast<unsigned char *>(PDF_malloc(run->out_bytes, "pdf_held_init"));
     run->out = static_cast<unsigned char *>(PDF_malloc(run->out_bytes + 1, "pdf_held_init"));
-    run->flate = pdf_flate_rows_begin(run->opacity ? PDF_FLATE_RUNS : PDF_FLATE_QUICK, chunk_size,
-                                      "pdf_held_init");
+    run->flate =
+        pdf_flate_rows_begin(run->opacity ? FLATE_RUNS : FLATE_QUICK, chunk_size, "pdf_held_init");
     if (run->current == nullptr || run->previous == nullptr || run->out == nullptr ||
         run->flate == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for image file %s", name);

@@ -53,13 +53,6 @@ void pdf_heif_close(PDF *pdf, PDF_image *image);
 void pdf_jpx_close(PDF *pdf, PDF_image *image);
 void pdf_gif_frame_close(PDF *pdf, PDF_image *image);
 
-// Counts the frames of a GIF file from the one just described (`counted`
-// so far), passing over their data; `right` and `bottom`, when given, grow
-// to the frames' extent. Stops at the trailer or where the file is damaged.
-struct GifFileType;
-int pdf_gif_count_frames(GifFileType *gif, int counted, std::uint32_t *right,
-                         std::uint32_t *bottom);
-
 void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src);
 int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src);
 void pdf_jpeg_source_terminate(PDF *pdf, PDF_data_source *src);
@@ -164,9 +157,9 @@ typedef bool (*pdf_next_row)(void *context, const unsigned char **row, std::size
 struct pdf_flate_rows;
 // How hard the deflater looks for repeats, by what the rows hold.
 enum pdf_flate_effort {
-    PDF_FLATE_RUNS,     // runs of one value (opacity): zlib's run-length matching
-    PDF_FLATE_QUICK,    // samples that repeat little (photographs, shadows)
-    PDF_FLATE_THOROUGH, // samples that repeat a lot (flat screenshots, indices)
+    FLATE_RUNS,     // runs of one value (opacity): zlib's run-length matching
+    FLATE_QUICK,    // samples that repeat little (photographs, shadows)
+    FLATE_THOROUGH, // samples that repeat a lot (flat screenshots, indices)
 };
 // Sets up a deflater with chunks of `chunk` bytes; null when memory runs
 // out (PDF_malloc has said so, under the name `caller`).

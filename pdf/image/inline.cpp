@@ -23,7 +23,7 @@ void PDF_place_inline_image(PDF *pdf, PDF_image *given, double x, double y, doub
                   image->filename != nullptr ? image->filename : "");
         return;
     }
-    int coding = pdf_ascii(pdf) ? PDF_CODING_ASCII85 : PDF_CODING_RAW;
+    int coding = pdf_ascii(pdf) ? CODING_ASCII85 : CODING_RAW;
 
     pdf->procset |= pdf_image_procset(image);
     pdf_end_text(pdf);

@@ -1030,18 +1030,18 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
             if (plan == Plan::out_of_memory)
                 return Open::out_of_memory;
             if (plan == Plan::carried) {
-                file->mode = pdf_tiff_mode::carry_jpeg;
+                file->mode = TIFF_CARRY_JPEG;
                 image->filter = PDF_FILTER_DCT;
                 image->bpc = 8;
             }
         } else if (file->alpha_sample < 0) {
             bool no_memory = false;
             if (plan_carry(file, file_size, &no_memory))
-                file->mode = pdf_tiff_mode::carry;
+                file->mode = TIFF_CARRY;
             if (no_memory)
                 return Open::out_of_memory;
         }
-        if (file->mode == pdf_tiff_mode::decode) {
+        if (file->mode == TIFF_DECODE) {
             image->filter = PDF_FILTER_FLATE;
             // Palette indices and bilevel samples gain nothing from a
             // predictor; photographs' neighbouring rows are alike.
@@ -1059,7 +1059,7 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
             pdf_refuse("TIFF file %s has samples PDF cannot show (%s)", name, why);
             return Open::refused;
         }
-        file->mode = pdf_tiff_mode::decode_rgba;
+        file->mode = TIFF_DECODE_RGBA;
         file->colours = 3;
         image->colorspace = PDF_DEVICE_RGB;
         image->components = 3;
@@ -1104,8 +1104,7 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
     // Pages read by bands (tiles, planes apart, the RGBA conversion) hold
     // one band decoded; one band of a whole large page is refused.
     std::uint64_t band = pdf_tiff_band_bytes(file);
-    if (file->mode != pdf_tiff_mode::carry && file->mode != pdf_tiff_mode::carry_jpeg &&
-        band > max_band) {
+    if (file->mode != TIFF_CARRY && file->mode != TIFF_CARRY_JPEG && band > max_band) {
         pdf_refuse(
             "TIFF file %s keeps its samples in blocks of %llu MB, more than the %llu MB this "
             "reader holds decoded",
@@ -1114,7 +1113,7 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
         return Open::refused;
     }
 
-    if (file->mode == pdf_tiff_mode::carry || file->mode == pdf_tiff_mode::carry_jpeg) {
+    if (file->mode == TIFF_CARRY || file->mode == TIFF_CARRY_JPEG) {
         image->src.init = pdf_tiff_carry_init;
         image->src.fill = pdf_tiff_carry_fill;
     } else {
@@ -1166,7 +1165,7 @@ PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index)
         return nullptr;
     auto *file = reinterpret_cast<pdf_tiff_file *>(image);
     image->close = pdf_tiff_close;
-    file->mode = pdf_tiff_mode::decode;
+    file->mode = TIFF_DECODE;
     file->alpha_sample = -1;
 
     Open result = Open::refused;

@@ -9,11 +9,11 @@
 #include <tiffio.h>
 
 // How a page's samples reach the image stream.
-enum class pdf_tiff_mode {
-    carry,       // one run of the file's bytes (CCITT, LZW or Deflate data), as they are
-    carry_jpeg,  // the JPEG strips joined into one JPEG stream behind /DCTDecode
-    decode,      // libtiff's decoded samples, row by row, re-deflated
-    decode_rgba, // libtiff's RGBA conversion (YCbCr, CIE L*a*b*, old-style JPEG), re-deflated
+enum pdf_tiff_mode {
+    TIFF_CARRY,       // one run of the file's bytes (CCITT, LZW or Deflate data), as they are
+    TIFF_CARRY_JPEG,  // the JPEG strips joined into one JPEG stream behind /DCTDecode
+    TIFF_DECODE,      // libtiff's decoded samples, row by row, re-deflated
+    TIFF_DECODE_RGBA, // libtiff's RGBA conversion (YCbCr, CIE L*a*b*, old-style JPEG), re-deflated
 };
 
 // The JPEG strips of a page, as one stream: a header made at open (the

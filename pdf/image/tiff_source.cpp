@@ -66,7 +66,7 @@ void pdf_tiff_carry_init(PDF *pdf, PDF_data_source *src)
         return;
     }
     run->file = file;
-    if (file->mode == pdf_tiff_mode::carry_jpeg) {
+    if (file->mode == TIFF_CARRY_JPEG) {
         run->piece = PIECE_HEADER;
     } else {
         run->piece = PIECE_DATA;
@@ -80,7 +80,7 @@ int pdf_tiff_carry_fill(PDF *pdf, PDF_data_source *src)
     if (run == nullptr)
         return 0;
     pdf_tiff_file *file = run->file;
-    bool jpeg = file->mode == pdf_tiff_mode::carry_jpeg;
+    bool jpeg = file->mode == TIFF_CARRY_JPEG;
     for (;;) {
         switch (run->piece) {
         case PIECE_HEADER:
@@ -227,7 +227,7 @@ unsigned char blank_byte(const decode_run *run)
     const pdf_tiff_file *file = run->file;
     if (run->opacity)
         return 0;
-    if (file->mode == pdf_tiff_mode::decode_rgba)
+    if (file->mode == TIFF_DECODE_RGBA)
         return 0xFF;
     switch (file->photometric) {
     case PHOTOMETRIC_MINISBLACK:
@@ -265,7 +265,7 @@ bool load_band(decode_run *run, std::uint32_t y)
     run->band_rows = rows;
     std::size_t band_plane = run->plane_row * run->band_height;
     bool ok = true;
-    if (file->mode == pdf_tiff_mode::decode_rgba) {
+    if (file->mode == TIFF_DECODE_RGBA) {
         run->rgba.row_offset = static_cast<int>(first);
         run->rgba.col_offset = 0;
         ok = TIFFRGBAImageGet(&run->rgba, reinterpret_cast<std::uint32_t *>(run->raw), file->width,
@@ -314,7 +314,7 @@ void make_row(decode_run *run, std::uint32_t y)
     bool failed = y < run->skip_to;
     const unsigned char *planes[16] = {};
 
-    if (!failed && file->mode == pdf_tiff_mode::decode && !file->tiled &&
+    if (!failed && file->mode == TIFF_DECODE && !file->tiled &&
         file->planar == PLANARCONFIG_CONTIG) {
         if (TIFFReadScanline(file->tif, run->raw, y, 0) < 0) {
             failed = true;
@@ -341,7 +341,7 @@ void make_row(decode_run *run, std::uint32_t y)
     }
 
     std::size_t width = file->width;
-    if (file->mode == pdf_tiff_mode::decode_rgba) {
+    if (file->mode == TIFF_DECODE_RGBA) {
         const unsigned char *px = planes[0];
         for (std::size_t x = 0; x < width; ++x, px += 4) {
             std::uint32_t abgr;
@@ -439,7 +439,7 @@ std::uint64_t pdf_tiff_band_bytes(const pdf_tiff_file *file)
     std::uint64_t height = file->tiled ? file->tile_height : file->rows_per_strip;
     if (height > file->height)
         height = file->height;
-    if (file->mode == pdf_tiff_mode::decode_rgba)
+    if (file->mode == TIFF_DECODE_RGBA)
         return height * file->width * 4;
     if (!file->tiled && file->planar == PLANARCONFIG_CONTIG)
         return 0;
@@ -471,7 +471,7 @@ void pdf_tiff_decode_init(PDF *pdf, PDF_data_source *src)
                          static_cast<unsigned>(target->bpc);
     run->out_bytes = static_cast<std::size_t>((bits + 7) / 8);
     run->filter = target->bpc >= 8 && target->indexed == 0 ? 2 : 0;
-    bool rgba = file->mode == pdf_tiff_mode::decode_rgba;
+    bool rgba = file->mode == TIFF_DECODE_RGBA;
     bool separate = file->planar == PLANARCONFIG_SEPARATE && file->samples > 1;
     run->planes = separate && !rgba ? file->samples : 1;
     if (rgba)
@@ -506,9 +506,9 @@ void pdf_tiff_decode_init(PDF *pdf, PDF_data_source *src)
     run->current = static_cast<unsigned char *>(allocate(run->out_bytes, &failed));
     run->previous = static_cast<unsigned char *>(allocate(run->out_bytes, &failed));
     run->out = static_cast<unsigned char *>(allocate(run->out_bytes + 1, &failed));
-    pdf_flate_effort effort = run->opacity                              ? PDF_FLATE_RUNS
-                              : target->bpc < 8 || target->indexed != 0 ? PDF_FLATE_THOROUGH
-                                                                        : PDF_FLATE_QUICK;
+    pdf_flate_effort effort = run->opacity                              ? FLATE_RUNS
+                              : target->bpc < 8 || target->indexed != 0 ? FLATE_THOROUGH
+                                                                        : FLATE_QUICK;
     run->flate = pdf_flate_rows_begin(effort, pdf_tiff_chunk, "pdf_tiff_decode_init");
     if (failed || run->flate == nullptr) {
         no_memory(pdf, file);
