@@ -116,6 +116,9 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The control files' long descriptions: lines of under 80 columns.
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME ${folium_deb_lib})
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+# libheif is loaded when the first HEIF file is opened, which no shared
+# library dependency shows: the package names it.
+set(CPACK_DEBIAN_LIB_PACKAGE_DEPENDS "libheif1 (>= 1.15)")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${folium_deb_dir}/triggers ${folium_deb_dir}/symbols)
@@ -132,7 +135,7 @@ string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${folium_deb_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "zlib1g-dev, libpng-dev, libgif-dev, libtiff-dev, libwebp-dev, libheif-dev, pkgconf")
+    "zlib1g-dev, libpng-dev, libgif-dev, libtiff-dev, libwebp-dev, pkgconf")
 string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
     "small PDF-writing library with a C interface - development files"
     "Folium writes PDF documents: pages, text in Type 1 fonts, JPEG"

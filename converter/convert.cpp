@@ -269,14 +269,15 @@ void draw_upright(PDF *pdf, PDF_image *image, const PageLayout &page, double x, 
 }
 
 // The image at its place on the page, within its clip when it has one.
-void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page)
+void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page, bool put)
 {
     double unit = page.user_unit;
     double x = page.image.x / unit;
     double y = page.image.y / unit;
     double scale_x = page.scale_x / unit;
     double scale_y = page.scale_y / unit;
-    PDF_put_image(pdf, image);
+    if (put)
+        PDF_put_image(pdf, image);
     // A filling image shows only within the margins and above the caption.
     bool clipped = page.clip.width > 0;
     if (clipped) {
@@ -392,7 +393,7 @@ int convert(const Options &options, Output &out, long long creation_time)
                 labels.push_back(picture_label(name, k, count));
                 label = labels.back().c_str();
             }
-            put_page(pdf, image, label, options.layout);
+            put_page(pdf, image, label, options.layout, puts_image_first(reader));
             PDF_close_image(pdf, image);
             ++pages;
         }
@@ -610,7 +611,8 @@ void print_usage(FILE *to)
         std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
 }
 
-void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout)
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout,
+              bool image_first)
 {
     // The caption is measured before the page begins, as a page without
     // -p may widen for it: the font's metrics are read without a page open.
@@ -627,9 +629,11 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
     // Every number on a page with a user unit counts in that unit.
     double unit = page.user_unit;
     PDF_set_user_unit(pdf, unit);
+    if (image_first)
+        PDF_put_image(pdf, image);
     PDF_begin_page(pdf, page.width / unit, page.height / unit);
     PDF_add_outline(pdf, name);
-    draw_image(pdf, image, page);
+    draw_image(pdf, image, page, !image_first);
     if (layout.caption) {
         PDF_set_font(pdf, caption_font, page.caption_size / unit, PDF_WINANSI);
         PDF_show_xy(pdf, caption.data(), page.caption_x / unit, page.caption_y / unit);

@@ -75,7 +75,10 @@ void print_usage(FILE *to);
 
 // The page of one opened image, with its bookmark (the name as typed,
 // which must stay valid until PDF_close) and, when asked, its caption.
-void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout);
+// With `image_first` the image's objects are written before the page
+// begins, which spares the page an empty content stream.
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout,
+              bool image_first = false);
 
 } // namespace snapleaf
 

@@ -42,4 +42,10 @@ std::string frames_left_out(const ImageFormat &format, int pictures, int pages)
            " left out)";
 }
 
+bool puts_image_first(const ImageFormat &format)
+{
+    return format.open != PDF_open_JPEG && format.open != PDF_open_PNG &&
+           format.open != PDF_open_GIF;
+}
+
 } // namespace snapleaf

@@ -30,4 +30,9 @@ std::string picture_label(const char *name, int index, int count);
 // out: " (first of N frames; N-1 left out)", or nothing.
 std::string frames_left_out(const ImageFormat &format, int pictures, int pages);
 
+// Whether the pages of the format's files put their image before the page
+// begins (the formats that came after the first three: their documents
+// have no earlier bytes to keep).
+bool puts_image_first(const ImageFormat &format);
+
 } // namespace snapleaf

@@ -4,10 +4,92 @@
 #include "image_internal.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <libheif/heif.h>
 #include <sys/stat.h>
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// libheif, loaded when the first HEIF file is opened: with it come the
+// HEVC and AV1 codecs, whose loading would cost every run of a program
+// several milliseconds, HEIF files or none.
+// ---------------------------------------------------------------------------
+
+struct Api {
+    decltype(&::heif_context_alloc) context_alloc;
+    decltype(&::heif_context_free) context_free;
+    decltype(&::heif_context_get_primary_image_handle) context_get_primary_image_handle;
+    decltype(&::heif_context_read_from_reader) context_read_from_reader;
+    decltype(&::heif_decode_image) decode_image;
+    decltype(&::heif_decoding_options_alloc) decoding_options_alloc;
+    decltype(&::heif_decoding_options_free) decoding_options_free;
+    decltype(&::heif_image_get_bits_per_pixel_range) image_get_bits_per_pixel_range;
+    decltype(&::heif_image_get_height) image_get_height;
+    decltype(&::heif_image_get_plane_readonly) image_get_plane_readonly;
+    decltype(&::heif_image_get_width) image_get_width;
+    decltype(&::heif_image_handle_get_color_profile_type) image_handle_get_color_profile_type;
+    decltype(&::heif_image_handle_get_height) image_handle_get_height;
+    decltype(&::heif_image_handle_get_ispe_height) image_handle_get_ispe_height;
+    decltype(&::heif_image_handle_get_ispe_width) image_handle_get_ispe_width;
+    decltype(&::heif_image_handle_get_luma_bits_per_pixel) image_handle_get_luma_bits_per_pixel;
+    decltype(&::heif_image_handle_get_raw_color_profile) image_handle_get_raw_color_profile;
+    decltype(&::heif_image_handle_get_raw_color_profile_size)
+        image_handle_get_raw_color_profile_size;
+    decltype(&::heif_image_handle_get_width) image_handle_get_width;
+    decltype(&::heif_image_handle_has_alpha_channel) image_handle_has_alpha_channel;
+    decltype(&::heif_image_handle_is_premultiplied_alpha) image_handle_is_premultiplied_alpha;
+    decltype(&::heif_image_handle_release) image_handle_release;
+    decltype(&::heif_image_release) image_release;
+};
+
+// The library's routines, or null when it cannot be loaded.
+const Api *api()
+{
+    static const Api *loaded = [] {
+        static Api api{};
+        void *library = dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return static_cast<const Api *>(nullptr);
+        bool ok = true;
+        auto take = [library](auto &to, const char *name) {
+            void *symbol = dlsym(library, name);
+            std::memcpy(&to, &symbol, sizeof symbol);
+            return symbol != nullptr;
+        };
+        ok = ok && take(api.context_alloc, "heif_context_alloc");
+        ok = ok && take(api.context_free, "heif_context_free");
+        ok = ok &&
+             take(api.context_get_primary_image_handle, "heif_context_get_primary_image_handle");
+        ok = ok && take(api.context_read_from_reader, "heif_context_read_from_reader");
+        ok = ok && take(api.decode_image, "heif_decode_image");
+        ok = ok && take(api.decoding_options_alloc, "heif_decoding_options_alloc");
+        ok = ok && take(api.decoding_options_free, "heif_decoding_options_free");
+        ok = ok && take(api.image_get_bits_per_pixel_range, "heif_image_get_bits_per_pixel_range");
+        ok = ok && take(api.image_get_height, "heif_image_get_height");
+        ok = ok && take(api.image_get_plane_readonly, "heif_image_get_plane_readonly");
+        ok = ok && take(api.image_get_width, "heif_image_get_width");
+        ok = ok && take(api.image_handle_get_color_profile_type,
+                        "heif_image_handle_get_color_profile_type");
+        ok = ok && take(api.image_handle_get_height, "heif_image_handle_get_height");
+        ok = ok && take(api.image_handle_get_ispe_height, "heif_image_handle_get_ispe_height");
+        ok = ok && take(api.image_handle_get_ispe_width, "heif_image_handle_get_ispe_width");
+        ok = ok && take(api.image_handle_get_luma_bits_per_pixel,
+                        "heif_image_handle_get_luma_bits_per_pixel");
+        ok = ok && take(api.image_handle_get_raw_color_profile,
+                        "heif_image_handle_get_raw_color_profile");
+        ok = ok && take(api.image_handle_get_raw_color_profile_size,
+                        "heif_image_handle_get_raw_color_profile_size");
+        ok = ok && take(api.image_handle_get_width, "heif_image_handle_get_width");
+        ok = ok && take(api.image_handle_has_alpha_channel, "heif_image_handle_has_alpha_channel");
+        ok = ok && take(api.image_handle_is_premultiplied_alpha,
+                        "heif_image_handle_is_premultiplied_alpha");
+        ok = ok && take(api.image_handle_release, "heif_image_handle_release");
+        ok = ok && take(api.image_release, "heif_image_release");
+        return ok ? static_cast<const Api *>(&api) : nullptr;
+    }();
+    return loaded;
+}
 
 constexpr std::size_t input_buffer_size = 64 * 1024;
 
@@ -361,7 +443,7 @@ bool decode(PDF *pdf, pdf_held *held)
         file->bits > 8
             ? (alpha ? heif_chroma_interleaved_RRGGBBAA_BE : heif_chroma_interleaved_RRGGBB_BE)
             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    heif_decoding_options *options = heif_decoding_options_alloc();
+    heif_decoding_options *options = api()->decoding_options_alloc();
     if (options == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for HEIF file %s", name);
         return false;
@@ -369,8 +451,8 @@ bool decode(PDF *pdf, pdf_held *held)
     options->ignore_transformations = file->transformed ? 0 : 1;
     heif_image *picture = nullptr;
     heif_error error =
-        heif_decode_image(file->handle, &picture, heif_colorspace_RGB, chroma, options);
-    heif_decoding_options_free(options);
+        api()->decode_image(file->handle, &picture, heif_colorspace_RGB, chroma, options);
+    api()->decoding_options_free(options);
     if (error.code != heif_error_Ok || picture == nullptr) {
         if (file->read_error)
             pdf_error(pdf, PDF_FATAL_ERROR, "Read error on HEIF file %s", name);
@@ -380,29 +462,29 @@ bool decode(PDF *pdf, pdf_held *held)
             pdf_error(pdf, PDF_WARNING, "HEIF file %s could not be decoded (%s): it is left blank",
                       name, error.message != nullptr ? error.message : "");
         if (picture != nullptr)
-            heif_image_release(picture);
+            api()->image_release(picture);
         return false;
     }
     int stride = 0;
     const std::uint8_t *plane =
-        heif_image_get_plane_readonly(picture, heif_channel_interleaved, &stride);
+        api()->image_get_plane_readonly(picture, heif_channel_interleaved, &stride);
     std::size_t width = file->image.width;
     std::size_t height = file->image.height;
     std::size_t row = width * static_cast<std::size_t>(held->channels * held->sample_bytes);
     if (plane == nullptr || stride < 0 || static_cast<std::size_t>(stride) < row ||
-        heif_image_get_width(picture, heif_channel_interleaved) != static_cast<int>(width) ||
-        heif_image_get_height(picture, heif_channel_interleaved) != static_cast<int>(height)) {
+        api()->image_get_width(picture, heif_channel_interleaved) != static_cast<int>(width) ||
+        api()->image_get_height(picture, heif_channel_interleaved) != static_cast<int>(height)) {
         pdf_error(pdf, PDF_WARNING, "HEIF file %s could not be decoded: it is left blank", name);
-        heif_image_release(picture);
+        api()->image_release(picture);
         return false;
     }
     held->pixels = static_cast<unsigned char *>(PDF_malloc(row * height, "pdf_heif_decode"));
     if (held->pixels == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for HEIF file %s", name);
-        heif_image_release(picture);
+        api()->image_release(picture);
         return false;
     }
-    int depth = heif_image_get_bits_per_pixel_range(picture, heif_channel_interleaved);
+    int depth = api()->image_get_bits_per_pixel_range(picture, heif_channel_interleaved);
     unsigned top = depth > 8 && depth < 16 ? (1u << depth) - 1u : 65535u;
     for (std::size_t y = 0; y < height; ++y) {
         const std::uint8_t *from = plane + y * static_cast<std::size_t>(stride);
@@ -419,7 +501,7 @@ bool decode(PDF *pdf, pdf_held *held)
             }
         }
     }
-    heif_image_release(picture);
+    api()->image_release(picture);
     // Colours premultiplied by the alpha, as a soft mask wants them not.
     if (alpha && file->premultiplied && held->sample_bytes == 1) {
         for (std::size_t i = 0; i < width * height; ++i) {
@@ -439,13 +521,13 @@ Open describe(heif_file *file)
     PDF_image *image = &file->image;
     const char *name = name_of(file);
     FILE *fp = image->fp;
-    file->context = heif_context_alloc();
+    file->context = api()->context_alloc();
     if (file->context == nullptr)
         return Open::out_of_memory;
     pdf_rewind_input(fp, 0);
-    heif_error error = heif_context_read_from_reader(file->context, &reader, file, nullptr);
+    heif_error error = api()->context_read_from_reader(file->context, &reader, file, nullptr);
     if (error.code == heif_error_Ok)
-        error = heif_context_get_primary_image_handle(file->context, &file->handle);
+        error = api()->context_get_primary_image_handle(file->context, &file->handle);
     if (error.code != heif_error_Ok) {
         if (file->read_error)
             return Open::read_error;
@@ -470,10 +552,10 @@ Open describe(heif_file *file)
         return Open::out_of_memory;
     Transforms t = meta != nullptr ? read_transforms(meta, meta_size) : Transforms{};
     PDF_free(meta);
-    int ispe_width = heif_image_handle_get_ispe_width(handle);
-    int ispe_height = heif_image_handle_get_ispe_height(handle);
-    int width = heif_image_handle_get_width(handle);
-    int height = heif_image_handle_get_height(handle);
+    int ispe_width = api()->image_handle_get_ispe_width(handle);
+    int ispe_height = api()->image_handle_get_ispe_height(handle);
+    int width = api()->image_handle_get_width(handle);
+    int height = api()->image_handle_get_height(handle);
     int orientation = t.known ? orientation_of(t) : 1;
     bool turned = orientation >= 5;
     file->transformed = !t.known || t.crop || ispe_width <= 0 || ispe_height <= 0 ||
@@ -489,10 +571,10 @@ Open describe(heif_file *file)
         pdf_refuse("HEIF file %s holds no picture", name);
         return Open::refused;
     }
-    bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-    int luma = heif_image_handle_get_luma_bits_per_pixel(handle);
+    bool alpha = api()->image_handle_has_alpha_channel(handle) != 0;
+    int luma = api()->image_handle_get_luma_bits_per_pixel(handle);
     file->bits = luma > 8 ? 16 : 8;
-    file->premultiplied = heif_image_handle_is_premultiplied_alpha(handle) != 0;
+    file->premultiplied = api()->image_handle_is_premultiplied_alpha(handle) != 0;
     int channels = alpha ? 4 : 3;
     std::uint64_t held =
         pdf_held_bytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
@@ -514,14 +596,14 @@ Open describe(heif_file *file)
     file->held.reader = file;
 
     // An ICC profile of RGB stands for the samples' colour space.
-    heif_color_profile_type profile = heif_image_handle_get_color_profile_type(handle);
+    heif_color_profile_type profile = api()->image_handle_get_color_profile_type(handle);
     if (profile == heif_color_profile_type_prof || profile == heif_color_profile_type_rICC) {
-        std::size_t length = heif_image_handle_get_raw_color_profile_size(handle);
+        std::size_t length = api()->image_handle_get_raw_color_profile_size(handle);
         if (length >= 128 && length <= 0x7FFFFFFF) {
             file->profile = static_cast<unsigned char *>(PDF_malloc(length, "PDF_open_HEIF"));
             if (file->profile == nullptr)
                 return Open::out_of_memory;
-            if (heif_image_handle_get_raw_color_profile(handle, file->profile).code ==
+            if (api()->image_handle_get_raw_color_profile(handle, file->profile).code ==
                     heif_error_Ok &&
                 pdf_icc_profile_fits(file->profile, length, static_cast<long>(length), 3)) {
                 PDF_data_source_from_buf(nullptr, &image->icc, file->profile,
@@ -542,9 +624,9 @@ void pdf_heif_close(PDF *pdf, PDF_image *image)
     auto *file = reinterpret_cast<heif_file *>(image);
     pdf_held_release(&file->held);
     if (file->handle != nullptr)
-        heif_image_handle_release(file->handle);
+        api()->image_handle_release(file->handle);
     if (file->context != nullptr)
-        heif_context_free(file->context);
+        api()->context_free(file->context);
     PDF_free(file->profile);
     pdf_close_image_file(pdf, image);
 }

@@ -3,10 +3,12 @@
 // tiff.cpp - the TIFF reader: its pages by their directories, and how each page's data are carried.
 #include "tiff_internal.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -36,14 +38,39 @@ constexpr std::size_t max_jpeg_header = 64 * 1024;
 // libtiff's input: the record's own stream.
 // ---------------------------------------------------------------------------
 
+// Reads of the file at an offset, without the stream's buffer: libtiff and
+// the page walk read small pieces all over the file, for each of which a
+// buffered stream would read its whole buffer anew. Returns the bytes read;
+// `failed` is set when the system reports an error.
+std::size_t read_at_offset(int fd, void *to, std::size_t n, std::uint64_t offset, bool *failed)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        if (offset + done > static_cast<std::uint64_t>(INT64_MAX))
+            break;
+        ssize_t got = pread(fd, static_cast<unsigned char *>(to) + done, n - done,
+                            static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *failed = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 tmsize_t read_proc(thandle_t handle, void *to, tmsize_t size)
 {
     auto *file = static_cast<pdf_tiff_file *>(handle);
     if (size <= 0)
         return 0;
-    std::size_t got = pdf_read_bytes(to, static_cast<std::size_t>(size), file->image.fp);
-    if (got < static_cast<std::size_t>(size) && std::ferror(file->image.fp) != 0)
-        file->read_error = true;
+    std::size_t got = read_at_offset(fileno(file->image.fp), to, static_cast<std::size_t>(size),
+                                     file->position, &file->read_error);
+    file->position += got;
     return static_cast<tmsize_t>(got);
 }
 
@@ -52,25 +79,16 @@ tmsize_t write_proc(thandle_t, void *, tmsize_t) { return 0; }
 toff_t seek_proc(thandle_t handle, toff_t offset, int whence)
 {
     auto *file = static_cast<pdf_tiff_file *>(handle);
-    FILE *fp = file->image.fp;
-    std::clearerr(fp);
-    if (offset > static_cast<toff_t>(INT64_MAX) ||
-        fseeko(fp, static_cast<off_t>(offset), whence) != 0)
+    std::uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    if (offset > static_cast<toff_t>(INT64_MAX) - base)
         return static_cast<toff_t>(-1);
-    off_t at = ftello(fp);
-    return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
+    file->position = base + offset;
+    return file->position;
 }
 
 int close_proc(thandle_t) { return 0; }
 
-toff_t size_proc(thandle_t handle)
-{
-    auto *file = static_cast<pdf_tiff_file *>(handle);
-    struct stat st;
-    if (fstat(fileno(file->image.fp), &st) != 0)
-        return 0;
-    return static_cast<toff_t>(st.st_size);
-}
+toff_t size_proc(thandle_t handle) { return static_cast<pdf_tiff_file *>(handle)->size; }
 
 int map_proc(thandle_t, void **, toff_t *) { return 0; }
 void unmap_proc(thandle_t, void *, toff_t) {}
@@ -99,122 +117,186 @@ struct Walk {
     int directories = 0;
     int pages = 0;
     int directory = -1;
+    std::uint64_t offset = 0; // of that directory
     bool out_of_memory = false;
+    bool read_error = false;
 };
 
-class Bytes {
-  public:
-    Bytes(FILE *fp, bool little) : fp_(fp), little_(little) {}
-    bool at(std::uint64_t offset)
-    {
-        return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
-               fseeko(fp_, static_cast<off_t>(offset), SEEK_SET) == 0;
-    }
-    bool read(unsigned char *to, std::size_t n) { return pdf_read_bytes(to, n, fp_) == n; }
-    std::uint64_t number(const unsigned char *p, int n) const
-    {
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i)
-            v |= static_cast<std::uint64_t>(p[little_ ? i : n - 1 - i]) << (8 * i);
-        return v;
-    }
-
-  private:
-    FILE *fp_;
-    bool little_;
+// The directory offsets of the file walked last in this thread, with
+// whether each is a page: the pages of one file are opened one after the
+// other, and each open would walk the chain again.
+struct WalkCache {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec changed;
+    int directories;
+    std::uint64_t offsets[1024];
+    bool page[1024];
 };
+thread_local WalkCache walked{};
 
 Walk walk_directories(FILE *fp, int wanted)
 {
     Walk walk;
-    unsigned char head[16];
-    std::rewind(fp);
-    if (pdf_read_bytes(head, 8, fp) != 8)
+    int fd = fileno(fp);
+    struct stat st;
+    bool known = fstat(fd, &st) == 0;
+    bool error = false;
+    if (known && walked.directories > 0 && walked.device == st.st_dev &&
+        walked.inode == st.st_ino && walked.size == st.st_size &&
+        walked.changed.tv_sec == st.st_mtim.tv_sec &&
+        walked.changed.tv_nsec == st.st_mtim.tv_nsec) {
+        int first_reduced = -1;
+        for (int i = 0; i < walked.directories; ++i) {
+            if (!walked.page[i]) {
+                if (first_reduced < 0)
+                    first_reduced = i;
+                continue;
+            }
+            if (walk.pages == wanted) {
+                walk.directory = i;
+                walk.offset = walked.offsets[i];
+            }
+            ++walk.pages;
+        }
+        walk.directories = walked.directories;
+        if (walk.pages == 0 && first_reduced >= 0) {
+            walk.pages = 1;
+            if (wanted == 0) {
+                walk.directory = first_reduced;
+                walk.offset = walked.offsets[first_reduced];
+            }
+        }
+        return walk;
+    }
+    unsigned char head[16] = {};
+    if (read_at_offset(fd, head, 16, 0, &error) < 8)
         return walk;
     bool little = head[0] == 'I';
-    Bytes in(fp, little);
-    std::uint64_t version = in.number(head + 2, 2);
-    bool big = version == 43;
-    std::uint64_t next = 0;
-    if (big) {
-        if (pdf_read_bytes(head + 8, 8, fp) != 8)
-            return walk;
-        next = in.number(head + 8, 8);
-    } else {
-        next = in.number(head + 4, 4);
-    }
+    auto number = [little](const unsigned char *p, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= static_cast<std::uint64_t>(p[little ? i : n - 1 - i]) << (8 * i);
+        return v;
+    };
+    bool big = number(head + 2, 2) == 43;
+    std::uint64_t next = big ? number(head + 8, 8) : number(head + 4, 4);
     int count_size = big ? 8 : 2;
-    int entry_size = big ? 20 : 12;
+    std::size_t entry_size = big ? 20 : 12;
     int offset_size = big ? 8 : 4;
 
     // The offsets seen, to stop at a chain that loops back.
     std::uint64_t seen[256];
+    bool seen_page[256];
     std::uint64_t *visited = seen;
+    bool *pages = seen_page;
     int capacity = 256;
     int first_reduced = -1;
-    while (next != 0 && walk.directories < max_directories) {
-        for (int i = 0; i < walk.directories; ++i) {
-            if (visited[i] == next)
-                goto done;
-        }
+    std::uint64_t first_reduced_offset = 0;
+    unsigned char block[4096];
+    while (next != 0 && walk.directories < max_directories && !error) {
+        bool again = false;
+        for (int i = 0; i < walk.directories && !again; ++i)
+            again = visited[i] == next;
+        if (again)
+            break;
         if (walk.directories == capacity) {
-            auto *more = static_cast<std::uint64_t *>(PDF_malloc(
-                sizeof(std::uint64_t) * 2 * static_cast<std::size_t>(capacity), "pdf_tiff_walk"));
+            auto size = static_cast<std::size_t>(capacity);
+            auto *more = static_cast<unsigned char *>(
+                PDF_malloc((sizeof(std::uint64_t) + 1) * 2 * size, "pdf_tiff_walk"));
             if (more == nullptr) {
                 walk.out_of_memory = true;
                 break;
             }
-            std::memcpy(more, visited, sizeof(std::uint64_t) * static_cast<std::size_t>(capacity));
+            auto *more_offsets = reinterpret_cast<std::uint64_t *>(more);
+            auto *more_pages = reinterpret_cast<bool *>(more + sizeof(std::uint64_t) * 2 * size);
+            std::memcpy(more_offsets, visited, sizeof(std::uint64_t) * size);
+            std::memcpy(more_pages, pages, size);
             if (visited != seen)
                 PDF_free(visited);
-            visited = more;
+            visited = more_offsets;
+            pages = more_pages;
             capacity *= 2;
         }
-        visited[walk.directories] = next;
-        unsigned char number[8];
-        if (!in.at(next) || !in.read(number, static_cast<std::size_t>(count_size)))
+        unsigned char count[8];
+        if (read_at_offset(fd, count, static_cast<std::size_t>(count_size), next, &error) !=
+            static_cast<std::size_t>(count_size))
             break;
-        std::uint64_t entries = in.number(number, count_size);
+        std::uint64_t entries = number(count, count_size);
         if (entries == 0 || entries > 65535)
             break;
+        // The entries and the next directory's offset, a block at a time.
         bool page = true;
-        for (std::uint64_t e = 0; e < entries; ++e) {
-            unsigned char entry[20];
-            if (!in.read(entry, static_cast<std::size_t>(entry_size)))
-                goto done;
-            std::uint64_t tag = in.number(entry, 2);
-            std::uint64_t type = in.number(entry + 2, 2);
-            int value_at = big ? 12 : 8;
-            std::uint64_t value = type == 3   ? in.number(entry + value_at, 2)
-                                  : type == 4 ? in.number(entry + value_at, 4)
-                                              : 0;
-            // NewSubfileType: bit 0 a reduced image, bit 2 a mask; the old
-            // SubfileType: 2 a reduced image.
-            if ((tag == 254 && (value & 5) != 0) || (tag == 255 && value == 2))
-                page = false;
+        std::uint64_t at = next + static_cast<std::uint64_t>(count_size);
+        std::uint64_t left = entries * entry_size + static_cast<std::uint64_t>(offset_size);
+        std::uint64_t link = 0;
+        bool whole = true;
+        while (left > 0 && whole) {
+            std::size_t want = left < sizeof block / entry_size * entry_size
+                                   ? static_cast<std::size_t>(left)
+                                   : sizeof block / entry_size * entry_size;
+            if (read_at_offset(fd, block, want, at, &error) != want) {
+                whole = false;
+                break;
+            }
+            std::size_t entry_bytes =
+                left == want ? want - static_cast<std::size_t>(offset_size) : want;
+            for (std::size_t e = 0; e + entry_size <= entry_bytes; e += entry_size) {
+                std::uint64_t tag = number(block + e, 2);
+                std::uint64_t type = number(block + e + 2, 2);
+                std::size_t value_at = e + (big ? 12 : 8);
+                std::uint64_t value = type == 3   ? number(block + value_at, 2)
+                                      : type == 4 ? number(block + value_at, 4)
+                                                  : 0;
+                // NewSubfileType: bit 0 a reduced image, bit 2 a mask; the
+                // old SubfileType: 2 a reduced image.
+                if ((tag == 254 && (value & 5) != 0) || (tag == 255 && value == 2))
+                    page = false;
+            }
+            if (left == want)
+                link = number(block + want - static_cast<std::size_t>(offset_size), offset_size);
+            at += want;
+            left -= want;
         }
-        unsigned char link[8];
-        if (!in.read(link, static_cast<std::size_t>(offset_size)))
-            next = 0;
-        else
-            next = in.number(link, offset_size);
+        if (!whole && left > static_cast<std::uint64_t>(offset_size))
+            break; // the file ends among the entries
+        visited[walk.directories] = next;
+        pages[walk.directories] = page;
         if (page) {
-            if (walk.pages == wanted)
+            if (walk.pages == wanted) {
                 walk.directory = walk.directories;
+                walk.offset = next;
+            }
             ++walk.pages;
         } else if (first_reduced < 0) {
             first_reduced = walk.directories;
+            first_reduced_offset = next;
         }
         ++walk.directories;
+        next = whole ? link : 0;
     }
-done:
+    walk.read_error = error;
+    if (known && !error && !walk.out_of_memory && walk.directories > 0 &&
+        walk.directories <= static_cast<int>(sizeof walked.offsets / sizeof walked.offsets[0])) {
+        walked.device = st.st_dev;
+        walked.inode = st.st_ino;
+        walked.size = st.st_size;
+        walked.changed = st.st_mtim;
+        walked.directories = walk.directories;
+        std::memcpy(walked.offsets, visited,
+                    sizeof(std::uint64_t) * static_cast<std::size_t>(walk.directories));
+        std::memcpy(walked.page, pages, static_cast<std::size_t>(walk.directories));
+    }
     if (visited != seen)
         PDF_free(visited);
     // A file of reduced images only still shows its first.
     if (walk.pages == 0 && first_reduced >= 0) {
         walk.pages = 1;
-        if (wanted == 0)
+        if (wanted == 0) {
             walk.directory = first_reduced;
+            walk.offset = first_reduced_offset;
+        }
     }
     return walk;
 }
@@ -403,9 +485,8 @@ bool parse_jpeg_header(const unsigned char *p, std::size_t n, JpegHeader &h)
 
 bool read_at(FILE *fp, std::uint64_t offset, unsigned char *to, std::size_t n)
 {
-    pdf_rewind_input(fp, 0);
-    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
-           fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0 && pdf_read_bytes(to, n, fp) == n;
+    bool failed = false;
+    return read_at_offset(fileno(fp), to, n, offset, &failed) == n;
 }
 
 enum class Plan { carried, decoded, out_of_memory };
@@ -436,11 +517,22 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
     auto *data = static_cast<std::uint64_t *>(
         PDF_malloc(sizeof(std::uint64_t) * 2 * strips, "pdf_tiff_plan_jpeg"));
     auto *buffer = static_cast<unsigned char *>(PDF_malloc(max_jpeg_header, "pdf_tiff_plan_jpeg"));
-    if (data == nullptr || buffer == nullptr) {
+    auto *window =
+        static_cast<pdf_tiff_window *>(PDF_malloc(sizeof(pdf_tiff_window), "pdf_tiff_plan_jpeg"));
+    if (data == nullptr || buffer == nullptr || window == nullptr) {
         PDF_free(data);
         PDF_free(buffer);
+        PDF_free(window);
         return Plan::out_of_memory;
     }
+    window->fd = fileno(file->image.fp);
+    // A piece of the file, from the window where it fits.
+    auto read_at = [window](FILE *, std::uint64_t at, unsigned char *to, std::size_t n) {
+        bool failed = false;
+        if (pdf_tiff_window_read(window, at, to, n, &failed))
+            return true;
+        return !failed && read_at_offset(window->fd, to, n, at, &failed) == n;
+    };
     FILE *fp = file->image.fp;
     JpegHeader first;
     bool joinable = true;
@@ -452,10 +544,18 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
             joinable = false;
             break;
         }
-        std::size_t want =
+        // A strip's header (its tables, frame and scan) is read in a first
+        // piece that holds it as libtiff writes it, or whole when it is not.
+        std::size_t whole =
             length < max_jpeg_header ? static_cast<std::size_t>(length) : max_jpeg_header;
+        std::size_t want = whole < 2048 ? whole : 2048;
         JpegHeader h;
         unsigned char end[2];
+        if (read_at(fp, offset, buffer, want) && !parse_jpeg_header(buffer, want, h) &&
+            want < whole) {
+            want = whole;
+            h = JpegHeader{};
+        }
         if (!read_at(fp, offset, buffer, want) || !parse_jpeg_header(buffer, want, h) ||
             !read_at(fp, offset + length - 2, end, 2) || end[0] != 0xFF || end[1] != 0xD9 ||
             h.length + 2 > length) {
@@ -495,6 +595,7 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
                 if (file->jpeg.header == nullptr) {
                     PDF_free(data);
                     PDF_free(buffer);
+                    PDF_free(window);
                     return Plan::out_of_memory;
                 }
                 unsigned char *out = file->jpeg.header;
@@ -577,6 +678,7 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
         data[2 * s + 1] = length - h.length - 2;
     }
     PDF_free(buffer);
+    PDF_free(window);
     if (!joinable) {
         PDF_free(data);
         PDF_free(file->jpeg.header);
@@ -1175,7 +1277,10 @@ PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index)
     std::uint64_t file_size =
         fstat(fileno(fp), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     if (pdf_read_bytes(head, 4, fp) == 4 && tiff_signature(head)) {
+        file->size = file_size;
         Walk walk = walk_directories(fp, index < 0 ? 0 : index);
+        if (walk.read_error)
+            file->read_error = true;
         if (walk.out_of_memory) {
             result = Open::out_of_memory;
         } else if (index < 0 || walk.directory < 0) {
@@ -1191,12 +1296,12 @@ PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index)
                 TIFFOpenOptionsSetErrorHandlerExtR(options, on_error, file);
                 TIFFOpenOptionsSetWarningHandlerExtR(options, on_warning, file);
                 std::rewind(fp);
-                file->tif = TIFFClientOpenExt(name, "rmO", file, read_proc, write_proc, seek_proc,
+                // The header alone, then the page's own directory: no
+                // other directory is read.
+                file->tif = TIFFClientOpenExt(name, "rmOh", file, read_proc, write_proc, seek_proc,
                                               close_proc, size_proc, map_proc, unmap_proc, options);
                 TIFFOpenOptionsFree(options);
-                if (file->tif != nullptr &&
-                    (walk.directory == 0 ||
-                     TIFFSetDirectory(file->tif, static_cast<tdir_t>(walk.directory)) == 1))
+                if (file->tif != nullptr && TIFFSetSubDirectory(file->tif, walk.offset) == 1)
                     result = describe(file, file_size);
             }
         }

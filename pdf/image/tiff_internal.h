@@ -27,8 +27,9 @@ struct pdf_tiff_jpeg {
     std::uint64_t *data; // per strip: offset and length of its entropy-coded data
 };
 
-// The stdio buffer of the image file, kept with the record.
-constexpr std::size_t pdf_tiff_input_buffer = 64 * 1024;
+// The stdio buffer of the image file, kept with the record: small, as
+// libtiff and the sources read at offsets, without the stream.
+constexpr std::size_t pdf_tiff_input_buffer = 4 * 1024;
 
 // The chunk size of every TIFF source.
 constexpr std::size_t pdf_tiff_chunk = 64 * 1024;
@@ -36,9 +37,11 @@ constexpr std::size_t pdf_tiff_chunk = 64 * 1024;
 // Everything the reader keeps of an opened page, in one block. The record
 // handed out comes first.
 struct pdf_tiff_file {
-    PDF_image image; // the colour samples
-    PDF_image alpha; // the opacity, when image.soft_mask names it
-    TIFF *tif;       // open on image.fp, standing at the page's directory
+    PDF_image image;        // the colour samples
+    PDF_image alpha;        // the opacity, when image.soft_mask names it
+    TIFF *tif;              // open on image.fp, standing at the page's directory
+    std::uint64_t position; // libtiff's place in the file
+    std::uint64_t size;     // the file's size
     pdf_tiff_mode mode;
     // The page's form, as its tags give it.
     std::uint32_t width;
@@ -79,6 +82,27 @@ inline const char *pdf_tiff_name(const pdf_tiff_file *file)
 {
     return file->image.filename != nullptr ? file->image.filename : "";
 }
+
+// A window on the file: reads at offsets served from one block that is
+// read anew, 64 KB from the offset asked for, when they lie outside it.
+// Strips are laid out one after the other, so one read serves many.
+struct pdf_tiff_window {
+    int fd;
+    std::uint64_t base;
+    std::size_t length;
+    unsigned char data[64 * 1024];
+};
+
+// Copies the `n` bytes at `offset` into `to`; false when the file holds
+// fewer (`failed` set when the system reports an error).
+bool pdf_tiff_window_read(pdf_tiff_window *w, std::uint64_t offset, unsigned char *to,
+                          std::size_t n, bool *failed);
+
+// Up to `n` bytes at `offset` where they lie in the window (read anew when
+// `offset` is outside it): their address, and how many there are in `got`
+// (0 at the file's end, `failed` set on a system error).
+unsigned char *pdf_tiff_window_at(pdf_tiff_window *w, std::uint64_t offset, std::size_t n,
+                                  std::size_t *got, bool *failed);
 
 // The bytes a decoding run holds for its band of rows (0 for a page read a
 // row at a time), which the reader refuses beyond a limit.

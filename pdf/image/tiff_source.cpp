@@ -3,8 +3,10 @@
 // tiff_source.cpp - the TIFF reader's sources: carried bytes, joined JPEG strips, decoded rows.
 #include "tiff_internal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +32,9 @@ struct carry_run {
     int piece;
     std::uint32_t strip;
     std::uint64_t left; // bytes of the file's run still to come
-    bool positioned;    // the file stands at the run's next byte
+    std::uint64_t at;   // where they begin
     unsigned char marker[2];
-    unsigned char data[pdf_tiff_chunk];
+    pdf_tiff_window window;
 };
 
 unsigned char reversed(unsigned char b)
@@ -44,14 +46,57 @@ unsigned char reversed(unsigned char b)
 
 void start_run(carry_run *run, std::uint64_t offset, std::uint64_t length)
 {
-    FILE *fp = run->file->image.fp;
-    pdf_rewind_input(fp, 0);
-    run->positioned = offset <= static_cast<std::uint64_t>(INT64_MAX) &&
-                      fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0;
-    run->left = run->positioned ? length : 0;
+    run->at = offset;
+    run->left = length;
+}
+
+// The bytes at `offset` of the file, read at that offset: the strips lie
+// all over the file, and a buffered stream would read its whole buffer
+// anew for each. `failed` is set when the system reports an error.
+std::size_t read_piece(int fd, unsigned char *to, std::size_t n, std::uint64_t offset, bool *failed)
+{
+    std::size_t done = 0;
+    while (done < n && offset + done <= static_cast<std::uint64_t>(INT64_MAX)) {
+        ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            *failed = got < 0;
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 } // namespace
+
+bool pdf_tiff_window_read(pdf_tiff_window *w, std::uint64_t offset, unsigned char *to,
+                          std::size_t n, bool *failed)
+{
+    if (n > sizeof w->data)
+        return false;
+    if (offset < w->base || offset - w->base + n > w->length) {
+        w->base = offset;
+        w->length = read_piece(w->fd, w->data, sizeof w->data, offset, failed);
+        if (n > w->length)
+            return false;
+    }
+    std::memcpy(to, w->data + (offset - w->base), n);
+    return true;
+}
+
+unsigned char *pdf_tiff_window_at(pdf_tiff_window *w, std::uint64_t offset, std::size_t n,
+                                  std::size_t *got, bool *failed)
+{
+    if (offset < w->base || offset - w->base >= w->length) {
+        w->base = offset;
+        w->length = read_piece(w->fd, w->data, sizeof w->data, offset, failed);
+    }
+    std::size_t have = offset - w->base < w->length ? w->length - (offset - w->base) : 0;
+    *got = have < n ? have : n;
+    return w->data + (offset - w->base);
+}
 
 void pdf_tiff_carry_init(PDF *pdf, PDF_data_source *src)
 {
@@ -66,6 +111,7 @@ void pdf_tiff_carry_init(PDF *pdf, PDF_data_source *src)
         return;
     }
     run->file = file;
+    run->window.fd = fileno(file->image.fp);
     if (file->mode == TIFF_CARRY_JPEG) {
         run->piece = PIECE_HEADER;
     } else {
@@ -105,26 +151,32 @@ int pdf_tiff_carry_fill(PDF *pdf, PDF_data_source *src)
                 }
                 continue;
             }
-            std::size_t want = run->left < sizeof run->data ? static_cast<std::size_t>(run->left)
-                                                            : sizeof run->data;
-            std::size_t got = pdf_read_bytes(run->data, want, file->image.fp);
+            // The bytes go out from the window itself, without a copy.
+            std::size_t want = run->left < sizeof run->window.data
+                                   ? static_cast<std::size_t>(run->left)
+                                   : sizeof run->window.data;
+            bool failed = false;
+            std::size_t got = 0;
+            unsigned char *at = pdf_tiff_window_at(&run->window, run->at, want, &got, &failed);
             run->left -= got;
-            if (got < want) {
-                // The file changed since it was opened: what is there goes
-                // in, and the stream ends.
-                if (std::ferror(file->image.fp) != 0)
+            run->at += got;
+            if (got == 0) {
+                // The file changed since it was opened: what is there has
+                // gone in, and the stream ends.
+                if (failed)
                     read_error(pdf, file);
                 run->left = 0;
                 run->piece = jpeg ? PIECE_END : PIECE_DONE;
                 run->strip = file->jpeg.strips;
-            }
-            if (got == 0)
                 continue;
+            }
+            // Each byte of the window goes out once, so fax data stored the
+            // other way round are turned where they lie.
             if (file->reverse_bits) {
                 for (std::size_t i = 0; i < got; ++i)
-                    run->data[i] = reversed(run->data[i]);
+                    at[i] = reversed(at[i]);
             }
-            src->next_byte = run->data;
+            src->next_byte = at;
             src->bytes_available = static_cast<long>(got);
             return 1;
         }
