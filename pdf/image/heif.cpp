@@ -19,6 +19,7 @@ namespace {
 struct Api {
     decltype(&::heif_context_alloc) context_alloc;
     decltype(&::heif_context_free) context_free;
+    decltype(&::heif_context_set_maximum_image_size_limit) context_set_maximum_image_size_limit;
     decltype(&::heif_context_get_primary_image_handle) context_get_primary_image_handle;
     decltype(&::heif_context_read_from_reader) context_read_from_reader;
     decltype(&::heif_decode_image) decode_image;
@@ -59,6 +60,8 @@ const Api *api()
         };
         ok = ok && take(api.context_alloc, "heif_context_alloc");
         ok = ok && take(api.context_free, "heif_context_free");
+        ok = ok && take(api.context_set_maximum_image_size_limit,
+                        "heif_context_set_maximum_image_size_limit");
         ok = ok &&
              take(api.context_get_primary_image_handle, "heif_context_get_primary_image_handle");
         ok = ok && take(api.context_read_from_reader, "heif_context_read_from_reader");
@@ -92,6 +95,10 @@ const Api *api()
 }
 
 constexpr std::size_t input_buffer_size = 64 * 1024;
+
+// The largest width or height libheif is let decode: a picture of that
+// width and height, RGBA, is the most this reader holds.
+constexpr int max_side = 11585;
 
 // The 'meta' box is read whole to find the primary image's rotation and
 // mirroring; a larger one is not looked into (libheif then applies them).
@@ -456,7 +463,8 @@ bool decode(PDF *pdf, pdf_held *held)
     if (error.code != heif_error_Ok || picture == nullptr) {
         if (file->read_error)
             pdf_error(pdf, PDF_FATAL_ERROR, "Read error on HEIF file %s", name);
-        else if (error.code == heif_error_Memory_allocation_error)
+        else if (error.code == heif_error_Memory_allocation_error &&
+                 error.subcode != heif_suberror_Security_limit_exceeded)
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for HEIF file %s", name);
         else
             pdf_error(pdf, PDF_WARNING, "HEIF file %s could not be decoded (%s): it is left blank",
@@ -524,6 +532,10 @@ Open describe(heif_file *file)
     file->context = api()->context_alloc();
     if (file->context == nullptr)
         return Open::out_of_memory;
+    // No side of any image in the file (a grid's tiles included) beyond
+    // what this reader holds decoded: a damaged file that claims more has
+    // libheif allocate and clear gigabytes before it fails.
+    api()->context_set_maximum_image_size_limit(file->context, max_side);
     pdf_rewind_input(fp, 0);
     heif_error error = api()->context_read_from_reader(file->context, &reader, file, nullptr);
     if (error.code == heif_error_Ok)
@@ -531,7 +543,10 @@ Open describe(heif_file *file)
     if (error.code != heif_error_Ok) {
         if (file->read_error)
             return Open::read_error;
-        if (error.code == heif_error_Memory_allocation_error)
+        // libheif says "memory" too of a file that claims more than the
+        // limit it was given: that file is refused.
+        if (error.code == heif_error_Memory_allocation_error &&
+            error.subcode != heif_suberror_Security_limit_exceeded)
             return Open::out_of_memory;
         if (error.code == heif_error_Unsupported_filetype)
             pdf_refuse("%s is an ISO media file that holds no HEIF image", name);

@@ -699,8 +699,10 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
 // as TIFF writes it: 9 to 12 bits, most significant first, the width
 // growing one code early.
 bool decodes_whole(FILE *fp, std::uint64_t offset, std::uint64_t length, bool lzw,
-                   std::uint64_t expected, bool *no_memory)
+                   std::uint64_t expected, bool *no_memory, std::uint64_t *used)
 {
+    *used = length;
+    std::uint64_t fed = 0;
     pdf_rewind_input(fp, 0);
     if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
         fseeko(fp, static_cast<off_t>(offset), SEEK_SET) != 0)
@@ -744,14 +746,18 @@ bool decodes_whole(FILE *fp, std::uint64_t offset, std::uint64_t length, bool lz
         if (!lzw) {
             z.next_in = in;
             z.avail_in = static_cast<uInt>(got);
+            fed += got;
             while (z.avail_in > 0 && !ended) {
                 z.next_out = out;
                 z.avail_out = 65536;
                 int status = inflate(&z, Z_NO_FLUSH);
                 produced += 65536 - z.avail_out;
-                if (status == Z_STREAM_END)
+                if (status == Z_STREAM_END) {
                     ended = true;
-                else if (status != Z_OK) {
+                    // Bytes after the zlib stream (a strip's padding) are
+                    // not carried: readers would take them for more data.
+                    *used = fed - z.avail_in;
+                } else if (status != Z_OK) {
                     *no_memory = status == Z_MEM_ERROR;
                     broken = true;
                     break;
@@ -912,13 +918,15 @@ bool plan_carry(pdf_tiff_file *file, std::uint64_t file_size, bool *no_memory)
         std::uint64_t expected =
             (static_cast<std::uint64_t>(file->width) * file->samples * file->bits + 7) / 8 *
             file->height;
+        std::uint64_t used = length;
         if (!decodes_whole(image->fp, offset, length, image->filter == PDF_FILTER_LZW, expected,
-                           no_memory)) {
+                           no_memory, &used)) {
             // Decoded instead, as far as the data go.
             image->filter = PDF_FILTER_NONE;
             image->parms = PDF_decode_parms{};
             return false;
         }
+        length = used;
     }
     file->data_offset = offset;
     file->data_length = length;
