@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+// libheif's HEVC encoder (x265), which the fixture of a turned HEIC file
+// uses in this process, keeps a block of its own to the end: not the
+// library's, and not this test's to free.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace {
 
 using folium_test::reports;
