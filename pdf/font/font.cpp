@@ -538,12 +538,36 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
     // program embedded for another encoding already serves this one.
     long shared = shared_descriptor_of(pdf, name);
     PDF_t1data *t1 = nullptr;
+    pdf_bytes whole{};
+    long lengths[3] = {};
+    bool read_whole = false;
     if (embed && shared == 0 && loaded == nullptr) {
         char *tried = nullptr;
         FILE *fontfile = pdf_open_font_file(pdf, name, "", &tried);
-        // Memory that runs out for the name or for the reader's state costs
-        // the font its program: that is no missing file, and no success.
-        if (fontfile == nullptr && tried == nullptr) {
+        // A program without the ASCII file of the font's own name may lie
+        // beside it as a PFB, PFA or .t1 file, read whole.
+        bool reported = false;
+        for (const char *suffix : {".pfb", ".pfa", ".t1"}) {
+            if (fontfile != nullptr || tried == nullptr || pdf_failed(pdf))
+                break;
+            char *other = nullptr;
+            FILE *found = pdf_open_font_file(pdf, name, suffix, &other);
+            if (found != nullptr) {
+                std::fclose(found);
+                read_whole = pdf_read_type1_program(pdf, other, &whole, lengths) == 0;
+                reported = !read_whole;
+            }
+            PDF_free(other);
+            if (found != nullptr)
+                break;
+        }
+        if (reported && !pdf_failed(pdf))
+            pdf_error(pdf, PDF_WARNING, "Font %s is written without its program", name);
+        if (read_whole || reported || pdf_failed(pdf)) {
+            // The program was read whole, or could not be.
+            if (fontfile != nullptr)
+                std::fclose(fontfile);
+        } else if (fontfile == nullptr && tried == nullptr) {
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to embed font %s", name);
         } else if (fontfile == nullptr) {
             pdf_error(pdf, PDF_WARNING, "Couldn't open font file %s", tried);
@@ -579,15 +603,19 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
     if (shared != 0)
         return;
 
-    bool program = t1 != nullptr || (embed && loaded != nullptr);
+    bool program = t1 != nullptr || read_whole || (embed && loaded != nullptr);
     long fontfile_id = program ? pdf_alloc_id(pdf) : 0;
     pdf_put_font_descriptor(pdf, base_name, descriptor_id, fontfile_id);
     if (t1 != nullptr) {
         pdf_put_font_file(pdf, fontfile_id, t1);
         std::fclose(t1->fontfile);
         PDF_free(t1);
+    } else if (read_whole) {
+        pdf_put_type1_program(pdf, whole, lengths, fontfile_id);
+        pdf_bytes_release(&whole);
     } else if (program) {
-        pdf_put_type1_program(pdf, loaded, fontfile_id);
+        long kept[3] = {loaded->length1, loaded->length2, loaded->length3};
+        pdf_put_type1_program(pdf, loaded->program, kept, fontfile_id);
     }
     // Only a descriptor with its program is shared: a font whose program
     // was missing tries again for its next encoding, and says so again.

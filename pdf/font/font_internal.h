@@ -162,8 +162,9 @@ std::uint16_t *pdf_cff_cids(const unsigned char *cff, std::size_t size, unsigned
 // parts' sizes into lengths; 0, or -1 after a report.
 int pdf_read_type1_program(PDF *pdf, const char *path, pdf_bytes *program, long lengths[3]);
 
-// Writes the program of a loaded Type 1 font (object fontfile_id).
-void pdf_put_type1_program(PDF *pdf, const pdf_loaded_font *f, long fontfile_id);
+// Writes a Type 1 program read whole (object fontfile_id).
+void pdf_put_type1_program(PDF *pdf, const pdf_bytes &program, const long lengths[3],
+                           long fontfile_id);
 
 // Text: UTF-8 decoding and the one-byte encodings' characters (unicode.cpp).
 // The next character of well-formed UTF-8 at `p` (before `end`), moving p

@@ -320,7 +320,8 @@ int pdf_load_type1(PDF *pdf, pdf_loaded_font *f, const char *path)
 // The program's stream holds the three parts, /Length1 to /Length3 their
 // sizes, in the document's coding as a Type 1 program found in a font
 // folder is written.
-void pdf_put_type1_program(PDF *pdf, const pdf_loaded_font *f, long fontfile_id)
+void pdf_put_type1_program(PDF *pdf, const pdf_bytes &program, const long lengths[3],
+                           long fontfile_id)
 {
     int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? PDF_CODING_ASCIIHEX : PDF_CODING_RAW);
     pdf_stream file;
@@ -328,9 +329,8 @@ void pdf_put_type1_program(PDF *pdf, const pdf_loaded_font *f, long fontfile_id)
         return;
     pdf_write_filters(pdf, coding, nullptr, nullptr, false, false);
     pdf_stream_data(pdf, &file);
-    pdf_write(pdf_out(pdf), f->program.data, f->program.size);
-    file.extra_lengths[0] = f->length1;
-    file.extra_lengths[1] = f->length2;
-    file.extra_lengths[2] = f->length3;
+    pdf_write(pdf_out(pdf), program.data, program.size);
+    for (int i = 0; i < 3; ++i)
+        file.extra_lengths[i] = lengths[i];
     pdf_stream_end(pdf, &file);
 }
