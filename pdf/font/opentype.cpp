@@ -156,6 +156,24 @@ bool has_table(hb_face_t *face, hb_tag_t tag)
     return t.size > 0;
 }
 
+// The header tables that readers check before anything else: head's
+// magic number, units per em and offset format, hhea's count of metrics,
+// maxp's version. HarfBuzz takes damaged values for defaults; a reader's
+// font engine refuses the font.
+bool headers_sound(hb_face_t *face, unsigned glyph_count)
+{
+    Table head(face, HB_TAG('h', 'e', 'a', 'd'));
+    Table hhea(face, HB_TAG('h', 'h', 'e', 'a'));
+    Table maxp(face, HB_TAG('m', 'a', 'x', 'p'));
+    unsigned upem = read16(head.data, head.size, 18);
+    unsigned loca_format = read16(head.data, head.size, 50);
+    unsigned metrics = read16(hhea.data, hhea.size, 34);
+    std::uint32_t version = read32(maxp.data, maxp.size, 0);
+    return head.size >= 54 && read32(head.data, head.size, 12) == 0x5F0F3CF5 && upem >= 16 &&
+           upem <= 16384 && loca_format <= 1 && hhea.size >= 36 && metrics >= 1 &&
+           metrics <= glyph_count && (version == 0x00005000 || version == 0x00010000);
+}
+
 // Refuses the face with a warning; always -1.
 int refuse(PDF *pdf, const char *path, const char *why)
 {
@@ -212,6 +230,8 @@ int pdf_load_opentype(PDF *pdf, pdf_loaded_font *f, const char *path, unsigned i
         !has_table(f->face, HB_TAG('h', 'h', 'e', 'a')) ||
         !has_table(f->face, HB_TAG('h', 'm', 't', 'x')))
         return refuse(pdf, path, "its head, hhea or hmtx table is missing or damaged");
+    if (!headers_sound(f->face, f->glyph_count))
+        return refuse(pdf, path, "its head, hhea or maxp table is damaged");
     if (!has_table(f->face, HB_TAG('c', 'm', 'a', 'p')))
         return refuse(pdf, path, "it has no character map (cmap table)");
     f->used_glyphs = hb_set_create();

@@ -21,12 +21,17 @@ struct SubsetHolder {
     SubsetHolder() = default;
     SubsetHolder(const SubsetHolder &) = delete;
     SubsetHolder &operator=(const SubsetHolder &) = delete;
-    ~SubsetHolder()
+    ~SubsetHolder() { clear(); }
+    void clear()
     {
         hb_blob_destroy(blob);
         hb_face_destroy(face);
         hb_subset_plan_destroy(plan);
         hb_subset_input_destroy(input);
+        blob = nullptr;
+        face = nullptr;
+        plan = nullptr;
+        input = nullptr;
     }
 };
 
@@ -57,6 +62,47 @@ constexpr hb_tag_t dropped_tables[] = {
     HB_TAG('g', 'v', 'a', 'r'), HB_TAG('a', 'v', 'a', 'r'), HB_TAG('H', 'V', 'A', 'R'),
     HB_TAG('M', 'V', 'A', 'R'), HB_TAG('c', 'v', 'a', 'r'),
 };
+
+// Tables a subset can also do without, when a damaged one stops it.
+constexpr hb_tag_t optional_tables[] = {
+    HB_TAG('n', 'a', 'm', 'e'), HB_TAG('p', 'o', 's', 't'), HB_TAG('O', 'S', '/', '2'),
+    HB_TAG('c', 'v', 't', ' '), HB_TAG('f', 'p', 'g', 'm'), HB_TAG('p', 'r', 'e', 'p'),
+    HB_TAG('g', 'a', 's', 'p'), HB_TAG('F', 'F', 'T', 'M'), HB_TAG('V', 'V', 'A', 'R'),
+};
+
+// One try at the subset of the glyphs drawn; subset->blob stays null
+// when HarfBuzz could not make it.
+void make_subset(const pdf_loaded_font *f, bool minimal, SubsetHolder *subset)
+{
+    subset->clear();
+    subset->input = hb_subset_input_create_or_fail();
+    if (subset->input == nullptr)
+        return;
+    hb_set_union(hb_subset_input_glyph_set(subset->input), f->used_glyphs);
+    hb_set_t *drop = hb_subset_input_set(subset->input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (hb_tag_t tag : dropped_tables)
+        hb_set_add(drop, tag);
+    if (minimal) {
+        for (hb_tag_t tag : optional_tables)
+            hb_set_add(drop, tag);
+    }
+    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
+    if (f->kind == PDF_FONT_CFF_NAMES)
+        flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
+    hb_subset_input_set_flags(subset->input, flags);
+    subset->plan = hb_subset_plan_create_or_fail(f->face, subset->input);
+    if (subset->plan != nullptr)
+        subset->face = hb_subset_plan_execute_or_fail(subset->plan);
+    if (subset->face == nullptr)
+        return;
+    hb_blob_t *blob = f->kind == PDF_FONT_TRUETYPE
+                          ? hb_face_reference_blob(subset->face)
+                          : hb_face_reference_table(subset->face, HB_TAG('C', 'F', 'F', ' '));
+    if (hb_blob_get_length(blob) > 0)
+        subset->blob = blob;
+    else
+        hb_blob_destroy(blob);
+}
 
 // Six capital letters that tell this subset from other subsets of the
 // font: a hash of the glyphs it holds, so the same text gives the same tag.
@@ -116,7 +162,8 @@ void put_cid_to_gid(PDF *pdf, const pdf_loaded_font *f, long id, const hb_map_t 
     unsigned char block[512];
     std::size_t used = 0;
     for (unsigned code = 0; code <= highest_code; ++code) {
-        hb_codepoint_t gid = hb_map_get(old_to_new, code);
+        // Without a program the codes keep their glyph numbers.
+        hb_codepoint_t gid = old_to_new != nullptr ? hb_map_get(old_to_new, code) : code;
         if (gid == HB_MAP_VALUE_INVALID || code >= f->glyph_count)
             gid = 0;
         block[used++] = static_cast<unsigned char>(gid >> 8);
@@ -211,33 +258,21 @@ void pdf_put_type0(PDF *pdf, pdf_loaded_font *f, long obj_id)
 
     // The subset: the glyphs drawn, without hinting (readers render
     // unhinted or hint themselves). A CFF font keyed by names keeps its
-    // glyph numbers, which are its codes.
+    // glyph numbers, which are its codes. Where HarfBuzz cannot subset a
+    // table of a damaged font, the subset is made again without the
+    // tables a reader can do without; failing that, the font is written
+    // without its program, which readers then replace.
     SubsetHolder subset;
-    subset.input = hb_subset_input_create_or_fail();
-    if (subset.input != nullptr) {
-        hb_set_union(hb_subset_input_glyph_set(subset.input), f->used_glyphs);
-        hb_set_t *drop = hb_subset_input_set(subset.input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-        for (hb_tag_t tag : dropped_tables)
-            hb_set_add(drop, tag);
-        unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
-        if (f->kind == PDF_FONT_CFF_NAMES)
-            flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
-        hb_subset_input_set_flags(subset.input, flags);
-        subset.plan = hb_subset_plan_create_or_fail(f->face, subset.input);
-    }
-    if (subset.plan != nullptr)
-        subset.face = hb_subset_plan_execute_or_fail(subset.plan);
-    if (subset.face != nullptr)
-        subset.blob = f->kind == PDF_FONT_TRUETYPE
-                          ? hb_face_reference_blob(subset.face)
-                          : hb_face_reference_table(subset.face, HB_TAG('C', 'F', 'F', ' '));
+    for (int attempt = 0; attempt < 2 && subset.blob == nullptr; ++attempt)
+        make_subset(f, attempt == 1, &subset);
     unsigned program_size = 0;
     const char *program =
         subset.blob != nullptr ? hb_blob_get_data(subset.blob, &program_size) : nullptr;
     if (program == nullptr || program_size == 0) {
-        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't make the subset of font %s (%s)", f->name,
-                  f->path);
-        return;
+        pdf_error(pdf, PDF_WARNING,
+                  "Couldn't make the subset of font %s (%s): it is written without its program",
+                  f->name, f->path);
+        program = nullptr;
     }
 
     // The codes drawn, in order, and their glyphs.
@@ -279,7 +314,7 @@ void pdf_put_type0(PDF *pdf, pdf_loaded_font *f, long obj_id)
     bool truetype = f->kind == PDF_FONT_TRUETYPE;
     long cid_font_id = pdf_alloc_id(pdf);
     long descriptor_id = pdf_alloc_id(pdf);
-    long program_id = pdf_alloc_id(pdf);
+    long program_id = program != nullptr ? pdf_alloc_id(pdf) : 0;
     long to_unicode_id = pdf_alloc_id(pdf);
     long cid_to_gid_id = truetype ? pdf_alloc_id(pdf) : 0;
 
@@ -309,17 +344,22 @@ void pdf_put_type0(PDF *pdf, pdf_loaded_font *f, long obj_id)
     pdf_put_name(pdf_out(pdf), base_name);
     pdf_printf(pdf,
                "\n/Flags %ld\n/FontBBox [%d %d %d %d]\n/ItalicAngle %d\n/Ascent %d\n/Descent %d\n"
-               "/CapHeight %d\n/StemV %d\n/%s %ld 0 R\n>>\nendobj\n",
+               "/CapHeight %d\n/StemV %d\n",
                f->flags, f->bbox.llx, f->bbox.lly, f->bbox.urx, f->bbox.ury, f->italic_angle,
-               f->ascent, f->descent, f->cap_height, f->stem_v,
-               truetype ? "FontFile2" : "FontFile3", program_id);
+               f->ascent, f->descent, f->cap_height, f->stem_v);
+    if (program != nullptr)
+        pdf_printf(pdf, "/%s %ld 0 R\n", truetype ? "FontFile2" : "FontFile3", program_id);
+    pdf_puts(pdf, ">>\nendobj\n");
 
-    put_font_program(pdf, f, program_id, reinterpret_cast<const unsigned char *>(program),
-                     program_size);
+    if (program != nullptr)
+        put_font_program(pdf, f, program_id, reinterpret_cast<const unsigned char *>(program),
+                         program_size);
     put_to_unicode(pdf, f, to_unicode_id, codes.codes, count);
     if (truetype)
-        put_cid_to_gid(pdf, f, cid_to_gid_id, hb_subset_plan_old_to_new_glyph_mapping(subset.plan),
+        put_cid_to_gid(pdf, f, cid_to_gid_id,
+                       program != nullptr ? hb_subset_plan_old_to_new_glyph_mapping(subset.plan)
+                                          : nullptr,
                        count > 0 ? codes.codes[count - 1] : 0);
-    if (!truetype)
+    if (!truetype && program != nullptr)
         pdf_need_version(pdf, 3, "a CFF font program");
 }
