@@ -202,13 +202,13 @@ void put_to_unicode(PDF *pdf, const pdf_loaded_font *f, long id, const unsigned 
                   "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
     std::size_t mapped = 0;
     for (std::size_t i = 0; i < count; ++i)
-        mapped += f->text_of_code[codes[i]] != 0 ? 1 : 0;
+        mapped += codes[i] < f->code_count && f->text_of_code[codes[i]] != 0 ? 1 : 0;
     std::size_t i = 0;
     while (mapped > 0) {
         std::size_t block = mapped > 100 ? 100 : mapped;
         pdf_printf(pdf, "%zu beginbfchar\n", block);
         for (std::size_t written = 0; written < block; ++i) {
-            std::uint32_t at = f->text_of_code[codes[i]];
+            std::uint32_t at = codes[i] < f->code_count ? f->text_of_code[codes[i]] : 0;
             if (at == 0)
                 continue;
             const unsigned char *text = f->texts.data + at - 1;

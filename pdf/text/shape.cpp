@@ -117,7 +117,7 @@ void resolve_scripts(const std::uint32_t *chars, std::size_t n, hb_script_t *scr
 
 // Shapes one run into the glyph list, in the run's visual order, and
 // gives each glyph its cluster's characters.
-bool shape_run(hb_font_t *font, hb_buffer_t *buf, const pdf_shaped *s, const Run &run,
+bool shape_run(const pdf_loaded_font *f, hb_buffer_t *buf, const pdf_shaped *s, const Run &run,
                pdf_glyph *glyphs, std::size_t *count, std::size_t capacity, long long *advance)
 {
     hb_buffer_clear_contents(buf);
@@ -133,7 +133,7 @@ bool shape_run(hb_font_t *font, hb_buffer_t *buf, const pdf_shaped *s, const Run
     hb_buffer_add_codepoints(buf, s->chars, static_cast<int>(s->char_count),
                              static_cast<unsigned>(run.start),
                              static_cast<int>(run.end - run.start));
-    hb_shape(font, buf, nullptr, 0);
+    hb_shape(f->font, buf, nullptr, 0);
     if (!hb_buffer_allocation_successful(buf))
         return false;
     unsigned n = 0;
@@ -148,7 +148,9 @@ bool shape_run(hb_font_t *font, hb_buffer_t *buf, const pdf_shaped *s, const Run
     std::size_t base = *count;
     for (unsigned i = 0; i < n; ++i) {
         pdf_glyph &g = glyphs[base + i];
-        g.gid = info[i].codepoint;
+        // A damaged font's substitutions may name glyphs it does not
+        // have: those are drawn as .notdef.
+        g.gid = info[i].codepoint < f->glyph_count ? info[i].codepoint : 0;
         g.x_advance = pos[i].x_advance;
         g.x_offset = pos[i].x_offset;
         g.y_offset = pos[i].y_offset;
@@ -298,7 +300,7 @@ bool pdf_shape(PDF *pdf, pdf_loaded_font *f, const char *text, std::size_t lengt
     order_runs(runs, run_count);
 
     for (std::size_t r = 0; r < run_count; ++r) {
-        if (!shape_run(f->font, scratch.buf, out, runs[r], out->glyphs, &out->count, capacity,
+        if (!shape_run(f, scratch.buf, out, runs[r], out->glyphs, &out->count, capacity,
                        &out->advance)) {
             pdf_shaped_release(out);
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to shape text");
