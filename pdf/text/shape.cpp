@@ -156,6 +156,7 @@ bool shape_run(const pdf_loaded_font *f, hb_buffer_t *buf, const pdf_shaped *s, 
         g.y_offset = pos[i].y_offset;
         g.first = info[i].cluster;
         g.cluster_glyphs = 0;
+        g.rtl = rtl;
         *advance += pos[i].x_advance;
     }
     unsigned i = 0;
@@ -424,8 +425,18 @@ void pdf_show_glyphs(PDF *pdf, pdf_loaded_font *f, const pdf_shaped *s, std::siz
         std::size_t end = i + (first.cluster_glyphs > 0 ? first.cluster_glyphs : 1);
         if (end > to)
             end = to;
-        std::size_t unit_count =
-            to_utf16(s->chars + first.first, first.last - first.first, units, 512);
+        // The text of a cluster of a right-to-left run is given in the
+        // order its characters are drawn: readers spread a code's text
+        // over the glyph from left to right and then read a right-to-left
+        // line from its right end, so Arabic lam-alef reads back as lam
+        // then alef.
+        std::uint32_t chars[128];
+        std::size_t char_count = first.last - first.first;
+        if (char_count > sizeof chars / sizeof chars[0])
+            char_count = sizeof chars / sizeof chars[0];
+        for (std::size_t c = 0; c < char_count; ++c)
+            chars[c] = first.rtl ? s->chars[first.last - 1 - c] : s->chars[first.first + c];
+        std::size_t unit_count = to_utf16(chars, char_count, units, 512);
         bool space = first.last - first.first == 1 && s->chars[first.first] == ' ';
         // One glyph whose code stands for exactly this text needs nothing
         // more; any other cluster carries its text with it.

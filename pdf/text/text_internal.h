@@ -38,6 +38,7 @@ struct pdf_glyph {
     std::uint32_t first; // its cluster: characters first to last - 1 of the text
     std::uint32_t last;
     unsigned cluster_glyphs; // on a cluster's first glyph: how many it has; else 0
+    bool rtl;                // it lies in a right-to-left run
 };
 static_assert(std::is_trivially_copyable_v<pdf_glyph>);
 

@@ -241,7 +241,7 @@ TEST(Extraction, EveryScriptReadsBack)
         {DEJAVU, "Русский: Съешь же ещё этих булок"},
         {CJK + "#0", "中文：你好，世界"},
         {CJK + "#0", "日本語：こんにちは世界"},
-        {ARABIC, "مرحبا بالعالم"},
+        {ARABIC, "مرحبا بالعالم لا إلى اليسار"},
         {HEBREW, "שלום עולם"},
         {DEVANAGARI, "नमस्ते दुनिया, क्षत्रिय"},
         {URW_OTF, "OpenType CFF: Café"},
