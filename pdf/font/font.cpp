@@ -3,8 +3,6 @@
 // font.cpp - font selection, string widths and the font dictionaries written at close.
 #include "font_internal.h"
 
-#include "../text/text_internal.h"
-
 #include <hb.h>
 
 #include <cerrno>
@@ -415,26 +413,6 @@ double pdf_leading_factor(const PDF *pdf)
 {
     double factor = pdf->internal->leading_factor;
     return factor > 0 ? factor : 1.0;
-}
-
-double PDF_stringwidth(PDF *pdf, const char *text)
-{
-    if (pdf_failed(pdf) || pdf->font == nullptr || text == nullptr)
-        return 0.0;
-    if (pdf_loaded_font *f = pdf_current_opentype(pdf))
-        return pdf_shaped_width(pdf, f, text, std::strlen(text), pdf_current_encoding(pdf));
-    const PDF_font *font = pdf->font;
-    double width = 0.0;
-    if (font->encoding == PDF_UTF8) {
-        pdf_byte_text bytes = pdf_utf8_to_winansi(pdf, text, std::strlen(text), false);
-        for (std::size_t i = 0; i < bytes.size; ++i)
-            width += font->size * static_cast<double>(font->widths[bytes.data[i]]) / 1000.0;
-        pdf_byte_text_release(&bytes);
-        return width;
-    }
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c != '\0'; ++c)
-        width += font->size * static_cast<double>(font->widths[*c]) / 1000.0;
-    return width;
 }
 
 void pdf_put_fonts(PDF *pdf)

@@ -128,6 +128,14 @@ struct pdf_loaded_font {
 static_assert(std::is_trivially_copyable_v<pdf_loaded_font> &&
               std::is_standard_layout_v<pdf_loaded_font>);
 
+// True the first time `c` is found missing from the font named `font`,
+// which is then reported by the caller; false after that (and when
+// memory to remember it ran out).
+bool pdf_first_missing(PDF *pdf, const char *font, char32_t c);
+
+// The factor of the leading: 1 unless PDF_set_leading_factor set another.
+double pdf_leading_factor(const PDF *pdf);
+
 // The font loaded under `name`, or null.
 pdf_loaded_font *pdf_find_loaded_font(PDF *pdf, const char *name);
 // The font selected last when it is a loaded TrueType or OpenType font.

@@ -21,14 +21,6 @@ struct pdf_byte_text {
 pdf_byte_text pdf_utf8_to_winansi(PDF *pdf, const char *text, std::size_t length, bool report);
 void pdf_byte_text_release(pdf_byte_text *t);
 
-// True the first time `c` is found missing from the font named `font`,
-// which is then reported by the caller; false after that (and when
-// memory to remember it ran out).
-bool pdf_first_missing(PDF *pdf, const char *font, char32_t c);
-
-// The factor of the leading: 1 unless PDF_set_leading_factor set another.
-double pdf_leading_factor(const PDF *pdf);
-
 // One glyph of shaped text, in visual order (left to right).
 struct pdf_glyph {
     unsigned gid;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// text.cpp - text-state and text-showing operators.
-#include "font_internal.h"
-
-#include "../text/text_internal.h"
+// show.cpp - text-state and text-showing operators, string widths.
+#include "text_internal.h"
 
 #include <cstring>
 
@@ -185,4 +183,24 @@ void PDF_show_xy(PDF *pdf, const char *text, double x, double y)
         return;
     put_position(pdf, x, y);
     show_text(pdf, text, "Tj", false);
+}
+
+double PDF_stringwidth(PDF *pdf, const char *text)
+{
+    if (pdf_failed(pdf) || pdf->font == nullptr || text == nullptr)
+        return 0.0;
+    if (pdf_loaded_font *f = pdf_current_opentype(pdf))
+        return pdf_shaped_width(pdf, f, text, std::strlen(text), pdf_current_encoding(pdf));
+    const PDF_font *font = pdf->font;
+    double width = 0.0;
+    if (font->encoding == PDF_UTF8) {
+        pdf_byte_text bytes = pdf_utf8_to_winansi(pdf, text, std::strlen(text), false);
+        for (std::size_t i = 0; i < bytes.size; ++i)
+            width += font->size * static_cast<double>(font->widths[bytes.data[i]]) / 1000.0;
+        pdf_byte_text_release(&bytes);
+        return width;
+    }
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c != '\0'; ++c)
+        width += font->size * static_cast<double>(font->widths[*c]) / 1000.0;
+    return width;
 }
