@@ -22,21 +22,41 @@ void init_breaks()
 }
 
 // The break opportunities after each byte: Unicode's line breaking for
-// UTF-8; in one-byte text after a run of spaces, and always after a
-// newline. The end of the text is always a break.
-void find_breaks(const char *text, std::size_t length, int encoding, char *breaks)
+// UTF-8 (bytes that are no UTF-8 taken as U+FFFD, as they are shown); in
+// one-byte text after a run of spaces, and always after a newline. The
+// end of the text is always a break. False when memory ran out.
+bool find_breaks(const char *text, std::size_t length, int encoding, char *breaks)
 {
+    for (std::size_t i = 0; i < length; ++i)
+        breaks[i] = BREAK_NONE;
     if (encoding == PDF_UTF8) {
         init_breaks();
-        set_linebreaks_utf8(reinterpret_cast<const utf8_t *>(text), length, nullptr, breaks);
-        for (std::size_t i = 0; i < length; ++i) {
-            if (breaks[i] == LINEBREAK_MUSTBREAK)
-                breaks[i] = BREAK_MUST;
-            else if (breaks[i] == LINEBREAK_ALLOWBREAK)
-                breaks[i] = BREAK_ALLOW;
-            else
-                breaks[i] = BREAK_NONE;
+        // The characters, where each ends, and their breaks.
+        std::size_t block = (sizeof(utf32_t) + sizeof(std::size_t) + 1) * length;
+        auto *memory = static_cast<unsigned char *>(PDF_malloc(block, "PDF_text_box"));
+        if (memory == nullptr)
+            return false;
+        // The widest entries first, so that each array is aligned.
+        auto *ends = reinterpret_cast<std::size_t *>(memory);
+        auto *chars = reinterpret_cast<utf32_t *>(ends + length);
+        auto *char_breaks = reinterpret_cast<char *>(chars + length);
+        const auto *start = reinterpret_cast<const unsigned char *>(text);
+        const unsigned char *p = start;
+        std::size_t n = 0;
+        bool bad = false;
+        while (p < start + length) {
+            chars[n] = pdf_next_utf8(p, start + length, &bad);
+            ends[n++] = static_cast<std::size_t>(p - start);
         }
+        set_linebreaks_utf32(chars, n, nullptr, char_breaks);
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t last = ends[k] - 1;
+            if (char_breaks[k] == LINEBREAK_MUSTBREAK)
+                breaks[last] = BREAK_MUST;
+            else if (char_breaks[k] == LINEBREAK_ALLOWBREAK)
+                breaks[last] = BREAK_ALLOW;
+        }
+        PDF_free(memory);
     } else {
         for (std::size_t i = 0; i < length; ++i) {
             char c = text[i];
@@ -46,6 +66,7 @@ void find_breaks(const char *text, std::size_t length, int encoding, char *break
     }
     if (length > 0)
         breaks[length - 1] = BREAK_MUST;
+    return true;
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -203,7 +224,10 @@ int PDF_text_box(PDF *pdf, const char *text, double x, double y, double width, d
         return -1;
     }
     const char *breaks = holder.breaks;
-    find_breaks(text, length, box.encoding, holder.breaks);
+    if (!find_breaks(text, length, box.encoding, holder.breaks)) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for a text box");
+        return -1;
+    }
 
     // The font's ascent and descent, else its box's, else 80% and 20%.
     const PDF_font *font = pdf->font;
