@@ -304,3 +304,26 @@ TEST(TextBox, CountsWithoutAPage)
 }
 
 } // namespace
+
+namespace {
+
+// Bytes that are no UTF-8 break and draw as U+FFFD, in a loaded font and
+// in a standard one, with a warning: every byte is counted.
+TEST(TextBox, BytesThatAreNoUtf8)
+{
+    const char text[] = "caf\xC3 \xFF\xFE word \xE2\x82 end";
+    for (const char *font : {"Sans", "Helvetica"}) {
+        SCOPED_TRACE(font);
+        Doc doc;
+        ASSERT_EQ(PDF_load_font(doc.pdf(), "Sans", DEJAVU.c_str()), 0);
+        PDF_begin_page(doc.pdf(), 300, page_height);
+        EXPECT_EQ(set_box(doc, font, text, 200, 100, PDF_ALIGN_JUSTIFY),
+                  static_cast<int>(std::strlen(text)));
+        EXPECT_FALSE(messages(PDF_WARNING).empty());
+        doc.close();
+        EXPECT_EQ(doc.status(), 0);
+        EXPECT_EQ(reader_problems(doc.path()), "");
+    }
+}
+
+} // namespace
