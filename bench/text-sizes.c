@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* Copyright 2026 the Folium authors */
-/* text-sizes.c - the same two pages by Folium and by cairo's PDF surface: two Chinese characters, a page of Latin. */
+/* text-sizes.c - two text pages by Folium and by cairo's PDF surface, and their sizes. */
 #include <folium.h>
 
 #include <cairo-pdf.h>

@@ -16,8 +16,7 @@ static const char *const samples[][3] = {
      "中文 日本語のテキスト"},
     {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "Noto Sans Arabic",
      "مرحبا بالعالم"},
-    {"/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf", "Noto Sans Hebrew",
-     "שלום עולם"},
+    {"/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf", "Noto Sans Hebrew", "שלום עולם"},
     {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", "Noto Sans Devanagari",
      "नमस्ते दुनिया क्षत्रिय"},
 };
