@@ -242,7 +242,7 @@ pdf_loaded_font *pdf_current_opentype(PDF *pdf)
     if (pdf_failed(pdf) || pdf->internal->fonts == nullptr)
         return nullptr;
     pdf_loaded_font *f = pdf->internal->fonts->current;
-    return f != nullptr && f->kind != PDF_FONT_TYPE1 ? f : nullptr;
+    return f != nullptr && f->kind != FONT_TYPE1 ? f : nullptr;
 }
 
 int pdf_current_encoding(PDF *pdf)
@@ -350,7 +350,7 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
     if (bogus)
         encoding = PDF_BUILTIN;
     pdf_loaded_font *loaded = pdf_find_loaded_font(pdf, name);
-    bool opentype = loaded != nullptr && loaded->kind != PDF_FONT_TYPE1;
+    bool opentype = loaded != nullptr && loaded->kind != FONT_TYPE1;
     // A one-byte font shows UTF-8 text through WinAnsi; a TrueType or
     // OpenType font is one resource whatever the encoding of the text.
     int resource_encoding = opentype ? PDF_UTF8 : encoding == PDF_UTF8 ? PDF_WINANSI : encoding;
@@ -424,7 +424,7 @@ void pdf_put_fonts(PDF *pdf)
             return;
         int encoding = pdf_resource_encoding(node);
         pdf_loaded_font *loaded = pdf_find_loaded_font(pdf, node->font_name);
-        if (loaded != nullptr && loaded->kind != PDF_FONT_TYPE1)
+        if (loaded != nullptr && loaded->kind != FONT_TYPE1)
             pdf_put_type0(pdf, loaded, node->obj_id);
         else
             pdf_put_t1font(pdf, node->font_name, node->obj_id, position, 1, encoding);
@@ -515,7 +515,7 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
     // written; without it the font keeps its widths and descriptor. A
     // program embedded for another encoding already serves this one.
     long shared = shared_descriptor_of(pdf, name);
-    PDF_t1data *t1 = nullptr;
+    pdf_t1data *t1 = nullptr;
     pdf_bytes whole{};
     long lengths[3] = {};
     bool read_whole = false;
@@ -550,7 +550,7 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
         } else if (fontfile == nullptr) {
             pdf_error(pdf, PDF_WARNING, "Couldn't open font file %s", tried);
         } else {
-            t1 = static_cast<PDF_t1data *>(PDF_malloc(sizeof(PDF_t1data), "pdf_put_t1font"));
+            t1 = static_cast<pdf_t1data *>(PDF_malloc(sizeof(pdf_t1data), "pdf_put_t1font"));
             if (t1 == nullptr) {
                 std::fclose(fontfile);
                 pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to embed font %s", name);

@@ -6,15 +6,12 @@
 
 #include "../core/core_internal.h"
 
+#include <hb.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
-
-struct hb_blob_t;
-struct hb_face_t;
-struct hb_font_t;
-struct hb_set_t;
 
 // Writes the font objects of every font resource; called by PDF_close.
 void pdf_put_fonts(PDF *pdf);
@@ -51,7 +48,7 @@ extern const pdf_glyph_vector pdf_pdfdoc;
 
 // File names of metrics and font files are at most this long; longer
 // composed names are refused as if the file could not be opened.
-constexpr std::size_t PDF_FILENAME_MAX = 255;
+constexpr std::size_t pdf_filename_max = 255;
 
 // Opens `name` + `suffix` in the current directory, then in font_path
 // (font_path + "/" + name + suffix; without one set, in ./fonts), for
@@ -77,10 +74,10 @@ FILE *pdf_open_regular(const char *path);
 // CIDs, which the subset keeps; a CFF font keyed by glyph names is
 // subset with its glyph numbers kept, which are then its codes.
 enum pdf_font_kind {
-    PDF_FONT_TRUETYPE = 1,
-    PDF_FONT_CFF_CID = 2,
-    PDF_FONT_CFF_NAMES = 3,
-    PDF_FONT_TYPE1 = 4,
+    FONT_TRUETYPE = 1,
+    FONT_CFF_CID = 2,
+    FONT_CFF_NAMES = 3,
+    FONT_TYPE1 = 4,
 };
 
 // A growing block of memory from PDF_malloc.
@@ -194,7 +191,7 @@ enum { T1_CLEARTEXT = 0, T1_ENCRYPTED = 1, T1_TRAILER = 2 };
 // Reader state of the Type 1 font source (its private_data). A line
 // longer than the line buffer comes in several chunks; a hexadecimal
 // digit whose partner lies in the next chunk waits in `pending_digit`.
-struct PDF_t1data {
+struct pdf_t1data {
     int portion;
     long length1; // bytes of clear text delivered
     long length2; // bytes of the encrypted part, after decoding
@@ -205,7 +202,7 @@ struct PDF_t1data {
     int warned_lower;  // lower-case digits have been reported (once per file)
     int warned_bogus;  // other characters have been reported (once per file)
 };
-static_assert(std::is_trivially_copyable_v<PDF_t1data> && std::is_standard_layout_v<PDF_t1data>);
+static_assert(std::is_trivially_copyable_v<pdf_t1data> && std::is_standard_layout_v<pdf_t1data>);
 
 // The font descriptor of a font that is not standard, from the metrics in
 // pdf->font; /FontFile is written only when fontfile_id is not 0.
@@ -213,11 +210,11 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
 
 // The font-file stream (object fontfile_id) with its four length objects,
 // the program read from t1->fontfile; the caller closes the file.
-void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1);
+void pdf_put_font_file(PDF *pdf, long fontfile_id, pdf_t1data *t1);
 
 // The source callbacks: one line of the font file per chunk (a long line
 // in chunks of at most 255 bytes), the hexadecimal encrypted part decoded
 // to binary in place.
-void t1data_init(PDF *pdf, PDF_data_source *src);
-int t1data_fill(PDF *pdf, PDF_data_source *src);
-void t1data_terminate(PDF *pdf, PDF_data_source *src);
+void pdf_t1data_init(PDF *pdf, PDF_data_source *src);
+int pdf_t1data_fill(PDF *pdf, PDF_data_source *src);
+void pdf_t1data_terminate(PDF *pdf, PDF_data_source *src);

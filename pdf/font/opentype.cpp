@@ -259,7 +259,7 @@ int pdf_load_opentype(PDF *pdf, pdf_loaded_font *f, const char *path, unsigned i
                 has_table(f->face, HB_TAG('l', 'o', 'c', 'a'));
     Table cff(f->face, HB_TAG('C', 'F', 'F', ' '));
     if (glyf) {
-        f->kind = PDF_FONT_TRUETYPE;
+        f->kind = FONT_TRUETYPE;
         f->code_count = f->glyph_count;
     } else if (cff.size > 0) {
         bool cid_keyed = false;
@@ -271,7 +271,7 @@ int pdf_load_opentype(PDF *pdf, pdf_loaded_font *f, const char *path, unsigned i
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to load font %s", path);
             return -1;
         }
-        f->kind = cid_keyed ? PDF_FONT_CFF_CID : PDF_FONT_CFF_NAMES;
+        f->kind = cid_keyed ? FONT_CFF_CID : FONT_CFF_NAMES;
         f->code_count = f->glyph_count;
         if (cid_keyed) {
             unsigned highest = 0;

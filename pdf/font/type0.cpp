@@ -87,7 +87,7 @@ void make_subset(const pdf_loaded_font *f, bool minimal, SubsetHolder *subset)
             hb_set_add(drop, tag);
     }
     unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
-    if (f->kind == PDF_FONT_CFF_NAMES)
+    if (f->kind == FONT_CFF_NAMES)
         flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
     hb_subset_input_set_flags(subset->input, flags);
     subset->plan = hb_subset_plan_create_or_fail(f->face, subset->input);
@@ -95,7 +95,7 @@ void make_subset(const pdf_loaded_font *f, bool minimal, SubsetHolder *subset)
         subset->face = hb_subset_plan_execute_or_fail(subset->plan);
     if (subset->face == nullptr)
         return;
-    hb_blob_t *blob = f->kind == PDF_FONT_TRUETYPE
+    hb_blob_t *blob = f->kind == FONT_TRUETYPE
                           ? hb_face_reference_blob(subset->face)
                           : hb_face_reference_table(subset->face, HB_TAG('C', 'F', 'F', ' '));
     if (hb_blob_get_length(blob) > 0)
@@ -130,13 +130,13 @@ void put_data(PDF *pdf, const void *data, std::size_t size) { pdf_write(pdf_out(
 
 // Font programs, maps and CMaps are always compressed: they are large,
 // and nothing of them is read by eye.
-int packed_coding(PDF *pdf) { return pdf_ascii(pdf) ? PDF_CODING_FLATE_ASCII85 : PDF_CODING_FLATE; }
+int packed_coding(PDF *pdf) { return pdf_ascii(pdf) ? CODING_FLATE_ASCII85 : CODING_FLATE; }
 
 void put_font_program(PDF *pdf, const pdf_loaded_font *f, long id, const unsigned char *data,
                       std::size_t size)
 {
     int coding = packed_coding(pdf);
-    bool truetype = f->kind == PDF_FONT_TRUETYPE;
+    bool truetype = f->kind == FONT_TRUETYPE;
     pdf_stream s;
     if (pdf_stream_begin(pdf, &s, id, coding, truetype ? 1 : 0) == 0)
         return;
@@ -311,7 +311,7 @@ void pdf_put_type0(PDF *pdf, pdf_loaded_font *f, long obj_id)
     subset_tag(f, tag);
     char base_name[80];
     std::snprintf(base_name, sizeof base_name, "%s+%s", tag, f->ps_name);
-    bool truetype = f->kind == PDF_FONT_TRUETYPE;
+    bool truetype = f->kind == FONT_TRUETYPE;
     long cid_font_id = pdf_alloc_id(pdf);
     long descriptor_id = pdf_alloc_id(pdf);
     long program_id = program != nullptr ? pdf_alloc_id(pdf) : 0;

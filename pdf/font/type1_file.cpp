@@ -283,7 +283,7 @@ int pdf_read_type1_program(PDF *pdf, const char *path, pdf_bytes *program, long 
 
 int pdf_load_type1(PDF *pdf, pdf_loaded_font *f, const char *path)
 {
-    f->kind = PDF_FONT_TYPE1;
+    f->kind = FONT_TYPE1;
     f->afm_path = afm_beside(path);
     if (f->afm_path == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to load font %s", path);
@@ -298,11 +298,11 @@ int pdf_load_type1(PDF *pdf, pdf_loaded_font *f, const char *path)
                       f->afm_path, path, std::strerror(errno));
             return -1;
         }
-        AFM_font_info *info = nullptr;
-        int result = pdf_parseFile(afm.fp, &info, AFM_GLOBALS | AFM_WIDTHS | AFM_METRICS);
+        pdf_afm_font_info *info = nullptr;
+        int result = pdf_afm_parse(afm.fp, &info, AFM_GLOBALS | AFM_WIDTHS | AFM_METRICS);
         bool usable = result == AFM_OK && info != nullptr && info->global_info != nullptr &&
                       info->char_metrics != nullptr;
-        freeStorage(info);
+        pdf_afm_free(info);
         if (!usable) {
             pdf_error(pdf, PDF_WARNING, "The metrics %s of font file %s can't be read", f->afm_path,
                       path);
@@ -324,7 +324,7 @@ int pdf_load_type1(PDF *pdf, pdf_loaded_font *f, const char *path)
 void pdf_put_type1_program(PDF *pdf, const pdf_bytes &program, const long lengths[3],
                            long fontfile_id)
 {
-    int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? PDF_CODING_ASCIIHEX : PDF_CODING_RAW);
+    int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? CODING_ASCIIHEX : CODING_RAW);
     pdf_stream file;
     if (pdf_stream_begin(pdf, &file, fontfile_id, coding, 3) == 0)
         return;
