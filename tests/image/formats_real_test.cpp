@@ -5,6 +5,7 @@
 #include "formats_test_util.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -52,8 +53,19 @@ TEST(RealFormats, EveryFileThePeerTakesConvertsAndDrawsAsClose)
         for (const std::string &file : files) {
             SCOPED_TRACE(file);
             std::string peer = folium_test::temp_path("peer.pdf");
-            if (folium_test::run({"img2pdf", "-o", peer, file}).status != 0)
-                continue; // the peer does not take it either (listed by the survey)
+            folium_test::CommandResult taken = folium_test::run({"img2pdf", "-o", peer, file});
+            if (taken.status != 0) {
+                // Listed with the peer's reason, the first line of its message.
+                std::printf("not compared %s: img2pdf does not take it (%s)\n", file.c_str(),
+                            taken.err.substr(0, taken.err.find('\n')).c_str());
+                // Taken all the same, and sound.
+                std::string ours = folium_test::temp_path("ours.pdf");
+                folium_test::CommandResult r = reader_test::convert({file}, ours, false);
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(folium_test::qpdf_problems(ours), "");
+                continue;
+            }
             std::string ours = folium_test::temp_path("ours.pdf");
             folium_test::CommandResult r = reader_test::convert({file}, ours, false);
             ASSERT_EQ(r.status, 0) << r.err;
