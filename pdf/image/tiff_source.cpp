@@ -247,7 +247,7 @@ inline unsigned get_sample(const unsigned char *row, std::size_t i, int bits)
     default: {
         std::size_t bit = i * static_cast<std::size_t>(bits);
         unsigned shift = 8u - static_cast<unsigned>(bits) - static_cast<unsigned>(bit % 8);
-        return (row[bit / 8] >> shift) & ((1u << bits) - 1u);
+        return (static_cast<unsigned>(row[bit / 8]) >> shift) & ((1u << bits) - 1u);
     }
     }
 }

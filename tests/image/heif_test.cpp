@@ -4,58 +4,13 @@
 // orientation, refusals, damage and faults.
 #include "formats_test_util.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
-
-// libheif's HEVC encoder (x265), which the fixture of a turned HEIC file
-// uses in this process, keeps a block of its own to the end: not the
-// library's, and not this test's to free.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libx265.so\n"; }
 
 namespace {
 
 using folium_test::reports;
 using folium_test::TempDoc;
 using formats_test::sh;
-
-// A HEIC file of the 8-bit RGB picture in `ppm` (a binary PPM) whose
-// stored picture is turned and mirrored as `orientation` (EXIF's numbers)
-// undoes: libheif's encoder writes the irot and imir boxes.
-void write_heic(const std::string &ppm, const std::string &path, heif_orientation orientation)
-{
-    image_test::Pixmap picture = image_test::read_pnm(ppm);
-    ASSERT_EQ(picture.channels, 3);
-    heif_image *image = nullptr;
-    ASSERT_EQ(heif_image_create(picture.width, picture.height, heif_colorspace_RGB,
-                                heif_chroma_interleaved_RGB, &image)
-                  .code,
-              heif_error_Ok);
-    ASSERT_EQ(
-        heif_image_add_plane(image, heif_channel_interleaved, picture.width, picture.height, 8)
-            .code,
-        heif_error_Ok);
-    int stride = 0;
-    std::uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    auto row = static_cast<std::size_t>(picture.width) * 3;
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(plane + y * stride, picture.data.data() + static_cast<std::size_t>(y) * row,
-                    row);
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code,
-              heif_error_Ok);
-    heif_encoder_set_lossy_quality(encoder, 95);
-    heif_encoding_options *options = heif_encoding_options_alloc();
-    options->image_orientation = orientation;
-    EXPECT_EQ(heif_context_encode_image(context, image, encoder, options, nullptr).code,
-              heif_error_Ok);
-    EXPECT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
-    heif_encoding_options_free(options);
-    heif_encoder_release(encoder);
-    heif_image_release(image);
-    heif_context_free(context);
-}
 
 // HEIC and AVIF, with and without alpha, 8 and 12 bits, turned and
 // mirrored: each page (the stored picture, and its orientation applied by
@@ -72,7 +27,12 @@ TEST(Heif, EachKindConvertsAndRenders)
             "avifenc -s 10 --irot 3 --imir 1 rgb.png turned-mirrored.avif >/dev/null && "
             "avifenc -s 10 --imir 0 rgb.png flipped.avif >/dev/null && "
             "convert rgb.png -depth 8 ppm:rgb.ppm");
-    write_heic(dir + "/rgb.ppm", dir + "/turned.heic", heif_orientation_rotate_90_cw);
+    // libheif's encoder writes the turned HEIC file, in a program of its
+    // own: x265 leaves blocks and reads of its own that are not this
+    // test's to answer for (the shell keeps valgrind out of it, and the
+    // address sanitizer's leak check is off there).
+    sh(dir,
+       std::string("ASAN_OPTIONS=detect_leaks=0 ") + TURNED_HEIC_PATH + " rgb.ppm turned.heic 6");
     struct Case {
         std::string name;
         int orientation; // as the reader states it
