@@ -96,9 +96,10 @@ const Api *api()
 
 constexpr std::size_t input_buffer_size = 64 * 1024;
 
-// The largest width or height libheif is let decode: a picture of that
-// width and height, RGBA, is the most this reader holds.
-constexpr int max_side = 11585;
+// The largest width or height libheif is let decode, of the picture or of
+// any image it is made of: HEVC's own limit, wide enough for a phone's
+// panorama (whose pixels the held limit then counts).
+constexpr int max_side = 16384;
 
 // The 'meta' box is read whole to find the primary image's rotation and
 // mirroring; a larger one is not looked into (libheif then applies them).

@@ -230,6 +230,7 @@ struct decode_run {
     unsigned char *previous;
     unsigned char *out;
     bool warned;
+    bool by_rows; // strips of pixels stored together, read a row at a time
 };
 
 // A sample of `bits` bits (1, 2, 4, 8 or 16) at index `i` of a row; 16-bit
@@ -366,8 +367,7 @@ void make_row(decode_run *run, std::uint32_t y)
     bool failed = y < run->skip_to;
     const unsigned char *planes[16] = {};
 
-    if (!failed && file->mode == TIFF_DECODE && !file->tiled &&
-        file->planar == PLANARCONFIG_CONTIG) {
+    if (!failed && run->by_rows) {
         if (TIFFReadScanline(file->tif, run->raw, y, 0) < 0) {
             failed = true;
             // The rest of the strip would fail in turn, each row reading
@@ -537,6 +537,7 @@ void pdf_tiff_decode_init(PDF *pdf, PDF_data_source *src)
     if (run->band_height > file->height)
         run->band_height = file->height;
     bool by_rows = !rgba && !file->tiled && !separate;
+    run->by_rows = by_rows;
     std::size_t held =
         by_rows ? run->plane_row
                 : run->plane_row * run->band_height * static_cast<std::size_t>(run->planes);
