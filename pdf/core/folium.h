@@ -747,8 +747,10 @@ FOLIUM_API PDF_image *PDF_open_WebP_frame(PDF *pdf, const char *filename, int in
    file's rotation and mirroring (irot, imir) turn it upright, as EXIF's
    would; a file that crops (clap) is given upright and cropped, with
    orientation 1. The file's structure is read at open, the picture decoded
-   when it is first written and held (at most 512 MB) until
-   PDF_close_image. Reports and `pdf` as for PDF_open_WebP. */
+   when it is first written and held (at most 512 MB, and no image of the
+   file wider or taller than 16384 pixels) until PDF_close_image. libheif
+   is loaded when the first HEIF file is opened; without it the file is
+   refused. Reports and `pdf` as for PDF_open_WebP. */
 FOLIUM_API PDF_image *PDF_open_HEIF(PDF *pdf, const char *filename);
 
 /* Opens a JPEG 2000 file: a JP2 file or a bare codestream, carried
