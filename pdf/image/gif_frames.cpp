@@ -267,6 +267,7 @@ void pdf_gif_frame_close(PDF *pdf, PDF_image *image)
 // first written, and the canvas is held until the record closes.
 PDF_image *PDF_open_GIF_frame(PDF *pdf, const char *filename, int index)
 {
+    pdf_reader_known(READER_GIF_FRAMES, pdf_gif_frame_close);
     pdf_refusal_clear();
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;

@@ -652,6 +652,7 @@ void pdf_heif_close(PDF *pdf, PDF_image *image)
 // written; the decoded picture is held from then until the record closes.
 PDF_image *PDF_open_HEIF(PDF *pdf, const char *filename)
 {
+    pdf_reader_known(READER_HEIF, pdf_heif_close);
     pdf_refusal_clear();
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;

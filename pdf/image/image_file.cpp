@@ -3,6 +3,7 @@
 // image_file.cpp - what the file readers share: their record, with the image file open for it.
 #include "image_internal.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -52,12 +53,29 @@ void pdf_close_image_file(PDF *, PDF_image *image)
     PDF_free(image);
 }
 
+namespace {
+
+// Each slot is written by its own reader, always with the same routine.
+std::atomic<void (*)(PDF *, PDF_image *)> known_closes[READER_SLOTS];
+
+} // namespace
+
+void pdf_reader_known(pdf_reader_slot slot, void (*close)(PDF *pdf, PDF_image *image))
+{
+    known_closes[slot].store(close, std::memory_order_relaxed);
+}
+
 bool pdf_image_from_reader(const PDF_image *image)
 {
     auto close = image->close;
-    return close == pdf_close_image_file || close == pdf_jpeg_close || close == pdf_tiff_close ||
-           close == pdf_webp_close || close == pdf_heif_close || close == pdf_jpx_close ||
-           close == pdf_gif_frame_close;
+    if (close == nullptr)
+        return false;
+    if (close == pdf_close_image_file || close == pdf_jpeg_close)
+        return true;
+    for (const auto &known : known_closes)
+        if (known.load(std::memory_order_relaxed) == close)
+            return true;
+    return false;
 }
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)

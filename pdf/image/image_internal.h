@@ -46,6 +46,9 @@ bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, 
                           int components);
 
 // The close routines of the readers whose records hold more than the file.
+// The later readers make theirs known when they first open a file (see
+// pdf_reader_known), so that a program linked statically takes in only
+// the readers it calls, and their libraries.
 void pdf_jpeg_close(PDF *pdf, PDF_image *image);
 void pdf_tiff_close(PDF *pdf, PDF_image *image);
 void pdf_webp_close(PDF *pdf, PDF_image *image);
@@ -81,6 +84,18 @@ std::nullptr_t pdf_refuse(const char *format, ...)
 #endif
     ;
 void pdf_refusal_clear();
+
+// The readers that make their close routine known, each in a slot of its
+// own: pdf_image_from_reader then knows their records.
+enum pdf_reader_slot {
+    READER_TIFF,
+    READER_WEBP,
+    READER_HEIF,
+    READER_JPX,
+    READER_GIF_FRAMES,
+    READER_SLOTS
+};
+void pdf_reader_known(pdf_reader_slot slot, void (*close)(PDF *pdf, PDF_image *image));
 
 // True when one of the library's readers made the record (it is then as
 // large as this library's PDF_image, whatever header the program has).

@@ -439,6 +439,7 @@ void pdf_jpx_close(PDF *pdf, PDF_image *image)
 // the file's bytes are the image stream.
 PDF_image *PDF_open_JPX(PDF *pdf, const char *filename)
 {
+    pdf_reader_known(READER_JPX, pdf_jpx_close);
     pdf_refusal_clear();
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;

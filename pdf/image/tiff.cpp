@@ -1264,6 +1264,7 @@ bool tiff_signature(const unsigned char *h)
 // carried. The file stays open for the record's life.
 PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index)
 {
+    pdf_reader_known(READER_TIFF, pdf_tiff_close);
     pdf_refusal_clear();
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;

@@ -247,6 +247,7 @@ void pdf_webp_close(PDF *pdf, PDF_image *image)
 // written; the decoded picture is held from then until the record closes.
 PDF_image *PDF_open_WebP_frame(PDF *pdf, const char *filename, int index)
 {
+    pdf_reader_known(READER_WEBP, pdf_webp_close);
     pdf_refusal_clear();
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;
