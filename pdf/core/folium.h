@@ -637,10 +637,14 @@ FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
 /* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
    thread refused its file, in words for the file's user (what the file
-   is, what of it PDF cannot carry, where it is damaged); null when that
-   open returned an image, or failed for a reason it reported itself (a
-   file that cannot be opened or read, no memory), or gave no reason. The
-   text stays valid until the calling thread's next open. */
+   is, what of it PDF cannot carry, where it is damaged), such as "not a
+   PNG file", "a 12-bit JPEG file, which PDF readers cannot show (they
+   take 8 bits per sample)" or "a PNG file cut short in its image data";
+   null when that open returned an image, or failed for a reason that is
+   no fault of the file and that it reported itself (a file that cannot be
+   opened or read, no memory). A refusal the open also reports as a
+   warning (an interlaced image too large to decode) has its reason too.
+   The text stays valid until the calling thread's next open. */
 FOLIUM_API const char *PDF_image_refusal(void);
 
 /* Writes the image as an XObject (closing the open content section). */
