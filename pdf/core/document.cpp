@@ -72,15 +72,30 @@ void write_page_tree(PDF *pdf)
     pdf_puts(pdf, "]\n>>\nendobj\n");
 }
 
-void write_catalog(PDF *pdf)
+// /PageMode and /PageLayout by PDF_page_mode and PDF_page_layout. Without
+// a choice of the caller's the outline is shown when there is one, and no
+// layout is named: the reader keeps its own.
+constexpr const char *page_mode_names[] = {nullptr, "UseNone", "UseOutlines", "UseThumbs",
+                                           "FullScreen"};
+constexpr const char *page_layout_names[] = {nullptr, "SinglePage", "OneColumn", "TwoColumnLeft",
+                                             "TwoColumnRight"};
+
+void write_catalog(PDF *pdf, long labels_id)
 {
+    const PDF_internal_s *state = pdf->internal;
     pdf_begin_obj(pdf, pdf->root_id);
     pdf_printf(pdf, "<</Type /Catalog\n/OpenAction %ld 0 R\n", pdf->open_action_id);
-    if (pdf->outline_count > 0)
+    if (state->page_mode != PDF_PAGE_MODE_DEFAULT)
+        pdf_printf(pdf, "/PageMode /%s\n", page_mode_names[state->page_mode]);
+    else if (pdf->outline_count > 0)
         pdf_puts(pdf, "/PageMode /UseOutlines\n");
+    if (state->page_layout != PDF_PAGE_LAYOUT_DEFAULT)
+        pdf_printf(pdf, "/PageLayout /%s\n", page_layout_names[state->page_layout]);
     pdf_printf(pdf, "/Pages %ld 0 R\n", pdf->pages_id);
     if (pdf->outline_id != 0)
         pdf_printf(pdf, "/Outlines %ld 0 R\n", pdf->outline_id);
+    if (labels_id != 0)
+        pdf_printf(pdf, "/PageLabels %ld 0 R\n", labels_id);
     pdf_puts(pdf, ">>\nendobj\n");
 }
 
@@ -249,8 +264,10 @@ int PDF_close(PDF *pdf)
     // The fonts, and whatever else the other parts keep for the end.
     for (int i = 0; i < pdf->internal->close_writer_count && !pdf_failed(pdf); ++i)
         pdf->internal->close_writers[i](pdf);
+    pdf_write_links(pdf);
     write_page_tree(pdf);
-    write_catalog(pdf);
+    long labels_id = pdf_write_page_labels(pdf);
+    write_catalog(pdf, labels_id);
     if (!pdf_failed(pdf))
         pdf_write_outlines(pdf);
     write_dummies(pdf);
@@ -271,6 +288,30 @@ int PDF_close(PDF *pdf)
     int status = PDF_status(pdf);
     pdf_finalize(pdf);
     return status;
+}
+
+int PDF_set_page_mode(PDF *pdf, int mode)
+{
+    if (pdf_failed(pdf))
+        return -1;
+    if (mode < PDF_PAGE_MODE_DEFAULT || mode > PDF_PAGE_MODE_FULLSCREEN) {
+        pdf_error(pdf, PDF_WARNING, "Bogus page mode %d", mode);
+        return -1;
+    }
+    pdf->internal->page_mode = mode;
+    return 0;
+}
+
+int PDF_set_page_layout(PDF *pdf, int layout)
+{
+    if (pdf_failed(pdf))
+        return -1;
+    if (layout < PDF_PAGE_LAYOUT_DEFAULT || layout > PDF_PAGE_LAYOUT_TWO_COLUMN_RIGHT) {
+        pdf_error(pdf, PDF_WARNING, "Bogus page layout %d", layout);
+        return -1;
+    }
+    pdf->internal->page_layout = layout;
+    return 0;
 }
 
 void pdf_need_version(PDF *pdf, int minor, const char *what)
@@ -321,6 +362,8 @@ void pdf_finalize(PDF *pdf)
         pdf_table_release(pdf->internal->pages);
         pdf_table_release(pdf->internal->heights);
         pdf_table_release(pdf->internal->outlines);
+        pdf_release_page_labels(pdf);
+        pdf_release_links(pdf);
     }
     PDF_free(pdf->internal);
     PDF_resource *lists[] = {pdf->fonts, pdf->xobjects};

@@ -156,6 +156,11 @@ void pdf_quote_string(pdf_writer *to, const char *text, bool ascii);
 // octal escape.
 void pdf_text_string(pdf_writer *to, const char *text, bool ascii);
 
+// Writes `text` byte for byte as a PDF string literal in 7-bit form:
+// the three escapes of the syntax, and an octal escape for every byte that
+// is not printable ASCII. For strings that are bytes, not text (a URI).
+void pdf_byte_string(pdf_writer *to, const char *text);
+
 // The body of such a literal, parentheses left out, always in 7-bit form:
 // what a caller hands the library where it writes texts verbatim.
 void pdf_text_string_body(pdf_writer *to, const char *text);
