@@ -3,7 +3,9 @@
 // document.cpp - options record, document open and close, and the closing structures.
 #include "core_internal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -14,15 +16,16 @@ const char producer[] = "Folium V0.6";
 // chunks, and a large buffer turns those into few large writes.
 constexpr std::size_t output_buffer_size = 256 * 1024;
 
-// The first failed write of the document, reported once; nothing more is
-// written after it.
+// The first failed write of the document, reported once with the
+// system's words for its cause; nothing more is written after it.
 void report_write_error(void *context)
 {
     auto *pdf = static_cast<PDF *>(context);
     if (pdf->failed != 0)
         return;
     pdf->failed = 1;
-    pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file!");
+    pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file: %s",
+              std::strerror(pdf->internal->sink.error != 0 ? pdf->internal->sink.error : EIO));
 }
 
 // "/Key (text)\n" for each information text that is set, as a text string
@@ -283,8 +286,10 @@ int PDF_close(PDF *pdf)
     bool written = pdf_sink_flush(&pdf->internal->sink);
     int closed = std::fclose(pdf->fp);
     pdf->fp = nullptr;
-    if (written && closed != 0)
+    if (written && closed != 0) {
+        pdf->internal->sink.error = errno;
         report_write_error(pdf);
+    }
     int status = PDF_status(pdf);
     pdf_finalize(pdf);
     return status;

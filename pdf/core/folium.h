@@ -410,8 +410,9 @@ FOLIUM_API PDF_info *PDF_get_info(void);
    The document owns `fp` and `info` from here on. Returns null when
    `info` is null or memory runs out. A null `fp` is reported as
    "Problem with PDF output file!" at PDF_FATAL_ERROR; the first failed
-   write as "Write error on PDF output file!", once, at PDF_FATAL_ERROR,
-   after which the document writes nothing more. */
+   write as "Write error on PDF output file: " and the system's text of
+   its cause ("No space left on device"), once, at PDF_FATAL_ERROR, after
+   which the document writes nothing more. */
 FOLIUM_API PDF *PDF_open(FILE *fp, PDF_info *info);
 
 /* Ends an open page, writes the closing structures (a blank page first

@@ -51,6 +51,7 @@ struct pdf_sink {
     std::size_t used;
     long long offset; // position in the file of the next byte accepted
     int failed;
+    int error; // errno of the failed write (0 while none failed)
     void (*on_error)(void *context);
     void *context;
 };

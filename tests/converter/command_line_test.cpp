@@ -174,7 +174,7 @@ const Row rows[] = {
     {"output_cannot_be_written",
      {"-o", "/dev/full", "pic.jpg"},
      99,
-     pic + "Folium fatal error: Write error on PDF output file!\n",
+     pic + "Folium fatal error: Write error on PDF output file: No space left on device\n",
      {}},
 
     // Values of the layout options: each refusal names the option as it
