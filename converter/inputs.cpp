@@ -275,21 +275,26 @@ bool split_names(std::string_view text, bool nul, std::vector<std::string_view> 
 
 bool gather_inputs(const Options &options, InputSet &set)
 {
+    // Standard input is read once: for one list or for one picture.
     bool picture_on_standard_input = false;
     for (int i = 0; i < options.input_count; ++i)
         picture_on_standard_input |= std::strcmp(options.inputs[i], "-") == 0;
+    int lists_on_standard_input = 0;
+    for (const char *list : options.lists)
+        lists_on_standard_input += std::strcmp(list, "-") == 0 ? 1 : 0;
+    if (lists_on_standard_input > 0 && picture_on_standard_input) {
+        std::fputs("Error: standard input cannot hold both a list (--from-file -) and a picture "
+                   "(-).\n",
+                   stderr);
+        return false;
+    }
+    if (lists_on_standard_input > 1) {
+        std::fputs("Error: standard input holds one list: --from-file - is given twice.\n", stderr);
+        return false;
+    }
 
     for (const char *list : options.lists) {
         bool standard = std::strcmp(list, "-") == 0;
-        if (standard && (set.list_on_standard_input || picture_on_standard_input)) {
-            std::fputs(
-                picture_on_standard_input
-                    ? "Error: standard input cannot hold both a list (--from-file -) and a "
-                      "picture (-).\n"
-                    : "Error: standard input holds one list: --from-file - is given twice.\n",
-                stderr);
-            return false;
-        }
         set.list_on_standard_input |= standard;
         std::string text;
         std::string error;
