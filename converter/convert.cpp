@@ -34,17 +34,27 @@ const ImageFormat image_formats[] = {
 };
 const std::size_t image_format_count = sizeof image_formats / sizeof image_formats[0];
 
-const ImageFormat &format_of(std::string_view head)
+const ImageFormat *format_by_signature(std::string_view head)
 {
-    const ImageFormat *rest = &image_formats[0];
     for (std::size_t i = 0; i < image_format_count; ++i) {
         const ImageFormat &format = image_formats[i];
         for (std::string_view signature : format.signatures) {
             if (!signature.empty() && head.substr(0, signature.size()) == signature)
-                return format;
+                return &format;
         }
-        if (format.takes_the_rest)
-            rest = &format;
+    }
+    return nullptr;
+}
+
+const ImageFormat &format_of(std::string_view head)
+{
+    const ImageFormat *signed_format = format_by_signature(head);
+    if (signed_format != nullptr)
+        return *signed_format;
+    const ImageFormat *rest = &image_formats[0];
+    for (std::size_t i = 0; i < image_format_count; ++i) {
+        if (image_formats[i].takes_the_rest)
+            rest = &image_formats[i];
     }
     return *rest;
 }

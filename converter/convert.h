@@ -65,8 +65,9 @@ struct ImageFormat {
 extern const ImageFormat image_formats[];
 extern const std::size_t image_format_count;
 
-// The format whose signature a file's first bytes show; the one that takes
-// the rest when none does.
+// The format whose signature a file's first bytes show, null when none
+// does; format_of gives the one that takes the rest then.
+const ImageFormat *format_by_signature(std::string_view head);
 const ImageFormat &format_of(std::string_view head);
 
 // Reads the options and the image file names; prints the messages of the

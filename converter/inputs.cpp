@@ -334,18 +334,13 @@ std::vector<char *> input_paths(const InputSet &set)
 
 bool may_be_image(std::string_view head)
 {
-    for (std::size_t i = 0; i < image_format_count; ++i) {
-        const ImageFormat &format = image_formats[i];
-        for (std::string_view signature : format.signatures) {
-            if (signature.empty())
-                continue;
-            if (starts_with(head, signature))
-                return true;
-            if (format.takes_the_rest &&
-                head.substr(0, rest_window + signature.size()).find(signature) !=
-                    std::string_view::npos)
-                return true;
-        }
+    if (format_by_signature(head) != nullptr)
+        return true;
+    const ImageFormat &rest = format_of(head);
+    for (std::string_view signature : rest.signatures) {
+        if (!signature.empty() && head.substr(0, rest_window + signature.size()).find(signature) !=
+                                      std::string_view::npos)
+            return true;
     }
     return false;
 }
@@ -470,8 +465,7 @@ FirstLook first_look(const char *path)
         return look;
     }
     const ImageFormat &format = format_of(look.head);
-    for (std::string_view signature : format.signatures)
-        look.by_signature |= !signature.empty() && starts_with(look.head, signature);
+    look.by_signature = format_by_signature(look.head) != nullptr;
     if (!look.by_signature) {
         for (const Foreign &f : foreign_signatures) {
             if (f.sure && look.head.size() >= f.at &&
