@@ -109,8 +109,9 @@ const char *temporary_folder()
 int open_spool_file()
 {
     const char *dir = temporary_folder();
+    int fd = -1;
 #ifdef O_TMPFILE
-    int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return fd;
 #endif
@@ -121,11 +122,11 @@ int open_spool_file()
     return fd;
 }
 
-// The stream of `name`: standard input for "-", else the file opened (a
+// The stream of an input: standard input for "-", else the file opened (a
 // FIFO opens when its writer does).
 int open_stream(const Input &input)
 {
-    if (std::strcmp(input.name, "-") == 0)
+    if (input.standard_input)
         return STDIN_FILENO;
     return open(input.path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
@@ -295,7 +296,6 @@ bool gather_inputs(const Options &options, InputSet &set)
 
     for (const char *list : options.lists) {
         bool standard = std::strcmp(list, "-") == 0;
-        set.list_on_standard_input |= standard;
         std::string text;
         std::string error;
         const char *shown = standard ? "standard input" : list;
@@ -324,11 +324,11 @@ bool gather_inputs(const Options &options, InputSet &set)
 
 std::vector<char *> input_paths(const InputSet &set)
 {
-    static char standard_input[] = "/dev/stdin";
+    static char dev_stdin[] = "/dev/stdin";
     std::vector<char *> paths;
     paths.reserve(set.items.size());
     for (const Input &input : set.items)
-        paths.push_back(input.from_stream ? standard_input : const_cast<char *>(input.path));
+        paths.push_back(input.standard_input ? dev_stdin : const_cast<char *>(input.path));
     return paths;
 }
 
@@ -349,9 +349,9 @@ bool spool_streams(InputSet &set)
 {
     for (Input &input : set.items) {
         struct stat st;
-        if (input.from_stream) {
-            if (fstat(STDIN_FILENO, &st) != 0) {
-                input.reason = std::strerror(errno);
+        if (input.standard_input) {
+            if (fstat(STDIN_FILENO, &st) != 0 || S_ISDIR(st.st_mode)) {
+                input.reason = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
                 continue;
             }
         } else if (stat(input.path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
@@ -360,7 +360,6 @@ bool spool_streams(InputSet &set)
             // what cannot be looked at is left to the reasons of the skip.
             continue;
         }
-        input.from_stream = true;
 
         // A stream named twice (or "-" and /dev/stdin) is read once.
         const Spool *same = nullptr;
@@ -370,6 +369,7 @@ bool spool_streams(InputSet &set)
         }
         if (same != nullptr) {
             input.path = same->path;
+            input.reason = same->reason;
             continue;
         }
 
@@ -409,6 +409,7 @@ bool spool_streams(InputSet &set)
         spool.fd = fd;
         spool.device = st.st_dev;
         spool.inode = st.st_ino;
+        spool.reason = input.reason;
         if (fd >= 0) {
             std::snprintf(spool.path, sizeof spool.path, "/dev/fd/%d", fd);
             input.path = spool.path;

@@ -18,16 +18,16 @@ struct Options;
 
 // One image of a run.
 struct Input {
-    Input(const char *name_, bool from_standard_input = false)
-        : name(name_), path(name_), from_stream(from_standard_input)
+    Input(const char *name_, bool standard_input_ = false)
+        : name(name_), path(name_), standard_input(standard_input_)
     {
     }
     // As the user gave it: bookmark, label, caption and messages show it.
     const char *name;
     // What the readers open: the name, or the spool of a stream.
     const char *path;
-    // Read from standard input, a FIFO or a pipe.
-    bool from_stream;
+    // The operand "-": the picture on standard input.
+    bool standard_input;
     // The reader that took it when the inputs were surveyed.
     const ImageFormat *format = nullptr;
     // Why it is skipped; empty while it is not.
@@ -44,6 +44,7 @@ struct Spool {
     dev_t device = 0; // the stream it holds, so one named twice is read once
     ino_t inode = 0;
     char path[32] = ""; // "/dev/fd/N": the file again, for the readers
+    std::string reason; // with no file (fd < 0): why the stream is no picture
 };
 
 // The inputs of a run and what they own: the names read from lists (the
@@ -58,7 +59,6 @@ class InputSet {
     std::vector<Input> items;
     std::deque<std::string> names;
     std::deque<Spool> spools;
-    bool list_on_standard_input = false;
 };
 
 // Splits the text of a list into names: lines (a final one without its

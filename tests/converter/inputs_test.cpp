@@ -216,6 +216,14 @@ TEST(Streams, StreamsThatAreNoPictures)
              ")\nError: Couldn't analyze image /dev/zero - skipped.\n"},
         {"\"$SNAPLEAF\" -q -o out.pdf - a.jpg < /dev/null", 0,
          "snapleaf: -: an empty stream\nError: Couldn't analyze image - - skipped.\n"},
+        // Read once, refused twice, with the same reason.
+        {"printf 'a list\\n' | \"$SNAPLEAF\" -q -o out.pdf - /dev/stdin a.jpg", 0,
+         "snapleaf: -: a text file, not an image format snapleaf reads (" + formats +
+             ")\nError: Couldn't analyze image - - skipped.\nsnapleaf: /dev/stdin: a text file, "
+             "not an image format snapleaf reads (" +
+             formats + ")\nError: Couldn't analyze image /dev/stdin - skipped.\n"},
+        {"\"$SNAPLEAF\" -q -o out.pdf - a.jpg < /", 0,
+         "snapleaf: -: Is a directory\nError: Couldn't analyze image - - skipped.\n"},
         {"\"$SNAPLEAF\" -q -o old.pdf - < old.pdf", 1,
          "Error: output file old.pdf is also an input file.\n"},
     };
