@@ -420,6 +420,8 @@ bool spool_streams(InputSet &set)
 
 const char *looks_like(std::string_view head)
 {
+    if (head.empty())
+        return nullptr;
     for (const Foreign &f : foreign_signatures) {
         if (head.size() >= f.at && starts_with(head.substr(f.at), f.signature)) {
             // "BM" begins words as well as bitmaps: a text is text.
@@ -457,6 +459,7 @@ FirstLook first_look(const char *path)
     close(fd);
     if (got < 0) {
         // A failing input is the reader's to report, as what it is.
+        look.read_error = errno;
         look.format = &format_of("");
         return look;
     }
@@ -484,6 +487,10 @@ FirstLook first_look(const char *path)
 std::string refusal_reason(const FirstLook &look, const char *refusal, bool &ask_again)
 {
     ask_again = false;
+    if (look.read_error != 0) {
+        ask_again = refusal == nullptr;
+        return std::strerror(look.read_error);
+    }
     const char *what = look.by_signature ? nullptr : looks_like(look.head);
     if (what != nullptr)
         return std::string(what) + ", not an image format snapleaf reads (" + format_names() + ")";

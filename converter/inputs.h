@@ -101,6 +101,7 @@ struct FirstLook {
     const ImageFormat *format = nullptr; // the reader to try; null: none
     bool by_signature = false;           // the format's signature named it
     std::string reason;                  // with no reader to try: why not
+    int read_error = 0;                  // errno of a failed read of its first bytes
 };
 
 // Looks at the file at `path`. No reader is tried, and the reason says why,

@@ -203,6 +203,27 @@ TEST(SkipReasons, StrictFailsOnAWarning)
     EXPECT_EQ(folium_test::read_file(dir + "/out.pdf"), "old");
 }
 
+// A file that cannot be read (the process's own memory at offset 0 fails
+// with EIO, as a failing disk would) is no skip among good files: its
+// reader reports the read error and the run fails with status 99. Alone it
+// is named with the system's reason.
+TEST(SkipReasons, AFileThatCannotBeRead)
+{
+    std::string dir = open_workspace();
+    sh("cd '" + dir + "' && convert -size 8x6 xc:blue good.jpg && printf old > out.pdf");
+    CommandResult r =
+        snapleaf_test::snapleaf({"-q", "-o", "out.pdf", "/proc/self/mem", "good.jpg"}, dir);
+    EXPECT_EQ(r.status, 99);
+    EXPECT_EQ(r.err, "Folium fatal error: Read error on image file /proc/self/mem\n");
+    EXPECT_EQ(folium_test::read_file(dir + "/out.pdf"), "old");
+
+    r = snapleaf_test::snapleaf({"-q", "-o", "out.pdf", "/proc/self/mem"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "snapleaf: /proc/self/mem: Input/output error\nError: Couldn't analyze image "
+                     "/proc/self/mem - skipped.\nError: no image could be converted.\n");
+    EXPECT_EQ(folium_test::read_file(dir + "/out.pdf"), "old");
+}
+
 // An output that cannot be made or written says why, with the system's
 // words: status 1 for one that cannot be opened (nothing was written),
 // 99 for one that fails while it is written.
