@@ -36,12 +36,15 @@ std::string recipe(const std::string &first)
     return lines;
 }
 
-// Runs a shell command where `snapleaf` is the program under test.
+// Runs a shell command where `snapleaf` is the program under test, as a
+// user's shell would: not inside the make that may run the tests.
 CommandResult with_snapleaf(const std::string &dir, const std::string &command)
 {
     std::string bin = folium_test::snapleaf_path();
     bin = bin.substr(0, bin.rfind('/'));
-    return folium_test::run({"sh", "-c", "PATH='" + bin + "':\"$PATH\"; " + command}, dir);
+    return folium_test::run(
+        {"sh", "-c", "unset MAKEFLAGS MFLAGS MAKELEVEL; PATH='" + bin + "':\"$PATH\"; " + command},
+        dir);
 }
 
 std::string albums(const std::vector<std::pair<std::string, int>> &folders)
