@@ -124,6 +124,14 @@ TEST(ViewerPreferences, ModesAndLayouts)
         std::string pdf = dir + "/out.pdf";
         EXPECT_EQ(folium_test::qpdf_problems(pdf), "");
         EXPECT_EQ(read_back(pdf).mode_and_layout, c.catalog);
+        // mutool shows the same entries in the catalog.
+        CommandResult root = folium_test::run({"mutool", "show", pdf, "trailer/Root"});
+        std::string catalog = c.catalog;
+        std::string mode = catalog.substr(0, catalog.find(' '));
+        std::string layout = catalog.substr(catalog.find(' ') + 1);
+        EXPECT_NE(root.out.find("/PageMode " + mode + "\n"), std::string::npos) << root.out;
+        EXPECT_EQ(root.out.find("/PageLayout " + layout + "\n") != std::string::npos, layout != "-")
+            << root.out;
         std::string bytes = folium_test::read_file(pdf);
         if (c.options.empty()) {
             plain = bytes;
