@@ -12,7 +12,8 @@ namespace {
 // Takes the link onto the open page: its number now, so the page's /Annots
 // can name it when the page ends; the annotation itself is written at
 // close, when the page it leads to has its number and height.
-int add_link(PDF *pdf, double x, double y, double width, double height, int target, const char *uri)
+int add_link(PDF *pdf, const char *caller, double x, double y, double width, double height,
+             int target, const char *uri)
 {
     PDF_internal_s *state = pdf->internal;
     if (pdf->page_open == 0) {
@@ -24,14 +25,14 @@ int add_link(PDF *pdf, double x, double y, double width, double height, int targ
         return -1;
     }
     long n = state->link_count;
-    if (!pdf_table_reserve(state->links, n + 1, "PDF_add_link")) {
+    if (!pdf_table_reserve(state->links, n + 1, caller)) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the link of page %d", pdf->current_page);
         return -1;
     }
     char *copy = nullptr;
     if (uri != nullptr) {
         std::size_t size = std::strlen(uri) + 1;
-        copy = static_cast<char *>(PDF_malloc(size, "PDF_add_uri_link"));
+        copy = static_cast<char *>(PDF_malloc(size, caller));
         if (copy == nullptr) {
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the link of page %d",
                       pdf->current_page);
@@ -69,7 +70,7 @@ int PDF_add_uri_link(PDF *pdf, double x, double y, double width, double height, 
         pdf_error(pdf, PDF_WARNING, "Link without a URI ignored");
         return -1;
     }
-    return add_link(pdf, x, y, width, height, 0, uri);
+    return add_link(pdf, "PDF_add_uri_link", x, y, width, height, 0, uri);
 }
 
 int PDF_add_page_link(PDF *pdf, double x, double y, double width, double height, int page)
@@ -80,7 +81,7 @@ int PDF_add_page_link(PDF *pdf, double x, double y, double width, double height,
         pdf_error(pdf, PDF_WARNING, "Link to page %d ignored: pages count from 1", page);
         return -1;
     }
-    return add_link(pdf, x, y, width, height, page, nullptr);
+    return add_link(pdf, "PDF_add_page_link", x, y, width, height, page, nullptr);
 }
 
 int PDF_set_link_border(PDF *pdf, double width)
