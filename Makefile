@@ -84,10 +84,13 @@ fuzz:
 deb: deps
 	JOBS=$(JOBS) sh tools/make-deb $(DEB_BUILD) $(CMAKE_FLAGS)
 
-# Side-by-side timings against img2pdf, cat and basenc (on demand, never in CI).
+# Side-by-side timings against img2pdf, cat and basenc, the text report's time
+# and text pages' sizes beside cairo's (on demand, never in CI).
 bench: deps
 	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	pkg-config --exists cairo || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libcairo2-dev
 	bench/compare
+	bench/text
 
 clean:
 	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-valgrind build-fuzz demo.pdf

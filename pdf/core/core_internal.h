@@ -214,9 +214,15 @@ struct PDF_internal_s {
     pdf_table<PDF_outline> outlines;
     PDF_resource *fonts_tail; // the last nodes of the two resource lists
     PDF_resource *xobjects_tail;
-    double user_unit;                 // /UserUnit of the pages ended from now on; 0 or 1: none
-    int header_minor;                 // the header says PDF 1.<header_minor>
-    unsigned version_warnings;        // bit n: "needs PDF 1.n" has been said
+    double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
+    int header_minor;          // the header says PDF 1.<header_minor>
+    unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
+    // The font part's own state (font.cpp): fonts loaded and metrics read,
+    // released by release_fonts when the document goes.
+    struct pdf_font_registry *fonts;
+    void (*release_fonts)(PDF *pdf);
+    double leading_factor; // the leading is the font size times this; 0: 1
+    double text_rise;      // the rise last set by PDF_set_text_rise
     pdf_table<pdf_page_label> labels; // by page, ascending
     int label_count;
     pdf_table<pdf_link> links; // in the order they were added, so by page
