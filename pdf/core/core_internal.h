@@ -221,8 +221,8 @@ struct PDF_internal_s {
     // released by release_fonts when the document goes.
     struct pdf_font_registry *fonts;
     void (*release_fonts)(PDF *pdf);
-    double leading_factor; // the leading is the font size times this; 0: 1
-    double text_rise;      // the rise last set by PDF_set_text_rise
+    double leading_factor;            // the leading is the font size times this; 0: 1
+    double text_rise;                 // the rise last set by PDF_set_text_rise
     pdf_table<pdf_page_label> labels; // by page, ascending
     int label_count;
     pdf_table<pdf_link> links; // in the order they were added, so by page
