@@ -3,8 +3,10 @@
 // convert.cpp - snapleaf's command line and conversion loop: one page per image.
 #include "convert.h"
 
+#include "inputs.h"
 #include "output.h"
 #include "pictures.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,21 +63,55 @@ const ImageFormat image_formats[] = {
 };
 const std::size_t image_format_count = sizeof image_formats / sizeof image_formats[0];
 
+const ImageFormat *format_by_signature(std::string_view head)
+{
+    for (std::size_t i = 0; i < image_format_count; ++i) {
+        const ImageFormat &format = image_formats[i];
+        std::size_t at = format.signature_offset;
+        for (std::string_view signature : format.signatures) {
+            if (!signature.empty() && head.size() >= at &&
+                head.substr(at, signature.size()) == signature)
+                return &format;
+        }
+    }
+    return nullptr;
+}
+
+const ImageFormat &format_of(std::string_view head)
+{
+    const ImageFormat *signed_format = format_by_signature(head);
+    if (signed_format != nullptr)
+        return *signed_format;
+    const ImageFormat *rest = &image_formats[0];
+    for (std::size_t i = 0; i < image_format_count; ++i) {
+        if (image_formats[i].takes_the_rest)
+            rest = &image_formats[i];
+    }
+    return *rest;
+}
+
 namespace {
 
 // Rows of options_table, by position.
 enum OptionRow : int {
     row_ascii,
     row_output,
+    row_from_file,
+    row_null,
     row_pagesize,
     row_fit,
     row_margin,
     row_dpi,
+    row_rotate,
     row_caption,
+    row_labels,
+    row_page_mode,
+    row_page_layout,
     row_title,
     row_author,
     row_subject,
     row_keywords,
+    row_strict,
     row_quiet,
     row_no_auto_rotate,
     row_all_frames,
@@ -88,7 +125,7 @@ enum OptionRow : int {
 int finish_standard_output()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fputs("Error: cannot write to standard output.\n", stderr);
+        std::fprintf(stderr, "Error: cannot write to standard output: %s.\n", std::strerror(errno));
         return SNAPLEAF_USAGE_ERROR;
     }
     return SNAPLEAF_OK;
@@ -119,33 +156,19 @@ bool open_standard_descriptors()
 }
 
 // The format of a file by its first bytes, whatever its name. A file that
-// cannot be opened or read goes to the reader that takes the rest, which
-// says so as it always has.
+// cannot be opened or read goes to the reader that takes the rest.
 const ImageFormat &identify(const char *name)
 {
     std::array<char, 16> head{};
     ssize_t got = 0;
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         do
             got = read(fd, head.data(), head.size());
         while (got < 0 && errno == EINTR);
         close(fd);
     }
-    std::string_view start(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-    const ImageFormat *rest = &image_formats[0];
-    for (std::size_t i = 0; i < image_format_count; ++i) {
-        const ImageFormat &format = image_formats[i];
-        std::size_t at = format.signature_offset;
-        for (std::string_view signature : format.signatures) {
-            if (!signature.empty() && start.size() >= at &&
-                start.substr(at, signature.size()) == signature)
-                return format;
-        }
-        if (format.takes_the_rest)
-            rest = &format;
-    }
-    return *rest;
+    return format_of(std::string_view(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
 }
 
 ImageFacts facts_of(const PDF_image &image)
@@ -153,22 +176,27 @@ ImageFacts facts_of(const PDF_image &image)
     return ImageFacts{image.width, image.height, image.dpi, image.dpi_y, image.orientation};
 }
 
-void say_skipped(const char *name)
+// The reason of a skip on a line of its own, "snapleaf: NAME: REASON", then
+// the line that has always said it. A name of the files that looks like an
+// option and names no file was meant to come before them.
+void say_skipped(Progress &progress, const Options &options, const Input &input,
+                 const std::string &reason)
 {
-    std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", name);
+    progress.before_message();
+    if (!reason.empty()) {
+        bool misplaced = looks_like_an_option(input.name) && reason == std::strerror(ENOENT);
+        std::fprintf(stderr, "%s: %s: %s%s\n", options.program, input.name, reason.c_str(),
+                     misplaced ? " (options go before the image files)" : "");
+    }
+    std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", input.name);
+    progress.after_message();
 }
 
 // What the look at the inputs before the document found.
 struct Survey {
     int usable = 0;        // inputs that a reader takes
+    int skipped = 0;       // inputs that none takes
     int minor_version = 1; // the least PDF 1.x that their pages need
-    int pages = 0;         // the pages they give
-    // Per input, the format whose reader took it (null: none did), so the
-    // conversion need not read the file's first bytes again; the pictures
-    // its file holds and the pages it gives.
-    std::vector<const ImageFormat *> formats;
-    std::vector<int> pictures;
-    std::vector<int> pages_of;
 };
 
 // What one picture's page needs of the PDF version.
@@ -183,43 +211,49 @@ int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
 
 // Opens every input with the readers, without a document (they then report
 // nothing), and closes it again: whether any page will come, and which PDF
-// version the header must name, are known before a byte is written. A file
-// can still change before the conversion reads it, which copes with that on
-// its own (the library warns of a feature beyond the header's version).
-Survey survey_inputs(const Options &options)
+// version the header must name, are known before a byte is written. Each
+// input keeps the format whose reader took it, so the conversion need not
+// read its first bytes again, or the reason why none did. A file can still
+// change before the conversion reads it, which copes with that on its own
+// (the library warns of a feature beyond the header's version).
+Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
 {
     Survey survey;
-    auto count = static_cast<std::size_t>(options.input_count);
-    survey.formats.assign(count, nullptr);
-    survey.pictures.assign(count, 0);
-    survey.pages_of.assign(count, 0);
-    for (int i = 0; i < options.input_count; ++i) {
-        const char *name = options.inputs[i];
-        const ImageFormat &format = identify(name);
-        PDF_image *image = format.open(nullptr, name);
-        if (image == nullptr)
+    if (options.labels)
+        survey.minor_version = 3; // page labels
+    for (std::size_t i = 0; i < set.items.size(); ++i) {
+        Input &input = set.items[i];
+        progress.checking(i + 1, input.name);
+        if (!input.reason.empty()) { // a stream that is no image
+            ++survey.skipped;
             continue;
-        auto at = static_cast<std::size_t>(i);
-        survey.formats[at] = &format;
-        survey.pictures[at] = image->pictures > 1 ? image->pictures : 1;
-        int pages = pages_of(format, *image, options.all_frames);
-        survey.pages_of[at] = pages;
+        }
+        FirstLook look = first_look(input.path);
+        PDF_image *image =
+            look.format != nullptr ? look.format->open(nullptr, input.path) : nullptr;
+        if (image == nullptr) {
+            input.reason = look.format == nullptr
+                               ? look.reason
+                               : refusal_reason(look, PDF_image_refusal(), input.ask_again);
+            ++survey.skipped;
+            continue;
+        }
+        input.format = look.format;
         ++survey.usable;
+        input.pictures = image->pictures > 1 ? image->pictures : 1;
+        input.pages = pages_of(*look.format, *image, options.all_frames);
         survey.minor_version =
             std::max(survey.minor_version, minor_version_of(options.layout, *image));
         PDF_close_image(nullptr, image);
         // Every later page counts: one of them may need more.
-        int taken = 1;
-        for (int k = 1; k < pages; ++k) {
-            PDF_image *picture = open_picture(format, nullptr, name, k, pages);
+        for (int k = 1; k < input.pages; ++k) {
+            PDF_image *picture = open_picture(*look.format, nullptr, input.path, k, input.pages);
             if (picture == nullptr)
                 continue;
-            ++taken;
             survey.minor_version =
                 std::max(survey.minor_version, minor_version_of(options.layout, *picture));
             PDF_close_image(nullptr, picture);
         }
-        survey.pages += taken;
     }
     return survey;
 }
@@ -292,6 +326,25 @@ void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page, bool put)
         PDF_restore(pdf);
 }
 
+// The operand that would have named the output had it come before the
+// images ("-o", "-oFILE", "--output", "--output=FILE"), when it has a value.
+const char *misplaced_output(const Options &options)
+{
+    static char shown[PATH_MAX + 16];
+    for (int i = 0; i < options.input_count; ++i) {
+        const char *word = options.inputs[i];
+        bool next = i + 1 < options.input_count;
+        if ((std::strcmp(word, "-o") == 0 || std::strcmp(word, "--output") == 0) && next) {
+            std::snprintf(shown, sizeof shown, "%s %s", word, options.inputs[i + 1]);
+            return shown;
+        }
+        if ((std::strncmp(word, "-o", 2) == 0 && word[2] != '\0' && word[2] != '-') ||
+            std::strncmp(word, "--output=", 9) == 0)
+            return word;
+    }
+    return nullptr;
+}
+
 int nothing_converted()
 {
     std::fputs("Error: no image could be converted.\n", stderr);
@@ -301,9 +354,11 @@ int nothing_converted()
 // The library's reports, as its default handler prints them, but without
 // ending the process: the run decides its own status once the document is
 // closed, and gives up the temporary file itself. The worst level heard
-// stays in `worst`.
+// stays in `worst`; --strict counts the warnings.
 struct Reports {
     int worst = 0;
+    int warnings = 0;
+    Progress *progress = nullptr;
 };
 
 extern "C" void report(PDF *, int level, const char *message, void *data)
@@ -312,9 +367,34 @@ extern "C" void report(PDF *, int level, const char *message, void *data)
                          : level == PDF_WARNING        ? "Folium warning: "
                          : level == PDF_INTERNAL_ERROR ? "Folium internal error: "
                                                        : "Folium fatal error: ";
-    std::fprintf(stderr, "%s%s\n", prefix, message);
     auto *reports = static_cast<Reports *>(data);
+    reports->progress->before_message();
+    std::fprintf(stderr, "%s%s\n", prefix, message);
+    reports->progress->after_message();
     reports->worst = std::max(reports->worst, level);
+    reports->warnings += level == PDF_WARNING ? 1 : 0;
+}
+
+// --strict: the run fails with status 1 and writes nothing, and says why
+// ("1 image file was skipped", "2 warnings were given").
+int strictly_failed(int count, const char *one, const char *more)
+{
+    std::fprintf(stderr, "Error: %d %s; with --strict nothing is written.\n", count,
+                 count == 1 ? one : more);
+    return SNAPLEAF_USAGE_ERROR;
+}
+
+constexpr const char *skipped_one = "image file was skipped";
+constexpr const char *skipped_more = "image files were skipped";
+
+// The size of the document where it is a file of its own (replaced or
+// made), -1 where it is not known (a pipe, a device, standard output).
+long long written_size(bool own_file, const char *target)
+{
+    struct stat st;
+    if (own_file && stat(target, &st) == 0)
+        return st.st_size;
+    return -1;
 }
 
 // A document that failed ends the run: status 88 for the library's
@@ -327,16 +407,29 @@ int failed_status(const Reports &reports)
 // Writes the document of every input to the prepared output and puts it in
 // place. On every way out that is not a success the output is given up, so a
 // file that stood at the target stays as it was.
-int convert(const Options &options, Output &out, long long creation_time)
+int convert(const Options &options, InputSet &set, Output &out, long long creation_time)
 {
-    Survey survey = survey_inputs(options);
+    Progress progress(progress_mode(options.quiet), set.items.size());
+    Survey survey = survey_inputs(options, set, progress);
+
+    // With --strict every skip is said before anything is written, and
+    // nothing is.
+    if (options.strict && survey.skipped > 0) {
+        output_discard(out);
+        progress.finish(false, options.output, 0, 0, -1);
+        for (const Input &input : set.items) {
+            if (!input.reason.empty())
+                say_skipped(progress, options, input, input.reason);
+        }
+        return strictly_failed(survey.skipped, skipped_one, skipped_more);
+    }
     if (survey.usable == 0) {
         output_discard(out);
-        for (int i = 0; i < options.input_count; ++i) {
-            if (!options.quiet)
-                std::fprintf(stderr, "Processing image file %s...\n", options.inputs[i]);
-            say_skipped(options.inputs[i]);
+        for (std::size_t i = 0; i < set.items.size(); ++i) {
+            progress.converting(i + 1, set.items[i].name);
+            say_skipped(progress, options, set.items[i], set.items[i].reason);
         }
+        progress.finish(false, options.output, 0, 0, -1);
         return nothing_converted();
     }
 
@@ -347,6 +440,7 @@ int convert(const Options &options, Output &out, long long creation_time)
         return SNAPLEAF_FAILED;
     }
     Reports reports;
+    reports.progress = &progress;
     info->report_handler = report;
     info->report_data = &reports;
     info->binary_mode = options.ascii ? 0 : 1;
@@ -366,34 +460,50 @@ int convert(const Options &options, Output &out, long long creation_time)
         return SNAPLEAF_FAILED;
     }
     out.fp = nullptr;
+    // Without these options the catalog says what it always has.
+    if (options.page_mode != PDF_PAGE_MODE_DEFAULT)
+        PDF_set_page_mode(pdf, options.page_mode);
+    if (options.page_layout != PDF_PAGE_LAYOUT_DEFAULT)
+        PDF_set_page_layout(pdf, options.page_layout);
     int pages = 0;
-    // The bookmarks of pages of files with several must stay until PDF_close.
+    int skipped = 0;
+    // The bookmarks of pages of files with several must stay until
+    // PDF_close; the progress line's name until the next.
     std::deque<std::string> labels;
-    for (int i = 0; i < options.input_count && PDF_status(pdf) == 0; ++i) {
-        const char *name = options.inputs[i];
-        auto at = static_cast<std::size_t>(i);
-        // A file that no reader took is given to one again, which tells why.
-        const ImageFormat *format = survey.formats[at];
-        if (!options.quiet)
-            std::fprintf(
-                stderr, "Processing image file %s%s...\n", name,
-                format != nullptr
-                    ? frames_left_out(*format, survey.pictures[at], survey.pages_of[at]).c_str()
-                    : "");
-        const ImageFormat &reader = format != nullptr ? *format : identify(name);
-        int count = format != nullptr ? survey.pages_of[at] : 1;
+    std::string shown;
+    for (std::size_t i = 0; i < set.items.size() && PDF_status(pdf) == 0; ++i) {
+        Input &input = set.items[i];
+        shown = input.name;
+        if (input.format != nullptr)
+            shown += frames_left_out(*input.format, input.pictures, input.pages);
+        progress.converting(i + 1, shown.c_str());
+        int count = input.format != nullptr && input.pages > 1 ? input.pages : 1;
         for (int k = 0; k < count && PDF_status(pdf) == 0; ++k) {
-            PDF_image *image = open_picture(reader, pdf, name, k, count);
+            Input page = input;
+            if (count > 1) {
+                labels.push_back(picture_label(input.name, k, count));
+                page.name = labels.back().c_str();
+            }
+            PDF_image *image = nullptr;
+            if (input.format != nullptr)
+                image = open_picture(*input.format, pdf, input.path, k, count);
+            else if (input.ask_again)
+                // Refused for a reason no one gave: the reader, asked with
+                // the document, reports it (a read error, no memory).
+                image = identify(input.path).open(pdf, input.path);
             if (image == nullptr) {
-                say_skipped(count > 1 ? picture_label(name, k, count).c_str() : name);
+                // A file that changed since the survey has the reader's reason.
+                const char *refusal = input.format != nullptr ? PDF_image_refusal() : nullptr;
+                if (PDF_status(pdf) == 0)
+                    say_skipped(progress, options, page,
+                                refusal != nullptr ? refusal : input.reason);
+                ++skipped;
                 continue;
             }
-            const char *label = name;
-            if (count > 1) {
-                labels.push_back(picture_label(name, k, count));
-                label = labels.back().c_str();
-            }
-            put_page(pdf, image, label, options.layout, puts_image_first(reader));
+            // Messages about the image name it as the user did, not its spool.
+            image->filename = page.name;
+            put_page(pdf, image, page.name, options.layout, options.labels,
+                     input.format != nullptr && puts_image_first(*input.format));
             PDF_close_image(pdf, image);
             ++pages;
         }
@@ -403,18 +513,32 @@ int convert(const Options &options, Output &out, long long creation_time)
     // failed the document, the temporary file goes and the old one stays.
     if (PDF_close(pdf) != 0) {
         output_discard(out);
+        progress.finish(false, options.output, pages, skipped, -1);
         return failed_status(reports);
     }
     if (pages == 0) {
         // Every file that looked usable was refused when it was read.
         output_discard(out);
+        progress.finish(false, options.output, pages, skipped, -1);
         return nothing_converted();
     }
+    // A page left out or drawn in part (a file that changed meanwhile, a
+    // damaged image) fails a strict run as a skipped file does.
+    if (options.strict && (skipped > 0 || reports.warnings > 0)) {
+        output_discard(out);
+        progress.finish(false, options.output, pages, skipped, -1);
+        return skipped > 0
+                   ? strictly_failed(skipped, skipped_one, skipped_more)
+                   : strictly_failed(reports.warnings, "warning was given", "warnings were given");
+    }
+    bool own_file = out.kind == OutputKind::replace;
     if (!output_commit(out)) {
+        progress.finish(false, options.output, pages, skipped, -1);
         std::fprintf(stderr, "Error: cannot write output file %s (%s).\n", options.output,
                      std::strerror(errno));
         return SNAPLEAF_FAILED;
     }
+    progress.finish(true, options.output, pages, skipped, written_size(own_file, options.output));
     return SNAPLEAF_OK;
 }
 
@@ -440,6 +564,36 @@ DateSource source_date(long long &seconds)
     return DateSource::given;
 }
 
+// The words of --page-mode and --page-layout.
+struct Choice {
+    std::string_view word;
+    int value;
+};
+constexpr Choice page_modes[] = {
+    {"outlines", PDF_PAGE_MODE_OUTLINES},
+    {"none", PDF_PAGE_MODE_NONE},
+    {"thumbs", PDF_PAGE_MODE_THUMBS},
+    {"fullscreen", PDF_PAGE_MODE_FULLSCREEN},
+};
+constexpr Choice page_layouts[] = {
+    {"single", PDF_PAGE_LAYOUT_SINGLE},
+    {"one-column", PDF_PAGE_LAYOUT_ONE_COLUMN},
+    {"two-column-left", PDF_PAGE_LAYOUT_TWO_COLUMN_LEFT},
+    {"two-column-right", PDF_PAGE_LAYOUT_TWO_COLUMN_RIGHT},
+};
+
+template <std::size_t N>
+bool parse_choice(std::string_view text, const Choice (&choices)[N], int &value)
+{
+    for (const Choice &choice : choices) {
+        if (text == choice.word) {
+            value = choice.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A value that the option's row does not take: the option as written, the
 // value, and what it takes.
 void refuse_value(const OptionScan &scan, int row, const char *takes)
@@ -454,15 +608,22 @@ void refuse_value(const OptionScan &scan, int row, const char *takes)
 const Option options_table[] = {
     {'a', "ascii", nullptr, "ASCII mode (default: binary)"},
     {'o', "output", "file", "output file (- for standard output)"},
+    {'\0', "from-file", "list", "read image file names from list (- for standard input)"},
+    {'0', "null", nullptr, "with --from-file: names end in NUL, not in newline"},
     {'p', "pagesize", "size", "page size: a0-a6, b5, letter, legal, ledger, 11x17, WxH"},
     {'\0', "fit", "mode", "with -p: into (default), fill or shrink"},
-    {'m', "margin", "length", "margin on every side, in pt, mm, cm or in (default: 0)"},
+    {'m', "margin", "length", "margins: 1 to 4 lengths as in CSS, in pt, mm, cm or in"},
     {'r', "dpi", "dpi", "pixels per inch, or auto: each file's own (default: 72)"},
+    {'\0', "rotate", "degrees", "turn every page by 90, 180 or 270 degrees clockwise"},
     {'c', "caption", nullptr, "print each file's name under its image"},
+    {'\0', "labels", nullptr, "name each page by its file in the viewer's page box"},
+    {'\0', "page-mode", "mode", "open with outlines (default), none, thumbs or fullscreen"},
+    {'\0', "page-layout", "name", "single, one-column, two-column-left, two-column-right"},
     {'\0', "title", "text", "document title"},
     {'\0', "author", "text", "document author"},
     {'\0', "subject", "text", "document subject"},
     {'\0', "keywords", "text", "document keywords"},
+    {'\0', "strict", nullptr, "fail, writing nothing, when any file is skipped"},
     {'q', "quiet", nullptr, "no progress messages"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
     {'\0', "all-frames", nullptr, "every frame of an animated GIF or WebP, each a page"},
@@ -477,6 +638,7 @@ Options parse_command_line(int argc, char *const argv[])
     Options options;
     LayoutOptions &layout = options.layout;
     OptionScan scan{argc, argv, options_table, options_count};
+    options.program = program_name(argc, argv);
     const char *page_word = nullptr;
     const char *margin_word = nullptr;
     bool page_given = false;
@@ -492,6 +654,12 @@ Options parse_command_line(int argc, char *const argv[])
         case row_output:
             // The last -o names the output; nothing is opened yet.
             options.output = scan.argument;
+            break;
+        case row_from_file:
+            options.lists.push_back(scan.argument);
+            break;
+        case row_null:
+            options.null_separated = true;
             break;
         case row_pagesize:
             page_given = true;
@@ -513,10 +681,12 @@ Options parse_command_line(int argc, char *const argv[])
             }
             break;
         case row_margin:
-            if (parse_length(scan.argument, layout.margin)) {
+            if (parse_margins(scan.argument, layout.margin)) {
                 margin_word = scan.argument;
             } else {
-                refuse_value(scan, row, "a length from 0 up, with pt, mm, cm or in after it");
+                refuse_value(scan, row,
+                             "one to four lengths from 0 up, separated by commas, each with pt, "
+                             "mm, cm or in after it");
                 options.bad = true;
             }
             break;
@@ -526,8 +696,29 @@ Options parse_command_line(int argc, char *const argv[])
                 options.bad = true;
             }
             break;
+        case row_rotate:
+            if (!parse_rotation(scan.argument, layout.quarter_turns)) {
+                refuse_value(scan, row, "0, 90, 180 or 270");
+                options.bad = true;
+            }
+            break;
         case row_caption:
             layout.caption = true;
+            break;
+        case row_labels:
+            options.labels = true;
+            break;
+        case row_page_mode:
+            if (!parse_choice(scan.argument, page_modes, options.page_mode)) {
+                refuse_value(scan, row, "outlines, none, thumbs or fullscreen");
+                options.bad = true;
+            }
+            break;
+        case row_page_layout:
+            if (!parse_choice(scan.argument, page_layouts, options.page_layout)) {
+                refuse_value(scan, row, "single, one-column, two-column-left or two-column-right");
+                options.bad = true;
+            }
             break;
         case row_title:
             options.title = scan.argument;
@@ -540,6 +731,9 @@ Options parse_command_line(int argc, char *const argv[])
             break;
         case row_keywords:
             options.keywords = scan.argument;
+            break;
+        case row_strict:
+            options.strict = true;
             break;
         case row_quiet:
             options.quiet = true;
@@ -570,6 +764,10 @@ Options parse_command_line(int argc, char *const argv[])
         std::fprintf(stderr, "%s: option '--fit' needs a page size (-p)\n", program);
         options.bad = true;
     }
+    if (options.null_separated && options.lists.empty()) {
+        std::fprintf(stderr, "%s: option '-0' needs a list (--from-file)\n", program);
+        options.bad = true;
+    }
     if (!leaves_room(layout)) {
         std::fprintf(stderr,
                      "%s: a margin of '%s' leaves no room for the image%s on pages of '%s'\n",
@@ -586,8 +784,7 @@ void print_usage(FILE *to)
     for (std::size_t i = 0; i < image_format_count; ++i)
         std::fprintf(to, "%s%s", i > 0 ? "/" : "", image_formats[i].name);
     std::fputs(" images to PDF.\n"
-               "usage: snapleaf [options] imagefile(s)\n"
-               "Available options:\n",
+               "usage: snapleaf [options] -o file imagefile(s) (the options come first)\n",
                to);
 
     // "-a, --ascii", "-x" or "--long", and the argument, in a column as
@@ -611,7 +808,7 @@ void print_usage(FILE *to)
         std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
 }
 
-void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout,
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout, bool label,
               bool image_first)
 {
     // The caption is measured before the page begins, as a page without
@@ -633,6 +830,9 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
         PDF_put_image(pdf, image);
     PDF_begin_page(pdf, page.width / unit, page.height / unit);
     PDF_add_outline(pdf, name);
+    // The name alone, without a number: the label the viewer's page box shows.
+    if (label)
+        PDF_add_page_label(pdf, pdf->current_page, PDF_LABEL_NONE, name, 1);
     draw_image(pdf, image, page, !image_first);
     if (layout.caption) {
         PDF_set_font(pdf, caption_font, page.caption_size / unit, PDF_WINANSI);
@@ -664,11 +864,22 @@ int snapleaf_main(int argc, char **argv)
             std::fputs("snapleaf " FOLIUM_VERSION "\n", stdout);
         return finish_standard_output();
     }
-    if (options.input_count == 0) {
+    if (options.input_count == 0 && options.lists.empty()) {
         std::fputs("Error: no image files given.\n", stderr);
         return usage_error();
     }
     if (options.output == nullptr) {
+        // "snapleaf *.jpg -o album.pdf": the words after the images are
+        // images too (a file named "-o" in a glob must not become an
+        // option), but what was meant is plain.
+        const char *misplaced = misplaced_output(options);
+        if (misplaced != nullptr) {
+            std::fprintf(stderr,
+                         "Error: no output file given: options go before the image files, and "
+                         "'%s' comes after them.\n",
+                         misplaced);
+            return SNAPLEAF_USAGE_ERROR;
+        }
         std::fputs("Error: no output file given.\n", stderr);
         return usage_error();
     }
@@ -694,16 +905,31 @@ int snapleaf_main(int argc, char **argv)
         return SNAPLEAF_USAGE_ERROR;
     }
 
+    InputSet inputs;
+    if (!gather_inputs(options, inputs))
+        return SNAPLEAF_USAGE_ERROR;
+    if (inputs.items.empty()) {
+        std::fputs("Error: no image files given: the lists hold no names.\n", stderr);
+        return SNAPLEAF_USAGE_ERROR;
+    }
+
     Output out;
-    switch (output_open(out, options.output, options.inputs, options.input_count)) {
+    std::vector<char *> paths = input_paths(inputs);
+    switch (output_open(out, options.output, paths.data(), static_cast<int>(paths.size()))) {
     case OutputCheck::ready:
         break;
     case OutputCheck::is_an_input:
         std::fprintf(stderr, "Error: output file %s is also an input file.\n", options.output);
         return SNAPLEAF_USAGE_ERROR;
     case OutputCheck::cannot_open:
-        std::fprintf(stderr, "Error: cannot open output file %s.\n", options.output);
+        std::fprintf(stderr, "Error: cannot open output file %s: %s.\n", options.output,
+                     std::strerror(errno));
         return SNAPLEAF_USAGE_ERROR;
     }
-    return convert(options, out, creation_time);
+    // A picture from a stream is read once, before the survey reads it.
+    if (!spool_streams(inputs)) {
+        output_discard(out);
+        return SNAPLEAF_FAILED;
+    }
+    return convert(options, inputs, out, creation_time);
 }

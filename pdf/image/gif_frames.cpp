@@ -299,14 +299,13 @@ PDF_image *PDF_open_GIF_frame(PDF *pdf, const char *filename, int index)
     bool refused = frames == 0 || index < 0 || index >= frames || width == 0 || height == 0;
     std::uint64_t held = pdf_held_bytes(width, height, 4, 1);
     if (!refused && held > pdf_held_limit) {
-        pdf_refuse("GIF file %s is %u by %u pixels: compositing its frames takes %llu MB, more "
+        pdf_refuse("a GIF file that is %u by %u pixels: compositing its frames takes %llu MB, more "
                    "than the %llu MB this reader holds",
-                   name, width, height,
-                   static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
+                   width, height, static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
                    static_cast<unsigned long long>(pdf_held_limit >> 20));
         refused = true;
     } else if (frames > 0 && index >= frames) {
-        pdf_refuse("GIF file %s has %d frames, no frame %d", name, frames, index + 1);
+        pdf_refuse("a GIF file that has %d frames, no frame %d", frames, index + 1);
     }
     if (refused) {
         if (pdf != nullptr && error == D_GIF_ERR_NOT_ENOUGH_MEM)

@@ -528,7 +528,6 @@ enum class Open { accepted, refused, read_error, out_of_memory };
 Open describe(heif_file *file)
 {
     PDF_image *image = &file->image;
-    const char *name = name_of(file);
     FILE *fp = image->fp;
     file->context = api()->context_alloc();
     if (file->context == nullptr)
@@ -550,9 +549,9 @@ Open describe(heif_file *file)
             error.subcode != heif_suberror_Security_limit_exceeded)
             return Open::out_of_memory;
         if (error.code == heif_error_Unsupported_filetype)
-            pdf_refuse("%s is an ISO media file that holds no HEIF image", name);
+            pdf_refuse("an ISO media file that holds no HEIF image");
         else
-            pdf_refuse("HEIF file %s cannot be read (%s)", name,
+            pdf_refuse("a HEIF file that cannot be read (%s)",
                        error.message != nullptr ? error.message : "");
         return Open::refused;
     }
@@ -584,7 +583,7 @@ Open describe(heif_file *file)
         orientation = 1;
     }
     if (width <= 0 || height <= 0) {
-        pdf_refuse("HEIF file %s holds no picture", name);
+        pdf_refuse("a HEIF file that holds no picture");
         return Open::refused;
     }
     bool alpha = api()->image_handle_has_alpha_channel(handle) != 0;
@@ -596,10 +595,9 @@ Open describe(heif_file *file)
         pdf_held_bytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                        channels, file->bits / 8);
     if (held > pdf_held_limit) {
-        pdf_refuse("HEIF file %s is %d by %d pixels: decoding it takes %llu MB, more than the "
+        pdf_refuse("a HEIF file that is %d by %d pixels: decoding it takes %llu MB, more than the "
                    "%llu MB this reader holds",
-                   name, width, height,
-                   static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
+                   width, height, static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
                    static_cast<unsigned long long>(pdf_held_limit >> 20));
         return Open::refused;
     }
@@ -669,8 +667,11 @@ PDF_image *PDF_open_HEIF(PDF *pdf, const char *filename)
     unsigned char head[12];
     FILE *fp = image->fp;
     // ISO media files begin with their file type box.
-    if (pdf_read_bytes(head, sizeof head, fp) == sizeof head &&
-        std::memcmp(head + 4, "ftyp", 4) == 0)
+    bool iso_media = pdf_read_bytes(head, sizeof head, fp) == sizeof head &&
+                     std::memcmp(head + 4, "ftyp", 4) == 0;
+    if (iso_media && api() == nullptr)
+        pdf_refuse("a HEIF file, which cannot be read here: libheif.so.1 cannot be loaded");
+    else if (iso_media)
         result = describe(file);
     else if (std::ferror(fp) != 0)
         result = Open::read_error;

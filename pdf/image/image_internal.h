@@ -83,6 +83,13 @@ std::nullptr_t pdf_refuse(const char *format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+// The same for the readers' steps that answer whether the file is taken:
+// sets the reason and returns false.
+bool pdf_refused(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 void pdf_refusal_clear();
 
 // The readers that make their close routine known, each in a slot of its

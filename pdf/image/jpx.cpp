@@ -218,15 +218,13 @@ const char *name_of(const jpx_file *file)
 Open take_colour(jpx_file *file, Input &in, const Header &h, const Size &size)
 {
     PDF_image *image = &file->image;
-    const char *name = name_of(file);
     if (h.palette) {
-        pdf_refuse("JPEG 2000 file %s holds palette indices, which this reader does not carry",
-                   name);
+        pdf_refuse("a JPEG 2000 file that holds palette indices, which this reader does not carry");
         return Open::refused;
     }
     if (h.opacity) {
-        pdf_refuse("JPEG 2000 file %s has an opacity channel, which this reader does not carry",
-                   name);
+        pdf_refuse(
+            "a JPEG 2000 file that has an opacity channel, which this reader does not carry");
         return Open::refused;
     }
     int components = size.components;
@@ -245,24 +243,24 @@ Open take_colour(jpx_file *file, Input &in, const Header &h, const Size &size)
             image->colorspace = PDF_DEVICE_GRAY;
             return Open::accepted;
         default:
-            pdf_refuse("JPEG 2000 file %s names colour space %u, which PDF cannot show", name,
+            pdf_refuse("a JPEG 2000 file that names colour space %u, which PDF cannot show",
                        h.enumerated);
             return Open::refused;
         }
-        pdf_refuse("JPEG 2000 file %s has %d components, not those of its colour space", name,
+        pdf_refuse("a JPEG 2000 file that has %d components, not those of its colour space",
                    components);
         return Open::refused;
     }
     if (h.method == 2 || h.method == 3) {
         if (components != 1 && components != 3 && components != 4) {
-            pdf_refuse("JPEG 2000 file %s has %d components, which no ICC profile PDF takes "
+            pdf_refuse("a JPEG 2000 file that has %d components, which no ICC profile PDF takes "
                        "describes",
-                       name, components);
+                       components);
             return Open::refused;
         }
         std::uint64_t length = h.profile_length;
         if (length < 128 || length > max_header_box) {
-            pdf_refuse("JPEG 2000 file %s has a damaged ICC profile", name);
+            pdf_refuse("a JPEG 2000 file that has a damaged ICC profile");
             return Open::refused;
         }
         file->profile = static_cast<unsigned char *>(
@@ -273,8 +271,9 @@ Open take_colour(jpx_file *file, Input &in, const Header &h, const Size &size)
             return in.failed() ? Open::read_error : Open::refused;
         if (!pdf_icc_profile_fits(file->profile, static_cast<std::size_t>(length),
                                   static_cast<long>(length), components)) {
-            pdf_refuse("JPEG 2000 file %s has an ICC profile that does not fit its %d components",
-                       name, components);
+            pdf_refuse(
+                "a JPEG 2000 file that has an ICC profile that does not fit its %d components",
+                components);
             return Open::refused;
         }
         image->colorspace = components == 1   ? PDF_DEVICE_GRAY
@@ -284,14 +283,13 @@ Open take_colour(jpx_file *file, Input &in, const Header &h, const Size &size)
         image->icc_components = components;
         return Open::accepted;
     }
-    pdf_refuse("JPEG 2000 file %s has no colour specification PDF can show", name);
+    pdf_refuse("a JPEG 2000 file that has no colour specification PDF can show");
     return Open::refused;
 }
 
 Open describe(jpx_file *file, Input &in)
 {
     PDF_image *image = &file->image;
-    const char *name = name_of(file);
     unsigned char head[12];
     if (!in.at(0) || !in.read(head, sizeof head))
         return Open::refused;
@@ -301,7 +299,7 @@ Open describe(jpx_file *file, Input &in)
     if (raw) {
         // A bare codestream: grey or RGB by its component count.
         if (!read_size(in, 0, in.size(), size)) {
-            pdf_refuse("JPEG 2000 codestream %s is damaged: its size segment cannot be read", name);
+            pdf_refuse("a JPEG 2000 codestream that is damaged: its size segment cannot be read");
             return Open::refused;
         }
         file->length = in.size();
@@ -312,18 +310,18 @@ Open describe(jpx_file *file, Input &in)
         bool have_header = false, have_codestream = false;
         for (std::uint64_t at = 12; at < in.size() && !have_codestream; at = box.end) {
             if (!read_box(in, at, in.size(), box)) {
-                pdf_refuse("JPEG 2000 file %s is damaged: a box's length is wrong", name);
+                pdf_refuse("a JPEG 2000 file that is damaged: a box's length is wrong");
                 return Open::refused;
             }
             if (is(box, "jp2h") && !have_header) {
                 if (!read_header(in, box, h)) {
-                    pdf_refuse("JPEG 2000 file %s is damaged: its header box cannot be read", name);
+                    pdf_refuse("a JPEG 2000 file that is damaged: its header box cannot be read");
                     return Open::refused;
                 }
                 have_header = true;
             } else if (is(box, "jp2c")) {
                 if (!have_header || !read_size(in, box.data, box.end, size)) {
-                    pdf_refuse("JPEG 2000 file %s is damaged: its codestream cannot be read", name);
+                    pdf_refuse("a JPEG 2000 file that is damaged: its codestream cannot be read");
                     return Open::refused;
                 }
                 have_codestream = true;
@@ -331,22 +329,23 @@ Open describe(jpx_file *file, Input &in)
             }
         }
         if (!have_codestream) {
-            pdf_refuse("JPEG 2000 file %s holds no codestream", name);
+            pdf_refuse("a JPEG 2000 file that holds no codestream");
             return Open::refused;
         }
         if (h.width != size.width || h.height != size.height || h.components != size.components) {
-            pdf_refuse("JPEG 2000 file %s is damaged: its header and codestream disagree", name);
+            pdf_refuse("a JPEG 2000 file that is damaged: its header and codestream disagree");
             return Open::refused;
         }
     }
     if (size.deep) {
-        pdf_refuse("JPEG 2000 file %s has signed or deeper than 16-bit components", name);
+        pdf_refuse("a JPEG 2000 file that has signed or deeper than 16-bit components");
         return Open::refused;
     }
     if (size.width > max_side || size.height > max_side) {
-        pdf_refuse("JPEG 2000 file %s is %u by %u pixels, more than the %u this reader takes on "
-                   "a side",
-                   name, size.width, size.height, max_side);
+        pdf_refuse(
+            "a JPEG 2000 file that is %u by %u pixels, more than the %u this reader takes on "
+            "a side",
+            size.width, size.height, max_side);
         return Open::refused;
     }
     image->width = size.width;
@@ -362,9 +361,9 @@ Open describe(jpx_file *file, Input &in)
         } else if (size.components == 3) {
             image->colorspace = PDF_DEVICE_RGB;
         } else {
-            pdf_refuse("JPEG 2000 codestream %s has %d components and no colour space that "
+            pdf_refuse("a JPEG 2000 codestream that has %d components and no colour space that "
                        "says what they are",
-                       name, size.components);
+                       size.components);
             return Open::refused;
         }
         return Open::accepted;

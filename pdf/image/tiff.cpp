@@ -953,8 +953,9 @@ bool native_form(pdf_tiff_file *file, bool *refused)
     case PHOTOMETRIC_PALETTE:
         if (file->bits > 8) {
             *refused = true;
-            pdf_refuse("TIFF file %s has a palette of %u-bit indices, more than PDF's 256 colours",
-                       pdf_tiff_name(file), file->bits);
+            pdf_refuse(
+                "a TIFF file that has a palette of %u-bit indices, more than PDF's 256 colours",
+                file->bits);
             return false;
         }
         colours = 1;
@@ -968,8 +969,7 @@ bool native_form(pdf_tiff_file *file, bool *refused)
     case PHOTOMETRIC_SEPARATED:
         if (field16(tif, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK || file->samples < 4) {
             *refused = true;
-            pdf_refuse("TIFF file %s holds separations of inks other than CMYK",
-                       pdf_tiff_name(file));
+            pdf_refuse("a TIFF file that holds separations of inks other than CMYK");
             return false;
         }
         colours = 4;
@@ -980,8 +980,8 @@ bool native_form(pdf_tiff_file *file, bool *refused)
     }
     if (file->samples < colours) {
         *refused = true;
-        pdf_refuse("TIFF file %s has %u samples per pixel, too few for its colour space",
-                   pdf_tiff_name(file), file->samples);
+        pdf_refuse("a TIFF file that has %u samples per pixel, too few for its colour space",
+                   file->samples);
         return false;
     }
     file->colours = static_cast<std::uint16_t>(colours);
@@ -1060,14 +1060,14 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
 {
     TIFF *tif = file->tif;
     PDF_image *image = &file->image;
-    const char *name = pdf_tiff_name(file);
     std::uint32_t width = 0, height = 0;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0)
         return Open::refused;
     if (width > max_side || height > max_side) {
-        pdf_refuse("TIFF file %s is %u by %u pixels, more than the %u this reader takes on a side",
-                   name, width, height, max_side);
+        pdf_refuse(
+            "a TIFF file that is %u by %u pixels, more than the %u this reader takes on a side",
+            width, height, max_side);
         return Open::refused;
     }
     file->width = width;
@@ -1090,13 +1090,13 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
     file->photometric = photometric;
     std::uint16_t format = field16(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
     if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) {
-        pdf_refuse("TIFF file %s holds %s samples, which PDF has no form for", name,
+        pdf_refuse("a TIFF file that holds %s samples, which PDF has no form for",
                    format == SAMPLEFORMAT_IEEEFP ? "floating-point" : "signed");
         return Open::refused;
     }
     if (file->bits != 1 && file->bits != 2 && file->bits != 4 && file->bits != 8 &&
         file->bits != 16) {
-        pdf_refuse("TIFF file %s has samples of %u bits; PDF takes 1, 2, 4, 8 or 16", name,
+        pdf_refuse("a TIFF file that has samples of %u bits; PDF takes 1, 2, 4, 8 or 16",
                    file->bits);
         return Open::refused;
     }
@@ -1104,7 +1104,7 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
         (file->planar != PLANARCONFIG_CONTIG && file->planar != PLANARCONFIG_SEPARATE))
         return Open::refused;
     if (!TIFFIsCODECConfigured(file->compression)) {
-        pdf_refuse("TIFF file %s uses compression %u, which this reader cannot decode", name,
+        pdf_refuse("a TIFF file that uses compression %u, which this reader cannot decode",
                    file->compression);
         return Open::refused;
     }
@@ -1166,7 +1166,7 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
         // like, old-style JPEG.
         char why[1024];
         if (TIFFRGBAImageOK(tif, why) != 1) {
-            pdf_refuse("TIFF file %s has samples PDF cannot show (%s)", name, why);
+            pdf_refuse("a TIFF file that has samples PDF cannot show (%s)", why);
             return Open::refused;
         }
         file->mode = TIFF_DECODE_RGBA;
@@ -1206,7 +1206,7 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
             (static_cast<std::uint64_t>(width) * file->samples * file->bits + 7) / 8 * height;
         std::uint64_t ratio = file->compression == COMPRESSION_PACKBITS ? 64 : 1;
         if (stored * ratio < needed / 2) {
-            pdf_refuse("TIFF file %s claims %u by %u pixels, far more than its data hold", name,
+            pdf_refuse("a TIFF file that claims %u by %u pixels, far more than its data hold",
                        width, height);
             return Open::refused;
         }
@@ -1216,9 +1216,9 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
     std::uint64_t band = pdf_tiff_band_bytes(file);
     if (file->mode != TIFF_CARRY && file->mode != TIFF_CARRY_JPEG && band > max_band) {
         pdf_refuse(
-            "TIFF file %s keeps its samples in blocks of %llu MB, more than the %llu MB this "
+            "a TIFF file that keeps its samples in blocks of %llu MB, more than the %llu MB this "
             "reader holds decoded",
-            name, static_cast<unsigned long long>((band + (1 << 20) - 1) >> 20),
+            static_cast<unsigned long long>((band + (1 << 20) - 1) >> 20),
             static_cast<unsigned long long>(max_band >> 20));
         return Open::refused;
     }
@@ -1294,7 +1294,7 @@ PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index)
             result = Open::out_of_memory;
         } else if (index < 0 || walk.directory < 0) {
             if (walk.pages > 0 && index >= walk.pages)
-                pdf_refuse("TIFF file %s has %d pages, no page %d", name, walk.pages, index + 1);
+                pdf_refuse("a TIFF file that has %d pages, no page %d", walk.pages, index + 1);
         } else {
             image->pictures = walk.pages;
             TIFFOpenOptions *options = TIFFOpenOptionsAlloc();

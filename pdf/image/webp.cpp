@@ -156,11 +156,10 @@ enum class Open { accepted, refused, read_error, out_of_memory };
 Open describe(webp_file *file, const unsigned char *data, std::size_t size)
 {
     PDF_image *image = &file->image;
-    const char *name = name_of(file);
     WebPData whole{data, size};
     WebPDemuxer *demux = WebPDemux(&whole);
     if (demux == nullptr) {
-        pdf_refuse("WebP file %s is damaged: its chunks cannot be read", name);
+        pdf_refuse("a WebP file that is damaged: its chunks cannot be read");
         return Open::refused;
     }
     std::uint32_t width = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH);
@@ -175,7 +174,7 @@ Open describe(webp_file *file, const unsigned char *data, std::size_t size)
         // A still picture's own header says whether it has alpha.
         WebPBitstreamFeatures features;
         if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) {
-            pdf_refuse("WebP file %s is damaged: its picture's header cannot be read", name);
+            pdf_refuse("a WebP file that is damaged: its picture's header cannot be read");
             result = Open::refused;
         } else {
             alpha = features.has_alpha != 0;
@@ -186,17 +185,16 @@ Open describe(webp_file *file, const unsigned char *data, std::size_t size)
     std::uint64_t held = pdf_held_bytes(width, height, channels, 1);
     if (result != Open::accepted) {
     } else if (width == 0 || height == 0 || frames == 0 || width > 1000000 || height > 1000000) {
-        pdf_refuse("WebP file %s holds no picture", name);
+        pdf_refuse("a WebP file that holds no picture");
         result = Open::refused;
     } else if (held > pdf_held_limit) {
-        pdf_refuse("WebP file %s is %u by %u pixels: decoding it takes %llu MB, more than the "
+        pdf_refuse("a WebP file that is %u by %u pixels: decoding it takes %llu MB, more than the "
                    "%llu MB this reader holds",
-                   name, width, height,
-                   static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
+                   width, height, static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
                    static_cast<unsigned long long>(pdf_held_limit >> 20));
         result = Open::refused;
     } else if (file->index >= static_cast<int>(frames)) {
-        pdf_refuse("WebP file %s has %u frames, no frame %d", name, frames, file->index + 1);
+        pdf_refuse("a WebP file that has %u frames, no frame %d", frames, file->index + 1);
         result = Open::refused;
     }
     if (result == Open::accepted) {
@@ -278,7 +276,7 @@ PDF_image *PDF_open_WebP_frame(PDF *pdf, const char *filename, int index)
         } else if (out_of_memory) {
             result = Open::out_of_memory;
         } else if (too_large) {
-            pdf_refuse("WebP file %s is larger than the %zu MB this reader takes", name,
+            pdf_refuse("a WebP file that is larger than the %zu MB this reader takes",
                        max_file >> 20);
         }
     } else if (std::ferror(fp) != 0) {

@@ -44,6 +44,8 @@ TEST(Pictures, EveryTiffPageIsAPage)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "Processing image file scan.tif...\n"
                      "Processing image file sc\xC3\xA4n.tif...\n"
+                     "snapleaf: sc\xC3\xA4n.tif (2): a TIFF file that holds floating-point "
+                     "samples, which PDF has no form for\n"
                      "Error: Couldn't analyze image sc\xC3\xA4n.tif (2) - skipped.\n");
     std::string pdf = dir + "/out.pdf";
     EXPECT_EQ(folium_test::qpdf_problems(pdf), "");
