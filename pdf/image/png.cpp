@@ -461,11 +461,28 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
                 return refused("a damaged PNG file: its image data (IDAT) are not in one run");
             if (file->color_type == PNG_PALETTE && !have_palette)
                 return refused("a damaged PNG file: a palette image without its palette (PLTE)");
-            if (idat_state == 0)
+            bool first = idat_state == 0;
+            if (first)
                 file->first_idat = chunk_offset;
             idat_state = 1;
             file->idat_bytes += c.length;
-            if (!skip_chunk(in, c, &intact))
+            // The image data are carried as the zlib stream they are: its
+            // two-byte header (the deflate method, a window PDF readers
+            // take, no preset dictionary, the check bits) must be sound, or
+            // no reader could inflate them.
+            Chunk rest = c;
+            if (first && c.length >= 2) {
+                unsigned char z[2];
+                if (!in.read(z, 2))
+                    return refused("a PNG file cut short in its image data");
+                rest.crc = crc32(rest.crc, z, 2);
+                rest.length -= 2;
+                if ((z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[1] & 0x20) != 0 ||
+                    ((z[0] << 8) | z[1]) % 31 != 0)
+                    return refused("a damaged PNG file: its image data (IDAT) are no zlib "
+                                   "stream");
+            }
+            if (!skip_chunk(in, rest, &intact))
                 return refused("a PNG file cut short in its image data");
             if (!intact)
                 return refused("a damaged PNG file: the checksum of its image data (IDAT) does "
