@@ -42,6 +42,20 @@ void pdf_default_error_handler(int level, const char *format, va_list args);
 void pdf_malloc_fail_after(long n);
 #endif
 
+// The document looked at `n` entries of a list or table it holds, to find
+// one. Nothing in the library's own build; the tests' allocator counts the
+// entries (and its calls), so that a test can hold a document's cost to
+// the shape of what it holds: a page costs the same however many came
+// before it.
+void pdf_note_steps(long n);
+#ifdef FOLIUM_TEST_HOOKS
+struct pdf_work_count {
+    long long steps;
+    long long allocations;
+};
+pdf_work_count pdf_work_done();
+#endif
+
 // ---------------------------------------------------------------------------
 // Streams. A stream's data pass a chain chosen once, when the stream
 // begins: raw, or through the ASCII85 or the ASCIIHex stage, or deflated
@@ -191,6 +205,12 @@ struct PDF_internal_s {
     pdf_table<PDF_outline> outlines;
     PDF_resource *fonts_tail; // the last nodes of the two resource lists
     PDF_resource *xobjects_tail;
+    // The resources the open page names (the next page's, between pages),
+    // in the order they were first named there: the page's resource
+    // dictionary comes from these, not from the document's lists.
+    pdf_table<struct pdf_resource_node *> page_resources;
+    long page_resource_count;
+    pdf_table<PDF_resource *> xobject_index; // by position: the node of /I<position>
     double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
     int header_minor;          // the header says PDF 1.<header_minor>
     unsigned version_warnings; // bit n: "needs PDF 1.n" has been said

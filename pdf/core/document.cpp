@@ -321,6 +321,8 @@ void pdf_finalize(PDF *pdf)
         pdf_table_release(pdf->internal->pages);
         pdf_table_release(pdf->internal->heights);
         pdf_table_release(pdf->internal->outlines);
+        pdf_table_release(pdf->internal->page_resources);
+        pdf_table_release(pdf->internal->xobject_index);
     }
     PDF_free(pdf->internal);
     PDF_resource *lists[] = {pdf->fonts, pdf->xobjects};

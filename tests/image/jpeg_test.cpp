@@ -575,7 +575,9 @@ TEST(JpegMemory, ReadBufferAllocationFails)
         {
             TempDoc doc(true, false);
             PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
-            pdf_malloc_fail_after(2); // the resource node first, then the buffer
+            // The table of images by number, the resource node and the table of
+            // the page's resources first, then the buffer.
+            pdf_malloc_fail_after(4);
             PDF_put_image(doc.pdf(), image);
         },
         testing::ExitedWithCode(99),
