@@ -211,6 +211,7 @@ struct PDF_internal_s {
     pdf_table<struct pdf_resource_node *> page_resources;
     long page_resource_count;
     pdf_table<PDF_resource *> xobject_index; // by position: the node of /I<position>
+    struct z_stream_s *flate_spare;          // zlib's stream between compressed streams (see flate)
     double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
     int header_minor;          // the header says PDF 1.<header_minor>
     unsigned version_warnings; // bit n: "needs PDF 1.n" has been said

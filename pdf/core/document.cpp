@@ -316,6 +316,7 @@ void pdf_finalize(PDF *pdf)
         // A content stream left open by a failure still holds its chain's
         // memory (zlib's, when compressing).
         pdf_chain_release(&pdf->internal->contents.chain);
+        pdf_flate_spare_end(&pdf->internal->flate_spare);
         pdf_sink_release(&pdf->internal->sink);
         pdf_table_release(pdf->internal->offsets);
         pdf_table_release(pdf->internal->pages);

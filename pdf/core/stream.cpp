@@ -39,6 +39,12 @@ void report_flate_memory(void *context)
     pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for Flate compression");
 }
 
+// The document's zlib stream between its compressed streams.
+z_stream_s **spare_of(PDF *pdf)
+{
+    return pdf != nullptr && pdf->internal != nullptr ? &pdf->internal->flate_spare : nullptr;
+}
+
 } // namespace
 
 const char *pdf_coding_filter(int coding, bool abbreviated)
@@ -69,13 +75,13 @@ void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next, PDF *pdf)
         chain->head = &chain->asciihex.writer;
         break;
     case PDF_CODING_FLATE:
-        pdf_flate_begin(&chain->flate.stage, next, report_flate_memory, pdf);
+        pdf_flate_begin(&chain->flate.stage, next, report_flate_memory, pdf, spare_of(pdf));
         chain->head = &chain->flate.stage.writer;
         break;
     case PDF_CODING_FLATE_ASCII85:
         pdf_ascii85_begin(&chain->flate.ascii85, next);
-        pdf_flate_begin(&chain->flate.stage, &chain->flate.ascii85.writer, report_flate_memory,
-                        pdf);
+        pdf_flate_begin(&chain->flate.stage, &chain->flate.ascii85.writer, report_flate_memory, pdf,
+                        spare_of(pdf));
         chain->head = &chain->flate.stage.writer;
         break;
     default:
