@@ -3,6 +3,8 @@
 // image_file.cpp - what the file readers share: their record, with the image file open for it.
 #include "image_internal.h"
 
+#include "png_internal.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +55,8 @@ void pdf_close_image_file(PDF *, PDF_image *image)
 
 bool pdf_image_from_reader(const PDF_image *image)
 {
-    return image->close == pdf_close_image_file || image->close == pdf_jpeg_close;
+    return image->close == pdf_close_image_file || image->close == pdf_jpeg_close ||
+           image->close == pdf_png_close || pdf_image_prepared(image);
 }
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)

@@ -503,6 +503,7 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
     if (image == nullptr)
         return nullptr;
     auto *file = reinterpret_cast<pdf_png_file *>(image);
+    image->close = pdf_png_close;
     std::memset(file->index_alpha, 255, sizeof file->index_alpha);
 
     Input in(image->fp);
@@ -556,6 +557,23 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
         image->icc.private_data = file;
     }
     return image;
+}
+
+void pdf_png_release_held(pdf_png_file *file)
+{
+    PDF_free(file->held);
+    file->held = nullptr;
+    file->held_size = 0;
+    file->held_capacity = 0;
+    file->held_complete = false;
+}
+
+void pdf_png_close(PDF *pdf, PDF_image *image)
+{
+    if (image == nullptr)
+        return;
+    pdf_png_release_held(reinterpret_cast<pdf_png_file *>(image));
+    pdf_close_image_file(pdf, image);
 }
 
 namespace {
