@@ -662,6 +662,42 @@ FOLIUM_API void PDF_close_image(PDF *pdf, PDF_image *image);
    the document sets PDF_info's minor_version to the highest of these. */
 FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
 
+/* Images prepared ahead, in threads of the program's own. A program that
+   converts many images may decode and compress them in other threads
+   while one thread writes the document:
+     - PDF_open_JPEG, PDF_open_PNG and PDF_open_GIF with a null document
+       may run in any thread, each on a file of its own (each thread keeps
+       its own PDF_image_refusal);
+     - PDF_prepare_image may run in any thread on a record so opened, while
+       no other thread uses that record;
+     - the record then passes to the thread that writes the document, by
+       whatever hands it over safely (a mutex, a queue), and is put, drawn
+       and closed there.
+   Everything that takes a PDF * is for one thread at a time per document;
+   the library starts no thread of its own.
+
+   PDF_prepare_image decodes and compresses now the streams that
+   PDF_put_image would decode and compress (the samples and the opacity of
+   a PNG file with alpha, interlacing or a palette's partial opacity, a
+   GIF's indices) and keeps them with the record, so that PDF_put_image
+   copies them; the bytes written are the same either way. Streams carried
+   as they are (a JPEG's, a PNG's IDAT data, an ICC profile) are left to
+   PDF_put_image, which reads them from the file as before. Up to
+   `memory_limit` bytes of each prepared stream are held in memory (0: no
+   limit); beyond it, with `spill_fd` a descriptor open for writing and
+   reading (-1: none), the rest goes to the end of that file and is read
+   back from it when the image is put, so the caller keeps the file open
+   until PDF_close_image. One spill file may serve the records that one
+   thread prepares. What the decoding reports (damaged data, a read error,
+   no memory) is kept and reported to the document when the image is put,
+   as if it were decoded then. Returns 0 when the record is prepared, or
+   has nothing to prepare (a record filled by hand has none); -1 for a null
+   record, or when memory for the preparation runs out before it begins
+   (after the allocator's message): the record is then as it was, and
+   PDF_put_image decodes it itself. PDF_close_image releases what was
+   prepared. */
+FOLIUM_API int PDF_prepare_image(PDF_image *image, size_t memory_limit, int spill_fd);
+
 /* ------------------------------------------------------------------ */
 /* Text and fonts                                                      */
 /* ------------------------------------------------------------------ */

@@ -78,6 +78,9 @@ void pdf_refusal_clear();
 // True when one of the library's readers made the record (it is then as
 // large as this library's PDF_image, whatever header the program has).
 bool pdf_image_from_reader(const PDF_image *image);
+// The GIF reader's source (gif.cpp): the indices decoded and re-deflated.
+void pdf_gif_init(PDF *pdf, PDF_data_source *src);
+
 // True when PDF_prepare_image has prepared the record (prepare.cpp).
 bool pdf_image_prepared(const PDF_image *image);
 
