@@ -487,19 +487,24 @@ FOLIUM_API extern const double PDF_11X17[2];
 #ifndef FOLIUM_NO_SHORT_NAMES
 /* The short names, as copies in the program's own objects: the library
    exports no symbol of these names, so a program's own `letter` links
-   once it defines FOLIUM_NO_SHORT_NAMES. */
-static const double a0[2] = {2380, 3368};
-static const double a1[2] = {1684, 2380};
-static const double a2[2] = {1190, 1684};
-static const double a3[2] = {842, 1190};
-static const double a4[2] = {595, 842};
-static const double a5[2] = {421, 595};
-static const double a6[2] = {297, 421};
-static const double b5[2] = {501, 709};
-static const double letter[2] = {612, 792};
-static const double legal[2] = {612, 1008};
-static const double ledger[2] = {1224, 792};
-static const double p11x17[2] = {792, 1224};
+   once it defines FOLIUM_NO_SHORT_NAMES. A program uses few of them. */
+#if defined(__GNUC__)
+#define FOLIUM_SHORT_NAME __attribute__((unused))
+#else
+#define FOLIUM_SHORT_NAME
+#endif
+FOLIUM_SHORT_NAME static const double a0[2] = {2380, 3368};
+FOLIUM_SHORT_NAME static const double a1[2] = {1684, 2380};
+FOLIUM_SHORT_NAME static const double a2[2] = {1190, 1684};
+FOLIUM_SHORT_NAME static const double a3[2] = {842, 1190};
+FOLIUM_SHORT_NAME static const double a4[2] = {595, 842};
+FOLIUM_SHORT_NAME static const double a5[2] = {421, 595};
+FOLIUM_SHORT_NAME static const double a6[2] = {297, 421};
+FOLIUM_SHORT_NAME static const double b5[2] = {501, 709};
+FOLIUM_SHORT_NAME static const double letter[2] = {612, 792};
+FOLIUM_SHORT_NAME static const double legal[2] = {612, 1008};
+FOLIUM_SHORT_NAME static const double ledger[2] = {1224, 792};
+FOLIUM_SHORT_NAME static const double p11x17[2] = {792, 1224};
 #endif
 
 /* ------------------------------------------------------------------ */
