@@ -4,6 +4,7 @@
 #include "convert.h"
 
 #include "output.h"
+#include "pool.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +48,7 @@ enum OptionRow : int {
     row_subject,
     row_keywords,
     row_quiet,
+    row_jobs,
     row_no_auto_rotate,
     row_help,
     row_version,
@@ -258,6 +261,33 @@ int failed_status(const Reports &reports)
     return reports.worst == PDF_INTERNAL_ERROR ? SNAPLEAF_INTERNAL_ERROR : SNAPLEAF_FAILED;
 }
 
+// The readers whose pictures are decoded and compressed on the way into
+// the document; JPEG files are copied as they are, and gain nothing.
+bool decodes(const ImageFormat *format)
+{
+    return format != nullptr && (format->open == PDF_open_PNG || format->open == PDF_open_GIF);
+}
+
+// The workers for the inputs that are decoded, when more than one thread
+// is asked for (or the machine has more than one processor) and two or
+// more such inputs come: one decoded picture gains nothing from a thread.
+// Their spill files go beside the output.
+std::unique_ptr<Pool> start_pool(const Options &options, const Survey &survey, const Output &out)
+{
+    int jobs = options.jobs > 0 ? options.jobs : default_jobs();
+    if (jobs <= 1)
+        return nullptr;
+    std::vector<PoolInput> inputs;
+    for (int i = 0; i < options.input_count; ++i) {
+        const ImageFormat *format = survey.formats[static_cast<std::size_t>(i)];
+        if (decodes(format))
+            inputs.push_back(PoolInput{i, options.inputs[i], format->open});
+    }
+    if (inputs.size() < 2)
+        return nullptr;
+    return std::make_unique<Pool>(std::move(inputs), jobs, out.folder);
+}
+
 // Writes the document of every input to the prepared output and puts it in
 // place. On every way out that is not a success the output is given up, so a
 // file that stood at the target stays as it was.
@@ -300,6 +330,7 @@ int convert(const Options &options, Output &out, long long creation_time)
         return SNAPLEAF_FAILED;
     }
     out.fp = nullptr;
+    std::unique_ptr<Pool> pool = start_pool(options, survey, out);
     int pages = 0;
     for (int i = 0; i < options.input_count && PDF_status(pdf) == 0; ++i) {
         const char *name = options.inputs[i];
@@ -307,7 +338,9 @@ int convert(const Options &options, Output &out, long long creation_time)
             std::fprintf(stderr, "Processing image file %s...\n", name);
         // A file that no reader took is given to one again, which tells why.
         const ImageFormat *format = survey.formats[static_cast<std::size_t>(i)];
-        PDF_image *image = (format != nullptr ? *format : identify(name)).open(pdf, name);
+        PDF_image *image = pool != nullptr && pool->handles(i) ? pool->take(i) : nullptr;
+        if (image == nullptr)
+            image = (format != nullptr ? *format : identify(name)).open(pdf, name);
         if (image == nullptr) {
             say_skipped(name);
             continue;
@@ -316,6 +349,9 @@ int convert(const Options &options, Output &out, long long creation_time)
         PDF_close_image(pdf, image);
         ++pages;
     }
+
+    // Every record the pool handed over is closed: its threads and files go.
+    pool.reset();
 
     // A failed write of the file is reported inside PDF_close; whatever
     // failed the document, the temporary file goes and the old one stays.
@@ -335,6 +371,9 @@ int convert(const Options &options, Output &out, long long creation_time)
     }
     return SNAPLEAF_OK;
 }
+
+// More threads than this buy nothing on any machine of today.
+constexpr int max_jobs = 1024;
 
 // The latest time whose year /CreationDate can hold in four digits
 // (9999-12-31 23:59:59 UTC).
@@ -382,6 +421,7 @@ const Option options_table[] = {
     {'\0', "subject", "text", "document subject"},
     {'\0', "keywords", "text", "document keywords"},
     {'q', "quiet", nullptr, "no progress messages"},
+    {'j', "jobs", "n", "threads that decode pictures (default: one per processor)"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
     {'h', "help", nullptr, "print this text and exit"},
     {'V', "version", nullptr, "print the version and exit"},
@@ -461,6 +501,18 @@ Options parse_command_line(int argc, char *const argv[])
         case row_quiet:
             options.quiet = true;
             break;
+        case row_jobs: {
+            const char *end = scan.argument + std::strlen(scan.argument);
+            int jobs = 0;
+            std::from_chars_result r = std::from_chars(scan.argument, end, jobs);
+            if (r.ec != std::errc() || r.ptr != end || jobs < 1 || jobs > max_jobs) {
+                refuse_value(scan, row, "a number from 1 to 1024");
+                options.bad = true;
+            } else {
+                options.jobs = jobs;
+            }
+            break;
+        }
         case row_no_auto_rotate:
             layout.keep_orientation = true;
             break;

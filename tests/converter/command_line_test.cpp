@@ -391,6 +391,8 @@ Sample sample_argument(const char *name)
         return {{}, "1cm"};
     if (option == "dpi")
         return {{}, "300"};
+    if (option == "jobs")
+        return {{}, "4"};
     return {{}, "value"};
 }
 
