@@ -14,7 +14,7 @@ GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 # check` (which installs Ninja), share build/ and its objects.
 configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
-.PHONY: all demo deps build-deps check sanitize gcc-sanitize valgrind fuzz deb bench clean
+.PHONY: all demo deps build-deps check sanitize gcc-sanitize tsan valgrind fuzz deb bench clean
 
 all: build-deps
 	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -56,6 +56,16 @@ gcc-sanitize: deps
 	cmake --build build-gcc-asan -j $(JOBS)
 	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# The tests of what runs in threads (images prepared ahead, snapleaf's
+# workers) under ThreadSanitizer, built by clang.
+TSAN_TESTS ?= Prepared|Parallel
+tsan: deps
+	CC=clang CXX=clang++ $(call configure,build-tsan) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DFOLIUM_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target snapleaf image_prepare_test converter_parallel_test
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	      ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 # The suite under valgrind's memcheck: any invalid read or write, any use of
 # uninitialised memory and any leak fails the test. Every test program runs
 # under valgrind, and so does snapleaf where a test runs it; the system's
@@ -87,4 +97,4 @@ bench: deps
 	bench/compare
 
 clean:
-	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-valgrind build-fuzz demo.pdf
+	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-tsan build-valgrind build-fuzz demo.pdf
