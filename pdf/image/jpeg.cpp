@@ -479,7 +479,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // A directory opens, but every read fails: it is no image file and is
     // refused like one, not reported as a failing input.
     struct stat status;
-    if (fstat(fileno(image->fp), &status) == 0 && S_ISDIR(status.st_mode)) {
+    bool known_size = fstat(fileno(image->fp), &status) == 0;
+    if (known_size && S_ISDIR(status.st_mode)) {
         pdf_jpeg_close(pdf, image);
         return nullptr;
     }
@@ -535,6 +536,14 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     if (!usable) {
         pdf_jpeg_close(pdf, image);
         return nullptr;
+    }
+    // A small file is read in one chunk of about its size: a buffer of the
+    // largest chunk would cost more to set up than the file to read.
+    if (known_size && S_ISREG(status.st_mode)) {
+        long long rest = static_cast<long long>(status.st_size) - image->header_offset;
+        long long rounded = (rest + 4095) / 4096 * 4096;
+        if (rounded < PDF_JPEG_STREAM_CHUNK)
+            record->stream_chunk = static_cast<long>(rounded > 4096 ? rounded : 4096);
     }
 
     if (found.exif_info.orientation != 0)
