@@ -14,7 +14,8 @@ GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 # check` (which installs Ninja), share build/ and its objects.
 configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
-.PHONY: all demo deps build-deps check sanitize gcc-sanitize tsan valgrind fuzz deb bench clean
+.PHONY: all demo deps build-deps check sanitize gcc-sanitize tsan valgrind fuzz deb bench \
+	bench-scale bench-parallel clean
 
 all: build-deps
 	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -95,6 +96,20 @@ deb: deps
 bench: deps
 	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
 	bench/compare
+
+# Pages at 10,000 and 100,000, captions, and 20,000 tiny files against cat.
+bench-scale: deps
+	bench/scale
+
+# Real RGBA PNG files of Debian's artwork and documentation packages, one
+# thread and every processor, against img2pdf.
+bench-parallel: deps
+	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	for p in gimp-data opencv-doc desktop-base; do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
+	done
+	bench/parallel-png
 
 clean:
 	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-tsan build-valgrind build-fuzz demo.pdf
