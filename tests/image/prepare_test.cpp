@@ -49,7 +49,6 @@ struct Written {
 Written write_pages(const std::vector<std::string> &files, bool binary, const Way &way)
 {
     TempDoc doc(binary, true, "doc.pdf", 5);
-    doc.info()->creation_time = 1;
     std::vector<PDF_image *> images(files.size(), nullptr);
     std::vector<int> spills(files.size(), -1);
     if (way.prepared) {
@@ -82,7 +81,7 @@ Written write_pages(const std::vector<std::string> &files, bool binary, const Wa
     }
     Written w;
     w.path = doc.path();
-    w.pdf = doc.close();
+    w.pdf = folium_test::mask_creation_date(doc.close());
     w.status = doc.status();
     w.reports = reports();
     for (int spill : spills)
