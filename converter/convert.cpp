@@ -118,6 +118,15 @@ const ImageFormat &identify(const char *name)
     return *rest;
 }
 
+// The reader that takes the files no signature names.
+const ImageFormat &takes_the_rest()
+{
+    for (std::size_t i = 0; i < image_format_count; ++i)
+        if (image_formats[i].takes_the_rest)
+            return image_formats[i];
+    return image_formats[0];
+}
+
 ImageFacts facts_of(const PDF_image &image)
 {
     return ImageFacts{image.width, image.height, image.dpi, image.dpi_y, image.orientation};
@@ -146,12 +155,28 @@ Survey survey_inputs(const Options &options)
 {
     Survey survey;
     survey.formats.assign(static_cast<std::size_t>(options.input_count), nullptr);
+    const ImageFormat *rest = &takes_the_rest();
     for (int i = 0; i < options.input_count; ++i) {
-        const ImageFormat &format = identify(options.inputs[i]);
-        PDF_image *image = format.open(nullptr, options.inputs[i]);
+        // Most inputs are JPEG files that begin with their start of image:
+        // the JPEG reader takes them without a look at their first bytes
+        // beforehand, which would cost an open of its own. A JPEG stream
+        // found further in may follow another format's signature, which
+        // then decides, as it always has.
+        const char *name = options.inputs[i];
+        PDF_image *image = rest->open(nullptr, name);
+        const ImageFormat *format = rest;
+        if (image == nullptr || image->header_offset != 0) {
+            const ImageFormat &found = identify(name);
+            if (&found != rest || image == nullptr) {
+                if (image != nullptr)
+                    PDF_close_image(nullptr, image);
+                format = &found;
+                image = &found != rest ? found.open(nullptr, name) : nullptr;
+            }
+        }
         if (image == nullptr)
             continue;
-        survey.formats[static_cast<std::size_t>(i)] = &format;
+        survey.formats[static_cast<std::size_t>(i)] = format;
         ++survey.usable;
         survey.minor_version = std::max(survey.minor_version, PDF_image_minor_version(image));
         // A caption never takes a page past the size that needs a user unit.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -60,6 +61,26 @@ void *PDF_malloc(size_t size, const char *caller)
     void *block = hook_says_fail() ? nullptr : std::calloc(size != 0 ? size : 1, 1);
     if (block == nullptr)
         std::fprintf(stderr, "FOLIUM: couldn't allocate memory in %s!\n", caller);
+    return block;
+}
+
+// The same without the zero-filling, for buffers whose bytes are all
+// written before any is read (a read buffer, a stdio buffer): filling a
+// large block with zeros cost more than reading a small file into it.
+void *pdf_malloc_unfilled(std::size_t size, const char *caller)
+{
+    void *block = hook_says_fail() ? nullptr : std::malloc(size != 0 ? size : 1);
+    if (block == nullptr)
+        std::fprintf(stderr, "FOLIUM: couldn't allocate memory in %s!\n", caller);
+    return block;
+}
+
+// A block whose first `zeroed` bytes are zero, the rest as it comes.
+void *pdf_malloc_head(std::size_t size, std::size_t zeroed, const char *caller)
+{
+    void *block = pdf_malloc_unfilled(size, caller);
+    if (block != nullptr)
+        std::memset(block, 0, zeroed < size ? zeroed : size);
     return block;
 }
 

@@ -161,8 +161,20 @@ void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms,
 
 long pdf_stream_begin(PDF *pdf, pdf_stream *s, long id, int coding, int extra_lengths)
 {
-    *s = pdf_stream{};
+    // The fields, not the stages' blocks (tens of kilobytes, which each
+    // stage fills before it passes them on): zeroing those cost more than
+    // a small page's whole content.
+    s->id = 0;
+    s->length_id = 0;
+    s->extra_length_count = 0;
+    for (int i = 0; i < 3; ++i) {
+        s->extra_length_ids[i] = 0;
+        s->extra_lengths[i] = 0;
+    }
+    s->data_start = 0;
     s->chain.coding = coding;
+    s->chain.head = nullptr;
+    s->chain.flate.stage.zlib = nullptr; // what a release before the chain began looks at
     s->id = pdf_begin_obj(pdf, id);
     if (s->id == 0)
         return 0;

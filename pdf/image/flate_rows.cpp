@@ -37,7 +37,9 @@ struct pdf_flate_rows {
 // at most a few hundredths larger for them and takes half the time.
 pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk, const char *caller)
 {
-    auto *f = static_cast<pdf_flate_rows *>(PDF_malloc(sizeof(pdf_flate_rows) + chunk, caller));
+    // The chunk after the record is written before it is read.
+    auto *f = static_cast<pdf_flate_rows *>(
+        pdf_malloc_head(sizeof(pdf_flate_rows) + chunk, sizeof(pdf_flate_rows), caller));
     if (f == nullptr)
         return nullptr;
     f->out = reinterpret_cast<unsigned char *>(f + 1);

@@ -14,7 +14,8 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
                                std::size_t size, std::size_t buffer_offset, std::size_t buffer_size)
 {
     const char *name = filename != nullptr ? filename : "";
-    auto *block = static_cast<unsigned char *>(PDF_malloc(size, caller));
+    // The stdio buffer at the end of the block is written before it is read.
+    auto *block = static_cast<unsigned char *>(pdf_malloc_head(size, buffer_offset, caller));
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
         // took the null for one would skip the image and report success.

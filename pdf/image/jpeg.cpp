@@ -4,10 +4,12 @@
 // with the image.
 #include "jpeg_internal.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -456,7 +458,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;
-    void *block = PDF_malloc(sizeof(pdf_jpeg_record), "PDF_open_JPEG");
+    void *block = pdf_malloc_head(sizeof(pdf_jpeg_record), offsetof(pdf_jpeg_record, icc_buffer),
+                                  "PDF_open_JPEG");
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
         // took the null for one would skip the image and report success.
@@ -539,6 +542,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     }
     // A small file is read in one chunk of about its size: a buffer of the
     // largest chunk would cost more to set up than the file to read.
+    record->positional = known_size && S_ISREG(status.st_mode);
     if (known_size && S_ISREG(status.st_mode)) {
         long long rest = static_cast<long long>(status.st_size) - image->header_offset;
         long long rounded = (rest + 4095) / 4096 * 4096;
@@ -580,7 +584,7 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     src->bytes_available = 0;
     long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : PDF_JPEG_CHUNK;
     src->buffer_start = static_cast<unsigned char *>(
-        PDF_malloc(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
+        pdf_malloc_unfilled(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
     if (src->buffer_start == nullptr) {
         // An image without its data must not pass for a written one.
         src->buffer_length = 0;
@@ -591,7 +595,11 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     src->buffer_length = chunk;
     if (image == nullptr)
         return;
-    pdf_jpeg_record_of(image)->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0};
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    record->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0};
+    record->stream_at = image->header_offset;
+    if (record->positional)
+        return;
     // Each run streams the file as it is now: what the stream still holds
     // in its buffer from an earlier read is dropped (fflush on an input
     // stream discards it on POSIX systems), or a seek inside that buffer
@@ -614,8 +622,22 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
         return 0;
     src->next_byte = src->buffer_start;
     auto chunk = static_cast<std::size_t>(src->buffer_length);
-    std::size_t got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
-    if (got < chunk && std::ferror(image->fp)) {
+    std::size_t got = 0;
+    bool failed = false;
+    if (record->positional) {
+        ssize_t n;
+        do
+            n = pread(fileno(image->fp), src->buffer_start, chunk,
+                      static_cast<off_t>(record->stream_at));
+        while (n < 0 && errno == EINTR);
+        failed = n < 0;
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        record->stream_at += static_cast<long long>(got);
+    } else {
+        got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
+        failed = got < chunk && std::ferror(image->fp);
+    }
+    if (failed) {
         scan.state = SCAN_DONE;
         src->bytes_available = 0;
         pdf_jpeg_read_error(pdf, record);

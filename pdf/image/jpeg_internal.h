@@ -99,6 +99,10 @@ struct pdf_jpeg_record {
     pdf_icc_chunks icc;
     bool read_failed;  // a read from the file failed: reported, and nothing more is read
     long stream_chunk; // bytes per fill of the image stream's source (see PDF_JPEG_STREAM_CHUNK)
+    // A regular file's stream is read by offset (pread), past stdio: no
+    // seek and no read of the end of the file beyond the image's end.
+    bool positional;
+    long long stream_at; // the offset of the stream's next byte, when positional
     unsigned char icc_buffer[PDF_JPEG_CHUNK];
     char input_buffer[PDF_JPEG_INPUT_BUFFER];
 };

@@ -595,7 +595,8 @@ void idat_init(PDF *pdf, PDF_data_source *src)
     pdf_png_file *file = pdf_png_of(src);
     src->next_byte = nullptr;
     src->bytes_available = 0;
-    src->buffer_start = static_cast<unsigned char *>(PDF_malloc(sizeof(idat_run), "idat_init"));
+    src->buffer_start = static_cast<unsigned char *>(
+        pdf_malloc_head(sizeof(idat_run), offsetof(idat_run, data), "idat_init"));
     src->buffer_length = src->buffer_start != nullptr ? static_cast<long>(sizeof(idat_run)) : 0;
     if (src->buffer_start == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the read buffer for PNG file %s",
