@@ -49,6 +49,7 @@ enum OptionRow : int {
     row_keywords,
     row_quiet,
     row_jobs,
+    row_reflink,
     row_no_auto_rotate,
     row_help,
     row_version,
@@ -355,6 +356,10 @@ int convert(const Options &options, Output &out, long long creation_time)
         return SNAPLEAF_FAILED;
     }
     out.fp = nullptr;
+    // Where the blocks cannot be shared the library says so once, and the
+    // photographs are copied as without the option.
+    if (options.reflink)
+        PDF_set_block_sharing(pdf, PDF_SHARING_ON);
     std::unique_ptr<Pool> pool = start_pool(options, survey, out);
     int pages = 0;
     for (int i = 0; i < options.input_count && PDF_status(pdf) == 0; ++i) {
@@ -447,6 +452,7 @@ const Option options_table[] = {
     {'\0', "keywords", "text", "document keywords"},
     {'q', "quiet", nullptr, "no progress messages"},
     {'j', "jobs", "n", "threads that decode pictures (default: one per processor)"},
+    {'\0', "reflink", nullptr, "share the photos' blocks where the file system can"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
     {'h', "help", nullptr, "print this text and exit"},
     {'V', "version", nullptr, "print the version and exit"},
@@ -538,6 +544,9 @@ Options parse_command_line(int argc, char *const argv[])
             }
             break;
         }
+        case row_reflink:
+            options.reflink = true;
+            break;
         case row_no_auto_rotate:
             layout.keep_orientation = true;
             break;

@@ -31,6 +31,7 @@ struct Options {
     bool version = false;         // -V
     bool bad = false;             // a word or value the reading refused (it has said why)
     int jobs = 0;                 // -j: threads that decode pictures (0: one per processor)
+    bool reflink = false;         // --reflink: the document shares the photographs' blocks
     LayoutOptions layout;         // -p, --fit, -m, -r, -c, --no-auto-rotate
     const char *output = nullptr; // the last -o, "-" for standard output
     // The document information, in UTF-8, as given; null when not given.

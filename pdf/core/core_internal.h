@@ -127,8 +127,10 @@ void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms,
 const char *pdf_coding_filter(int coding, bool abbreviated);
 
 // Ends the dictionary ("/Length..", ">>\nstream\n"); from here on every
-// byte the document writes goes into the stream, through its chain.
-void pdf_stream_data(PDF *pdf, pdf_stream *s);
+// byte the document writes goes into the stream, through its chain. With
+// an `alignment`, spaces before ">>" make the data begin at a multiple of
+// it in the file.
+void pdf_stream_data(PDF *pdf, pdf_stream *s, long alignment = 0);
 
 // Runs a data source into the open stream.
 void pdf_stream_copy(PDF *pdf, pdf_stream *s, PDF_data_source *src);
@@ -219,6 +221,8 @@ struct PDF_internal_s {
     long page_resource_count;
     pdf_table<PDF_resource *> xobject_index; // by position: the node of /I<position>
     struct z_stream_s *flate_spare;          // zlib's stream between compressed streams (see flate)
+    int share_blocks;                        // a PDF_SHARING_ value (PDF_set_block_sharing)
+    unsigned long long output_device;        // the output's file system, when sharing
     double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
     int header_minor;          // the header says PDF 1.<header_minor>
     unsigned version_warnings; // bit n: "needs PDF 1.n" has been said

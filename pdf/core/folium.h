@@ -703,6 +703,29 @@ FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
    prepared. */
 FOLIUM_API int PDF_prepare_image(PDF_image *image, size_t memory_limit, int spill_fd);
 
+/* Sharing the pictures' blocks. On a file system that shares blocks
+   between files (btrfs; xfs made with reflink), a JPEG image's data can be
+   copied into the document by the kernel (copy_file_range) so that the
+   document and the photograph share their blocks: the album then takes
+   next to no room of its own, and writing it next to no time. For that
+   the data must begin at a multiple of 4096 bytes in the document, so
+   spaces are written before the end of the image's dictionary: the
+   document is no longer byte for byte the one written without sharing,
+   though every reader sees the same. Modes: PDF_SHARING_OFF (the
+   default); PDF_SHARING_ON, when the output is a regular file on such a
+   file system and the document is in binary mode; PDF_SHARING_ALWAYS,
+   the layout and the kernel's copy on any regular file in binary mode
+   (for file systems this library does not know). From then on, each JPEG
+   image of a reader's record whose data take 64 KB or more and whose file
+   lies on the output's file system (for PDF_SHARING_ON) is written so;
+   the data are still read once, to find the image's end. Returns 0; -1
+   with a note saying why when sharing is not possible (the output is no
+   regular file, the document is in ASCII mode, or, for PDF_SHARING_ON,
+   its file system shares no blocks), and the images are copied as
+   before. */
+enum { PDF_SHARING_OFF = 0, PDF_SHARING_ON = 1, PDF_SHARING_ALWAYS = 2 };
+FOLIUM_API int PDF_set_block_sharing(PDF *pdf, int mode);
+
 /* ------------------------------------------------------------------ */
 /* Text and fonts                                                      */
 /* ------------------------------------------------------------------ */

@@ -184,12 +184,24 @@ long pdf_stream_begin(PDF *pdf, pdf_stream *s, long id, int coding, int extra_le
     return s->id;
 }
 
-void pdf_stream_data(PDF *pdf, pdf_stream *s)
+void pdf_stream_data(PDF *pdf, pdf_stream *s, long alignment)
 {
     pdf_printf(pdf, "/Length %ld 0 R\n", s->length_id);
     for (int i = 0; i < s->extra_length_count; ++i) {
         s->extra_length_ids[i] = pdf_alloc_id(pdf);
         pdf_printf(pdf, "/Length%d %ld 0 R\n", i + 1, s->extra_length_ids[i]);
+    }
+    if (alignment > 0 && !pdf_failed(pdf)) {
+        constexpr long long keyword = sizeof ">>\nstream\n" - 1;
+        long long pad = (alignment - (pdf_offset(pdf) + keyword) % alignment) % alignment;
+        static const char spaces[] =
+            "                                                                ";
+        constexpr long long line = sizeof spaces - 1;
+        while (pad > 0) {
+            long long n = pad < line ? pad : line;
+            pdf_write(pdf_out(pdf), spaces, static_cast<std::size_t>(n));
+            pad -= n;
+        }
     }
     pdf_puts(pdf, ">>\nstream\n");
     if (pdf_failed(pdf))

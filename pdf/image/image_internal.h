@@ -46,6 +46,18 @@ bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, 
 
 void pdf_jpeg_close(PDF *pdf, PDF_image *image);
 
+// Sharing blocks (PDF_set_block_sharing). The length of the JPEG image's
+// stream when it is to be copied by the kernel: the document shares
+// blocks, the record is the reader's, its file a regular one (on the
+// output's file system, unless sharing always) and its stream at least the
+// least shared size; found by a read-only pass over the file. 0 when it is
+// copied as before, -1 after a read error was reported.
+long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image);
+// Copies that many bytes of the image's stream into the open stream.
+void pdf_jpeg_share(PDF *pdf, PDF_image *image, long long length);
+// Streams begin at multiples of this in the document when shared.
+constexpr long pdf_share_alignment = 4096;
+
 void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src);
 int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src);
 void pdf_jpeg_source_terminate(PDF *pdf, PDF_data_source *src);

@@ -654,3 +654,63 @@ void pdf_jpeg_source_terminate(PDF *, PDF_data_source *src)
     src->next_byte = nullptr;
     src->bytes_available = 0;
 }
+
+namespace {
+
+// Smaller pictures are copied as before: the padding would cost more room
+// than sharing their blocks saves.
+constexpr long long least_shared = 64 * 1024;
+
+} // namespace
+
+long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image)
+{
+    PDF_internal_s *state = pdf->internal;
+    if (state->share_blocks == PDF_SHARING_OFF || pdf_ascii(pdf) || image == nullptr ||
+        image->close != pdf_jpeg_close || image->fp == nullptr)
+        return 0;
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    struct stat st;
+    int fd = fileno(image->fp);
+    if (!record->positional || record->read_failed || fstat(fd, &st) != 0 ||
+        st.st_size - image->header_offset < least_shared ||
+        (state->share_blocks == PDF_SHARING_ON &&
+         static_cast<unsigned long long>(st.st_dev) != state->output_device))
+        return 0;
+
+    // The scan over the file as it is now, reading only.
+    constexpr std::size_t chunk = 512 * 1024;
+    auto *buffer = static_cast<unsigned char *>(pdf_malloc_unfilled(chunk, "pdf_jpeg_share"));
+    if (buffer == nullptr) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the read buffer for JPEG file %s",
+                  image->filename != nullptr ? image->filename : "");
+        return -1;
+    }
+    pdf_jpeg_scan scan{SCAN_SEARCH, 0, 0};
+    long long length = 0;
+    for (;;) {
+        ssize_t n = pread(fd, buffer, chunk, static_cast<off_t>(image->header_offset + length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            PDF_free(buffer);
+            pdf_jpeg_read_error(pdf, record);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        length += scan_stream(scan, buffer, static_cast<long>(n));
+        if (scan.state == SCAN_DONE)
+            break;
+    }
+    PDF_free(buffer);
+    return length >= least_shared ? length : 0;
+}
+
+void pdf_jpeg_share(PDF *pdf, PDF_image *image, long long length)
+{
+    pdf_sink *sink = &pdf->internal->sink;
+    if (!pdf_sink_copy_range(sink, fileno(image->fp), image->header_offset, length) &&
+        sink->failed == 0)
+        pdf_jpeg_read_error(pdf, pdf_jpeg_record_of(image));
+}

@@ -64,6 +64,12 @@ bool pdf_sink_open(pdf_sink *sink, FILE *fp, long long start_offset, std::size_t
 bool pdf_sink_flush(pdf_sink *sink);
 // Releases the buffer (without flushing); the stream stays the caller's.
 void pdf_sink_release(pdf_sink *sink);
+// Hands over what is buffered, then copies `length` bytes at `offset` of
+// the file `from` to the stream by the kernel (copy_file_range), counted
+// as written. False when the stream has no descriptor (nothing is done),
+// when the input ends early or fails (what was copied is counted) or the
+// output fails (the sink has failed).
+bool pdf_sink_copy_range(pdf_sink *sink, int from, long long offset, long long length);
 
 // ---------------------------------------------------------------------------
 // Stages of a stream's chain. Each is set up over the writer it feeds and
