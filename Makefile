@@ -15,7 +15,7 @@ GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
 .PHONY: all demo deps build-deps check sanitize gcc-sanitize tsan valgrind fuzz deb bench \
-	bench-scale bench-parallel clean
+	bench-scale bench-parallel bench-reflink clean
 
 all: build-deps
 	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -110,6 +110,15 @@ bench-parallel: deps
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
 	done
 	bench/parallel-png
+
+# An album on loop-mounted btrfs and xfs: --reflink against cat (needs root).
+bench-reflink: deps
+	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	for p in btrfs-progs xfsprogs; do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
+	done
+	bench/reflink
 
 clean:
 	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-tsan build-valgrind build-fuzz demo.pdf
