@@ -70,11 +70,11 @@ pdf_work_count pdf_work_done();
 // ---------------------------------------------------------------------------
 
 enum pdf_coding {
-    PDF_CODING_RAW = 0,
-    PDF_CODING_ASCII85 = 1,
-    PDF_CODING_ASCIIHEX = 2,
-    PDF_CODING_FLATE = 3,
-    PDF_CODING_FLATE_ASCII85 = 4, // deflated, then ASCII85: [/ASCII85Decode /FlateDecode]
+    CODING_RAW = 0,
+    CODING_ASCII85 = 1,
+    CODING_ASCIIHEX = 2,
+    CODING_FLATE = 3,
+    CODING_FLATE_ASCII85 = 4, // deflated, then ASCII85: [/ASCII85Decode /FlateDecode]
 };
 
 // Flate, with the ASCII85 stage behind it for the 7-bit form.
@@ -200,13 +200,13 @@ template <typename T> void pdf_table_release(pdf_table<T> &table)
 // Writers the font and image parts register for close time; the core calls
 // them after the last page, in order of registration, before the page tree.
 typedef void (*pdf_close_writer)(PDF *pdf);
-constexpr int PDF_MAX_CLOSE_WRITERS = 4;
+constexpr int pdf_max_close_writers = 4;
 
 struct PDF_internal_s {
     pdf_sink sink;
     pdf_writer *out;     // where text goes: the sink, or the open stream's chain
     pdf_stream contents; // the open content section
-    pdf_close_writer close_writers[PDF_MAX_CLOSE_WRITERS];
+    pdf_close_writer close_writers[pdf_max_close_writers];
     int close_writer_count;
     pdf_table<long long> offsets; // by object number: where it begins, -1 before
     pdf_table<long> pages;        // by page number - 1: the page's object number
@@ -221,11 +221,11 @@ struct PDF_internal_s {
     long page_resource_count;
     pdf_table<PDF_resource *> xobject_index; // by position: the node of /I<position>
     struct z_stream_s *flate_spare;          // zlib's stream between compressed streams (see flate)
-    int share_blocks;                        // a PDF_SHARING_ value (PDF_set_block_sharing)
-    unsigned long long output_device;        // the output's file system, when sharing
-    double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
-    int header_minor;          // the header says PDF 1.<header_minor>
-    unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
+    int share_blocks;                 // PDF_SHARING_OFF, PDF_SHARING_ON or PDF_SHARING_ALWAYS
+    unsigned long long output_device; // the output's file system, when sharing
+    double user_unit;                 // /UserUnit of the pages ended from now on; 0 or 1: none
+    int header_minor;                 // the header says PDF 1.<header_minor>
+    unsigned version_warnings;        // bit n: "needs PDF 1.n" has been said
 };
 static_assert(std::is_trivially_copyable_v<PDF_internal_s>);
 
@@ -284,9 +284,9 @@ bool pdf_content_ready(PDF *pdf);
 // pdf_float writes every large number as an integer: no number the
 // library writes into a content stream or a page dictionary goes beyond
 // this magnitude.
-constexpr double PDF_NUMBER_LIMIT = 2147483647.0;
+constexpr double pdf_number_limit = 2147483647.0;
 
-// `x` held within +-PDF_NUMBER_LIMIT; a number beyond it is reported
+// `x` held within +-pdf_number_limit; a number beyond it is reported
 // ("Number <x> out of range, clamped to <limit>") and clamped. NaN and the
 // infinities pass unchanged (pdf_float writes them as 0).
 double pdf_clamp_number(PDF *pdf, double x);

@@ -489,7 +489,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     }
     std::setvbuf(image->fp, record->input_buffer, _IOFBF, sizeof record->input_buffer);
 
-    record->stream_chunk = PDF_JPEG_STREAM_CHUNK;
+    record->stream_chunk = pdf_jpeg_stream_chunk;
     image->filename = filename;
     image->close = pdf_jpeg_close;
     image->filter = PDF_FILTER_DCT;
@@ -546,7 +546,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     if (known_size && S_ISREG(status.st_mode)) {
         long long rest = static_cast<long long>(status.st_size) - image->header_offset;
         long long rounded = (rest + 4095) / 4096 * 4096;
-        if (rounded < PDF_JPEG_STREAM_CHUNK)
+        if (rounded < pdf_jpeg_stream_chunk)
             record->stream_chunk = static_cast<long>(rounded > 4096 ? rounded : 4096);
     }
 
@@ -582,7 +582,7 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     auto *image = static_cast<PDF_image *>(src->private_data);
     src->next_byte = nullptr;
     src->bytes_available = 0;
-    long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : PDF_JPEG_CHUNK;
+    long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : pdf_jpeg_chunk;
     src->buffer_start = static_cast<unsigned char *>(
         pdf_malloc_unfilled(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
     if (src->buffer_start == nullptr) {

@@ -35,7 +35,7 @@ pdf_exif_info pdf_read_exif(const unsigned char *tiff, std::size_t size);
 // A profile travels in up to 255 APP2 chunks, each numbered 1..count. The
 // reader notes where each chunk's bytes lie in the file instead of keeping
 // them; the profile source copies them from the file when it is written.
-constexpr int PDF_MAX_ICC_CHUNKS = 255;
+constexpr int pdf_max_icc_chunks = 255;
 
 struct pdf_icc_chunk {
     long offset; // in the file; 0 for a chunk not seen (no chunk starts there)
@@ -46,7 +46,7 @@ struct pdf_icc_chunks {
     int count;   // the chunk count the segments state; 0 before the first
     int noted;   // chunks seen so far
     bool broken; // a chunk contradicts the others: the profile is left out
-    pdf_icc_chunk chunk[PDF_MAX_ICC_CHUNKS]; // by sequence number, from 1
+    pdf_icc_chunk chunk[pdf_max_icc_chunks]; // by sequence number, from 1
     // The profile source's place: chunk `at`, `done` bytes of it delivered.
     int at;
     long done;
@@ -77,7 +77,7 @@ struct pdf_jpeg_scan {
 
 // The stdio buffer of the image file, for the byte-wise reading of the
 // markers before the first scan.
-constexpr std::size_t PDF_JPEG_INPUT_BUFFER = 16 * 1024;
+constexpr std::size_t pdf_jpeg_input_buffer = 16 * 1024;
 
 // The image stream's chunk. Each is read straight into place (stdio passes
 // a read of its buffer's size or more by) and written on without a copy
@@ -85,10 +85,10 @@ constexpr std::size_t PDF_JPEG_INPUT_BUFFER = 16 * 1024;
 // took a tenth less time than 128 KB ones in bench/compare: fewer system
 // calls, and no more copying. A smaller file takes a chunk of its own size,
 // rounded up to 4 KB.
-constexpr long PDF_JPEG_STREAM_CHUNK = 512 * 1024;
+constexpr long pdf_jpeg_stream_chunk = 512 * 1024;
 
 // Chunk size of the profile source.
-constexpr long PDF_JPEG_CHUNK = 512;
+constexpr long pdf_jpeg_chunk = 512;
 
 // What PDF_open_JPEG allocates: the public record first, so that the
 // image's address is the record's, then the reader's own state and the
@@ -98,13 +98,13 @@ struct pdf_jpeg_record {
     pdf_jpeg_scan scan;
     pdf_icc_chunks icc;
     bool read_failed;  // a read from the file failed: reported, and nothing more is read
-    long stream_chunk; // bytes per fill of the image stream's source (see PDF_JPEG_STREAM_CHUNK)
+    long stream_chunk; // bytes per fill of the image stream's source (see pdf_jpeg_stream_chunk)
     // A regular file's stream is read by offset (pread), past stdio: no
     // seek and no read of the end of the file beyond the image's end.
     bool positional;
     long long stream_at; // the offset of the stream's next byte, when positional
-    unsigned char icc_buffer[PDF_JPEG_CHUNK];
-    char input_buffer[PDF_JPEG_INPUT_BUFFER];
+    unsigned char icc_buffer[pdf_jpeg_chunk];
+    char input_buffer[pdf_jpeg_input_buffer];
 };
 static_assert(std::is_standard_layout_v<pdf_jpeg_record>);
 static_assert(offsetof(pdf_jpeg_record, image) == 0);

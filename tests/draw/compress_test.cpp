@@ -87,7 +87,7 @@ TEST(FlateStage, ThroughAscii85)
     std::string bytes;
     Capture sink{{capture_write, capture_finish, nullptr}, &bytes};
     pdf_chain chain{};
-    pdf_chain_begin(&chain, PDF_CODING_FLATE_ASCII85, &sink.writer);
+    pdf_chain_begin(&chain, CODING_FLATE_ASCII85, &sink.writer);
     pdf_write(chain.head, text);
     pdf_chain_finish(&chain);
     EXPECT_EQ(chain.flate.stage.zlib, nullptr); // finishing gave the memory back
@@ -425,7 +425,8 @@ TEST(CompressedDocument, OneZlibStreamForEveryStream)
         for (int p = 0; p < pages; ++p) {
             PDF_begin_page(doc.pdf(), 200, 200);
             PDF_set_font(doc.pdf(), "Courier", 12, PDF_WINANSI);
-            std::string text = "page " + std::to_string(p) + std::string(static_cast<std::size_t>(p) * 7, 'x');
+            std::string text =
+                "page " + std::to_string(p) + std::string(static_cast<std::size_t>(p) * 7, 'x');
             PDF_show_xy(doc.pdf(), text.c_str(), 10, 100);
             PDF_rect(doc.pdf(), 5, 5, p + 1, 10);
             PDF_fill(doc.pdf());

@@ -428,8 +428,8 @@ TEST(JpegSource, ChunksSizedToTheFile)
     const Sized sizes[] = {{10, 0, 4096},
                            {10, 700, 4096},
                            {5000, 0, 8192},
-                           {600000, 0, PDF_JPEG_STREAM_CHUNK},
-                           {PDF_JPEG_STREAM_CHUNK - 100, 0, PDF_JPEG_STREAM_CHUNK}};
+                           {600000, 0, pdf_jpeg_stream_chunk},
+                           {pdf_jpeg_stream_chunk - 100, 0, pdf_jpeg_stream_chunk}};
     for (const Sized &c : sizes) {
         SCOPED_TRACE(c.scan_bytes);
         TempDoc doc;
