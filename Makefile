@@ -15,7 +15,7 @@ GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
 .PHONY: all demo deps build-deps check sanitize gcc-sanitize tsan valgrind fuzz deb bench \
-	bench-scale bench-parallel bench-reflink clean
+	bench-scale bench-parallel bench-report bench-reflink clean
 
 all: build-deps
 	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -113,6 +113,14 @@ bench-parallel: deps
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
 	done
 	bench/parallel-png
+
+# The same 1,000-page report with Folium, libharu and cairo.
+bench-report: deps
+	for p in libhpdf-dev libcairo2-dev; do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
+	done
+	bench/report/run
 
 # An album on loop-mounted btrfs and xfs: --reflink against cat (needs root).
 bench-reflink: deps
