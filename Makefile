@@ -95,10 +95,13 @@ fuzz:
 deb: deps
 	JOBS=$(JOBS) sh tools/make-deb $(DEB_BUILD) $(CMAKE_FLAGS)
 
-# Side-by-side timings against img2pdf, cat and basenc (on demand, never in CI).
+# Side-by-side timings against img2pdf, cat and basenc, the text report's time
+# and text pages' sizes beside cairo's (on demand, never in CI).
 bench: deps
 	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	pkg-config --exists cairo || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libcairo2-dev
 	bench/compare
+	bench/text
 
 # Pages at 10,000 and 100,000, captions, and 20,000 tiny files against cat.
 bench-scale: deps
@@ -114,13 +117,13 @@ bench-parallel: deps
 	done
 	bench/parallel-png
 
-# The same 1,000-page report with Folium, libharu and cairo.
+# bench/report.c's 1,000-page report with Folium, libharu and cairo.
 bench-report: deps
 	for p in libhpdf-dev libcairo2-dev; do \
 	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
 	done
-	bench/report/run
+	bench/report-peers
 
 # An album on loop-mounted btrfs and xfs: --reflink against cat (needs root).
 bench-reflink: deps

@@ -226,6 +226,12 @@ struct PDF_internal_s {
     double user_unit;                 // /UserUnit of the pages ended from now on; 0 or 1: none
     int header_minor;                 // the header says PDF 1.<header_minor>
     unsigned version_warnings;        // bit n: "needs PDF 1.n" has been said
+    // The font part's own state (font.cpp): fonts loaded and metrics read,
+    // released by release_fonts when the document goes.
+    struct pdf_font_registry *fonts;
+    void (*release_fonts)(PDF *pdf);
+    double leading_factor; // the leading is the font size times this; 0: 1
+    double text_rise;      // the rise last set by PDF_set_text_rise
 };
 static_assert(std::is_trivially_copyable_v<PDF_internal_s>);
 

@@ -126,7 +126,6 @@ PDF_info *new_info(std::size_t image_size)
         return nullptr;
     info->binary_mode = 0;
     info->error_handler = pdf_default_error_handler;
-    info->font_path = "./fonts";
     info->image_size = image_size;
     return info;
 }
@@ -312,6 +311,8 @@ void pdf_finalize(PDF *pdf)
             pdf_sink_flush(&pdf->internal->sink);
         std::fclose(pdf->fp);
     }
+    if (pdf->internal != nullptr && pdf->internal->release_fonts != nullptr)
+        pdf->internal->release_fonts(pdf);
     if (pdf->internal != nullptr) {
         // A content stream left open by a failure still holds its chain's
         // memory (zlib's, when compressing).

@@ -105,7 +105,14 @@ typedef struct PDF_info_s {
     const char *title;
     const char *creator;
     const char *author;
-    const char *font_path; /* where AFM and font files are looked for */
+    const char *font_path; /* where AFM and font files are looked for, after the
+                              current folder. Null (the default): a standard font
+                              uses the metrics built into the library and no file at
+                              all, any other font is looked for in the current folder
+                              and then in ./fonts. Set: every font, a standard one
+                              too, is looked for in the current folder and then here,
+                              and a standard font's metrics file found so replaces
+                              the built-in metrics */
     /* Fields added later. PDF_get_info sets them to 0, which keeps the
        meaning of the fields above alone. */
     int compress;            /* nonzero: content streams and embedded font programs are
@@ -162,7 +169,11 @@ typedef enum PDF_encoding_e {
     PDF_PDFDOC = 1,
     PDF_MACROMAN = 2,
     PDF_MACEXPERT = 3,
-    PDF_WINANSI = 4
+    PDF_WINANSI = 4,
+    /* Text in UTF-8: in a font loaded by PDF_load_font every character the
+       font has; in a standard or Type 1 font the characters of WinAnsi
+       (the font is written with WinAnsiEncoding). */
+    PDF_UTF8 = 5
 #ifndef FOLIUM_NO_SHORT_NAMES
     ,
     BUILTIN = PDF_BUILTIN,
@@ -395,7 +406,7 @@ struct PDF_s {
 /* ------------------------------------------------------------------ */
 
 /* A new options record with the defaults (binary_mode 0, the default
-   error handler, font_path "./fonts"), or null when memory runs out.
+   error handler, font_path null), or null when memory runs out.
 
    PDF_get_info() hands the library the version of this header and the
    sizes of its records, so that a library older than the header, or one
@@ -737,17 +748,91 @@ FOLIUM_API int PDF_set_block_sharing(PDF *pdf, int mode);
 /* Text and fonts                                                      */
 /* ------------------------------------------------------------------ */
 
-/* Selects a font (a standard font name, whose metrics are built in, or
-   one whose AFM file lies in the current directory or font_path) for the
-   text that follows. Each pair of font and encoding is a font resource of
-   its own, written with that encoding. The name is written as a PDF name:
-   white space, delimiters, '#' and bytes outside printable ASCII as #xx
-   escapes (PDF 1.2 syntax: a PDF 1.1 document gets one warning for them).
-   Type 1 programs are read in their ASCII form, lines of any length;
-   lower-case hexadecimal digits are reported once per font file. */
+/* Registers the font file at `path` under `name`, which PDF_set_font
+   then selects; the name is the caller's own (it may shadow a standard
+   font's). The file is read where it lies, and must stay in place until
+   PDF_close, which embeds what was drawn of it:
+     - TrueType (.ttf) and OpenType (.otf, TrueType or CFF outlines), and a
+       font of a collection (.ttc, .otc) as "file.ttc#N", N counting from
+       0 (a file of the whole name, '#' included, comes first). It is
+       written as a Type 0 font (Identity-H) whose descendant is a
+       CIDFontType2 (TrueType outlines) or a CIDFontType0 with a
+       CIDFontType0C program (CFF outlines, PDF 1.3), the program subset to
+       the glyphs drawn, with /W, a descriptor of the font's own metrics
+       and /ToUnicode (and /ActualText where a cluster's glyphs cannot give
+       back its text), so text copied from the page is the text shown.
+       Text is shaped by HarfBuzz (kerning, ligatures, Arabic joining,
+       Indic reordering, marks) and runs of either direction are ordered
+       by the Unicode bidirectional algorithm (FriBidi), each PDF_show
+       being a paragraph of its own.
+     - Type 1 as binary PFB, as .t1 (binary encrypted part) or as .pfa
+       (hexadecimal), with its metrics beside it: the file's name with
+       .afm for its extension (or .afm added). Embedded whole, once
+       whatever the encodings it is selected in.
+   0 on success; -1 with a warning that says why: a file that cannot be
+   opened, is no such font, is damaged (a table missing or unreadable),
+   has no glyphs or no character map, a face number beyond the
+   collection's, a licence that forbids embedding (OS/2 fsType 2), a
+   missing or unreadable metrics file, a name already loaded. */
+FOLIUM_API int PDF_load_font(PDF *pdf, const char *name, const char *path);
+
+/* Selects a font for the text that follows: one loaded by PDF_load_font,
+   a standard font (whose metrics are built in), or one whose AFM file
+   (and, to embed it, its program: a file of the font's name, or that name
+   with .pfa, .pfb or .t1) lies in the current directory or font_path.
+   Each pair of font and encoding is a font resource of its own, written
+   with that encoding; a loaded TrueType or OpenType font is one resource
+   for every encoding, and a Type 1 font's program and descriptor are
+   written once for all its encodings. The metrics of each pair are read
+   once per document. The name is written as a PDF name: white space,
+   delimiters, '#' and bytes outside printable ASCII as #xx escapes (PDF
+   1.2 syntax: a PDF 1.1 document gets one warning for them). Type 1
+   programs in a font folder are read in their ASCII form, lines of any
+   length (lower-case hexadecimal digits are reported once per font file),
+   or as PFB or .t1 files.
+
+   With PDF_UTF8, PDF_show, PDF_show_xy, PDF_continue_text, PDF_stringwidth
+   and PDF_text_box take UTF-8 text. In a loaded TrueType or OpenType font
+   a character the font lacks is drawn as the font's .notdef, with one
+   warning per font and character; in any other font text is shown
+   through WinAnsi, and a character WinAnsi lacks is shown as '?' with one
+   warning per font and character (a symbol font has no WinAnsi
+   characters: it warns as it does for PDF_WINANSI). Bytes that are not
+   UTF-8 are shown as U+FFFD (or '?'), with a warning. A loaded TrueType or
+   OpenType font takes one-byte text too: PDF_WINANSI and PDF_MACROMAN
+   codes stand for their characters, PDF_BUILTIN codes for Latin-1. */
 FOLIUM_API void PDF_set_font(PDF *pdf, const char *name, double size, int encoding);
-/* Width of `text` in the current font and size, in user-space units. */
+/* Width of `text` in the current font and size, in user-space units; in
+   a loaded TrueType or OpenType font the width of the shaped text. */
 FOLIUM_API double PDF_stringwidth(PDF *pdf, const char *text);
+
+/* The leading PDF_set_font sets, and the distance between the lines of a
+   text box, is the font size times `factor` (1 until set; 1.2 is usual
+   for paragraphs). Applies from the next PDF_set_font on. 0, or -1 with
+   a warning for a factor that is not above 0 or is above 100. */
+FOLIUM_API int PDF_set_leading_factor(PDF *pdf, double factor);
+
+/* Alignments of PDF_text_box. */
+enum { PDF_ALIGN_LEFT = 0, PDF_ALIGN_RIGHT = 1, PDF_ALIGN_CENTER = 2, PDF_ALIGN_JUSTIFY = 3 };
+
+/* Sets `text` in the current font, size and encoding into the box whose
+   lower-left corner is (x, y), `width` wide and `height` high, from its
+   top: the first baseline lies the font's ascent below the top, each
+   next one the leading (size times the leading factor) lower, and a line
+   is set while its descent stays inside the box. Lines break where
+   Unicode's line breaking allows (libunibreak: at spaces, after hyphens,
+   between ideographs, ...; in one-byte text at spaces) and always at a
+   newline; a word wider than the box breaks between its characters. Each
+   line is aligned to the left or right edge, centred, or justified (the
+   space between words widened; the last line of a paragraph is set to
+   the left). Returns how many bytes of `text` were placed, the spaces
+   and newline after the last line included, so that a caller goes on in
+   the next box with text + n; 0 for an empty text, or when not even one
+   line fits (with a warning); -1 with a warning when no font is selected
+   or the box or alignment is bogus. Writes nothing with no page open,
+   but counts the same. */
+FOLIUM_API int PDF_text_box(PDF *pdf, const char *text, double x, double y, double width,
+                            double height, int align);
 
 FOLIUM_API void PDF_set_leading(PDF *pdf, double leading);
 FOLIUM_API void PDF_set_text_rise(PDF *pdf, double rise);

@@ -175,3 +175,12 @@ void pdf_text_string(pdf_writer *to, const char *text, bool ascii);
 // The body of such a literal, parentheses left out, always in 7-bit form:
 // what a caller hands the library where it writes texts verbatim.
 void pdf_text_string_body(pdf_writer *to, const char *text);
+
+// Writes `name` as a PDF name, the slash included. Bytes a name cannot
+// hold as they are (white space, the delimiters ( ) < > [ ] { } / %, the
+// '#' itself and anything outside printable ASCII) are written as #xx, so
+// readers read back the name the caller gave. Such escapes are PDF 1.2
+// syntax.
+void pdf_put_name(pdf_writer *to, const char *name);
+// True when pdf_put_name escapes a byte of `name`.
+bool pdf_name_has_escapes(const char *name);

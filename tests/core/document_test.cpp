@@ -45,7 +45,7 @@ TEST(Open, DefaultsOfTheOptionsRecord)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->binary_mode, 0);
     EXPECT_EQ(info->error_handler, &pdf_default_error_handler);
-    EXPECT_STREQ(info->font_path, "./fonts");
+    EXPECT_EQ(info->font_path, nullptr);
     EXPECT_EQ(info->title, nullptr);
     EXPECT_EQ(info->creator, nullptr);
     PDF_free(info);
