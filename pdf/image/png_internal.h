@@ -19,9 +19,11 @@ constexpr std::uint64_t pdf_png_interlaced_limit = 64u * 1024 * 1024;
 // The colour samples of an image with an alpha channel come from the same
 // decoding as its opacity: while the soft mask is written, the colour rows
 // are deflated into memory, and the image's stream is then written from
-// there. At most this many bytes are held so; a larger image's colour
-// samples are decoded again when its stream is written.
-constexpr std::size_t pdf_png_held_limit = 32u * 1024 * 1024;
+// there. At most this many bytes are held so (a photograph of some 12
+// megapixels; a screenshot of far more), so that memory stays within a few
+// times this whatever the picture; a larger image's colour samples are
+// decoded again when its stream is written, as they always were.
+constexpr std::size_t pdf_png_held_limit = 8u * 1024 * 1024;
 
 // The stdio buffer of the image file, kept with the record.
 constexpr std::size_t pdf_png_input_buffer = 128 * 1024;
