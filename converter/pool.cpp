@@ -140,9 +140,12 @@ void Pool::work()
             at = next_++;
         }
         const PoolInput &input = inputs_[at];
-        PDF_image *image = input.open(nullptr, input.name);
-        if (image != nullptr)
+        PDF_image *image = input.open(nullptr, input.path);
+        if (image != nullptr) {
+            // What the decoding reports names the picture as the user did.
+            image->filename = input.name;
             PDF_prepare_image(image, spill >= 0 ? memory_limit_ : 0, spill);
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slots_[at].image = image;

@@ -29,10 +29,12 @@
 
 namespace snapleaf {
 
-// One input for the pool: its index among the inputs, its name and the
-// reader the survey picked for it.
+// One input for the pool: its index among the inputs, the path its reader
+// opens, the name its messages give (as the user typed it) and the reader
+// the survey picked for it.
 struct PoolInput {
     int index;
+    const char *path;
     const char *name;
     PDF_image *(*open)(PDF *pdf, const char *filename);
 };

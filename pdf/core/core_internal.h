@@ -197,6 +197,29 @@ template <typename T> void pdf_table_release(pdf_table<T> &table)
     table.capacity = 0;
 }
 
+// A range of page labels (labels.cpp): from page `page` (from 1) up to the
+// next range, the prefix (a copy from PDF_malloc, or null) followed by the
+// page's number in `style` (a PDF_label_style), counting from `first`.
+struct pdf_page_label {
+    int page;
+    int style;
+    int first;
+    char *prefix;
+};
+
+// A link annotation (links.cpp) on page `page`: its rectangle in default
+// user space (lower left, upper right), its border's width, and where it
+// leads: a URI (a copy from PDF_malloc) or, when `uri` is null, the top of
+// page `target`.
+struct pdf_link {
+    long id;
+    int page;
+    int target;
+    double rect[4];
+    double border;
+    char *uri;
+};
+
 // Writers the font and image parts register for close time; the core calls
 // them after the last page, in order of registration, before the page tree.
 typedef void (*pdf_close_writer)(PDF *pdf);
@@ -230,8 +253,15 @@ struct PDF_internal_s {
     // released by release_fonts when the document goes.
     struct pdf_font_registry *fonts;
     void (*release_fonts)(PDF *pdf);
-    double leading_factor; // the leading is the font size times this; 0: 1
-    double text_rise;      // the rise last set by PDF_set_text_rise
+    double leading_factor;            // the leading is the font size times this; 0: 1
+    double text_rise;                 // the rise last set by PDF_set_text_rise
+    pdf_table<pdf_page_label> labels; // by page, ascending
+    int label_count;
+    pdf_table<pdf_link> links; // in the order they were added, so by page
+    long link_count;
+    double link_border; // the border of links added from now on (0: none)
+    int page_mode;      // a PDF_page_mode
+    int page_layout;    // a PDF_page_layout
 };
 static_assert(std::is_trivially_copyable_v<PDF_internal_s>);
 
@@ -326,6 +356,18 @@ extern const char *const pdf_transition_names[8];
 
 // Outlines (outline.cpp).
 void pdf_write_outlines(PDF *pdf);
+
+// Page labels (labels.cpp): the number tree, as an object of its own,
+// when the document has labels; returns its number (0: none).
+long pdf_write_page_labels(PDF *pdf);
+void pdf_release_page_labels(PDF *pdf);
+
+// Links (links.cpp). PDF_end_page writes "/Annots [...]" for the links of
+// the ending page (nothing when it has none); PDF_close writes the
+// annotations, once every page's height and number are known.
+void pdf_write_page_annots(PDF *pdf);
+void pdf_write_links(PDF *pdf);
+void pdf_release_links(PDF *pdf);
 
 // Last step of PDF_close (document.cpp).
 void pdf_finalize(PDF *pdf);

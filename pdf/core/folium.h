@@ -426,8 +426,9 @@ FOLIUM_API PDF_info *PDF_get_info(void);
    The document owns `fp` and `info` from here on. Returns null when
    `info` is null or memory runs out. A null `fp` is reported as
    "Problem with PDF output file!" at PDF_FATAL_ERROR; the first failed
-   write as "Write error on PDF output file!", once, at PDF_FATAL_ERROR,
-   after which the document writes nothing more. */
+   write as "Write error on PDF output file: " and the system's text of
+   its cause ("No space left on device"), once, at PDF_FATAL_ERROR, after
+   which the document writes nothing more. */
 FOLIUM_API PDF *PDF_open(FILE *fp, PDF_info *info);
 
 /* Ends an open page, writes the closing structures (a blank page first
@@ -474,6 +475,80 @@ FOLIUM_API void PDF_set_user_unit(PDF *pdf, double unit);
    (with the byte-order mark), so every reader shows it; any other title is
    written byte for byte, as PDFDocEncoding. */
 FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
+
+/* ------------------------------------------------------------------ */
+/* Page labels, links and viewer preferences                           */
+/* ------------------------------------------------------------------ */
+
+/* How the pages of a label range are numbered (PDF_add_page_label). */
+typedef enum PDF_label_style_e {
+    PDF_LABEL_NONE = 0,          /* no number: the prefix alone */
+    PDF_LABEL_DECIMAL = 1,       /* 1, 2, 3 */
+    PDF_LABEL_ROMAN_UPPER = 2,   /* I, II, III */
+    PDF_LABEL_ROMAN_LOWER = 3,   /* i, ii, iii */
+    PDF_LABEL_LETTERS_UPPER = 4, /* A to Z, then AA to ZZ, ... */
+    PDF_LABEL_LETTERS_LOWER = 5  /* a to z, then aa to zz, ... */
+} PDF_label_style;
+
+/* Starts a range of page labels, the names a viewer shows for pages in
+   its page box: page `page` (from 1) and those after it, up to the next
+   range, are labelled `prefix` (null or "" for none) followed by their
+   number in `style`, counting from `first` (1 or more) at `page`. A range
+   may be started before or after its page is begun; a second range at the
+   same page replaces the first. Pages before the first range are numbered
+   1, 2, 3, as readers number pages anyway. The prefix is copied; valid
+   UTF-8 beyond ASCII is written in UTF-16BE, as bookmark titles are.
+   Written as the catalog's /PageLabels (PDF 1.3: a document whose header
+   names less gets the version warning); a range that starts beyond the
+   document's last page is left out with a warning at PDF_close. Returns 0,
+   or -1 with a warning for a page below 1, an unknown style or a first
+   number below 1 (a fatal error when memory runs out). */
+FOLIUM_API int PDF_add_page_label(PDF *pdf, int page, int style, const char *prefix, int first);
+
+/* Links: a rectangle of the open page, its lower-left corner at (x, y) in
+   the page's own coordinates (those of PDF_begin_page's size, whatever the
+   current transformation), that leads to `uri` or to the top of page
+   `page` (from 1; it may be a page not yet begun) at the viewer's zoom.
+   Each is written as a link annotation, with the border of
+   PDF_set_link_border (none by default), the URI byte for byte (it should
+   be ASCII, as URIs are). A link to a page the document never gets is left
+   out, with a warning at PDF_close. Return 0, or -1 with a warning when
+   no page is open, the rectangle is not finite, the URI is null or the
+   page below 1 (a fatal error when memory runs out). */
+FOLIUM_API int PDF_add_uri_link(PDF *pdf, double x, double y, double width, double height,
+                                const char *uri);
+FOLIUM_API int PDF_add_page_link(PDF *pdf, double x, double y, double width, double height,
+                                 int page);
+/* The width in points of the border drawn around the links added from now
+   on; 0, the default, draws none. Returns 0, or -1 with a warning for a
+   negative width or one that is not finite. */
+FOLIUM_API int PDF_set_link_border(PDF *pdf, double width);
+
+/* What a viewer shows beside the pages when it opens the document
+   (/PageMode). */
+typedef enum PDF_page_mode_e {
+    PDF_PAGE_MODE_DEFAULT = 0,   /* the bookmarks when there are any; else nothing is written */
+    PDF_PAGE_MODE_NONE = 1,      /* neither bookmarks nor thumbnails */
+    PDF_PAGE_MODE_OUTLINES = 2,  /* the bookmarks */
+    PDF_PAGE_MODE_THUMBS = 3,    /* page thumbnails */
+    PDF_PAGE_MODE_FULLSCREEN = 4 /* the pages alone, on the whole screen */
+} PDF_page_mode;
+
+/* How a viewer lays out the pages when it opens the document
+   (/PageLayout). */
+typedef enum PDF_page_layout_e {
+    PDF_PAGE_LAYOUT_DEFAULT = 0,         /* nothing is written: the viewer's own choice */
+    PDF_PAGE_LAYOUT_SINGLE = 1,          /* one page at a time */
+    PDF_PAGE_LAYOUT_ONE_COLUMN = 2,      /* the pages in one column */
+    PDF_PAGE_LAYOUT_TWO_COLUMN_LEFT = 3, /* two columns, odd pages on the left */
+    PDF_PAGE_LAYOUT_TWO_COLUMN_RIGHT = 4 /* two columns, odd pages on the right */
+} PDF_page_layout;
+
+/* The page mode and page layout written into the catalog at PDF_close;
+   may be called at any time before it, the last call counting. Return 0,
+   or -1 with a warning for a value the enumeration does not have. */
+FOLIUM_API int PDF_set_page_mode(PDF *pdf, int mode);
+FOLIUM_API int PDF_set_page_layout(PDF *pdf, int layout);
 
 /* The body of a PDF text string (what stands between its parentheses)
    for `text` in UTF-8, as the library writes the information texts:
@@ -660,10 +735,14 @@ FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
 /* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
    thread refused its file, in words for the file's user (what the file
-   is, what of it PDF cannot carry, where it is damaged); null when that
-   open returned an image, or failed for a reason it reported itself (a
-   file that cannot be opened or read, no memory), or gave no reason. The
-   text stays valid until the calling thread's next open. */
+   is, what of it PDF cannot carry, where it is damaged), such as "not a
+   PNG file", "a 12-bit JPEG file, which PDF readers cannot show (they
+   take 8 bits per sample)" or "a PNG file cut short in its image data";
+   null when that open returned an image, or failed for a reason that is
+   no fault of the file and that it reported itself (a file that cannot be
+   opened or read, no memory). A refusal the open also reports as a
+   warning (an interlaced image too large to decode) has its reason too.
+   The text stays valid until the calling thread's next open. */
 FOLIUM_API const char *PDF_image_refusal(void);
 
 /* Writes the image as an XObject (closing the open content section). */

@@ -264,6 +264,7 @@ void PDF_end_page(PDF *pdf)
         pdf_printf(pdf, "/UserUnit %s\n", pdf_float(pdf->internal->user_unit).text);
     }
 
+    pdf_write_page_annots(pdf);
     pdf_puts(pdf, "/Contents [");
     for (int i = 0; i < pdf->contents_count; ++i)
         pdf_printf(pdf, "%ld 0 R ", pdf->contents_ids[i]);

@@ -38,6 +38,7 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
     // of the reader's kind, not reported as a read error.
     struct stat st;
     if (fstat(fileno(image->fp), &st) != 0 || S_ISDIR(st.st_mode)) {
+        pdf_refuse("a directory");
         pdf_close_image_file(pdf, image);
         return nullptr;
     }
@@ -101,12 +102,8 @@ namespace {
 // keep their own.
 thread_local char refusal[512];
 
-} // namespace
-
-std::nullptr_t pdf_refuse(const char *format, ...)
+void set_refusal(const char *format, va_list args)
 {
-    va_list args;
-    va_start(args, format);
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -115,8 +112,26 @@ std::nullptr_t pdf_refuse(const char *format, ...)
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+}
+
+} // namespace
+
+std::nullptr_t pdf_refuse(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    set_refusal(format, args);
     va_end(args);
     return nullptr;
+}
+
+bool pdf_refused(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    set_refusal(format, args);
+    va_end(args);
+    return false;
 }
 
 void pdf_refusal_clear() { refusal[0] = '\0'; }

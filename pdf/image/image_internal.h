@@ -85,6 +85,13 @@ std::nullptr_t pdf_refuse(const char *format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+// The same for the readers' steps that answer whether the file is taken:
+// sets the reason and returns false.
+bool pdf_refused(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 void pdf_refusal_clear();
 
 // True when one of the library's readers made the record (it is then as

@@ -147,6 +147,8 @@ void read_segment(Input &in, Segment &s)
     s.length = in.get16();
     s.start = in.position();
     if (s.length < 2) {
+        if (!in.at_end())
+            pdf_refuse("a damaged JPEG file: a segment shorter than its own length field");
         in.skip_to_end();
         s.length = 0;
         return;
@@ -164,8 +166,30 @@ bool is_frame_header(int marker)
 
 // Frame headers the readers behind the DCT filter draw: baseline, extended
 // sequential and progressive, Huffman-coded. Lossless, hierarchical and
-// arithmetic-coded ones are refused.
+// arithmetic-coded ones are refused, with what they are: the low two bits
+// of the code tell the process (3: lossless), 0xC5 to 0xC7 and 0xCD to
+// 0xCF are differential (hierarchical) frames, 0xC9 and up arithmetic-coded.
 bool drawable_frame(int marker) { return marker == 0xC0 || marker == 0xC1 || marker == 0xC2; }
+
+bool refuse_frame(int marker)
+{
+    bool lossless = (marker & 3) == 3;
+    bool hierarchical = (marker & 7) >= 5;
+    bool arithmetic = marker >= 0xC9;
+    const char *kinds[3] = {lossless ? "lossless" : nullptr,
+                            hierarchical ? "hierarchical" : nullptr,
+                            arithmetic ? "arithmetic-coded" : nullptr};
+    char text[64] = "";
+    for (const char *kind : kinds) {
+        if (kind == nullptr)
+            continue;
+        if (text[0] != '\0')
+            std::strcat(text, ", ");
+        std::strcat(text, kind);
+    }
+    return pdf_refused("%s %s JPEG file, which PDF readers cannot show",
+                       text[0] == 'a' ? "an" : "a", text);
+}
 
 // Finds the start-of-image marker (0xFF 0xD8, counting from the last of any
 // 0xFF fill bytes) and sets header_offset to the offset of its 0xFF.
@@ -180,14 +204,14 @@ bool find_start_of_image(Input &in, PDF_image *image)
             c = in.get();
         while (c != 0xFF && c != EOF && in.position() <= max_header_offset);
         if (c != 0xFF)
-            return false;
+            return pdf_refused("not a JPEG file");
         c = in.after_fill();
 
         // The marker's 0xFF stands just before c.
         image->header_offset = in.position() - 2;
         // Any later marker would start beyond the limit: stop reading.
         if (in.at_end() || image->header_offset > max_header_offset)
-            return false;
+            return pdf_refused("not a JPEG file");
         // The stream now stands just past the marker, which has no length
         // field: the marker scan goes on from here exactly as if it had
         // read the marker again, and a seek back, which makes the stream
@@ -225,17 +249,19 @@ double jfif_dpi(int units, unsigned density)
 bool read_frame(Input &in, PDF_image *image, int marker, Segment &s)
 {
     read_segment(in, s);
-    if (in.at_end() || s.length < 8)
-        return false;
-    int components = s.data[5];
-    if (s.length != 8 + 3 * components)
-        return false;
+    if (in.at_end())
+        return pdf_refused("a JPEG file cut short before its picture data");
+    int components = s.length >= 8 ? s.data[5] : 0;
+    if (s.length < 8 || s.length != 8 + 3 * components)
+        return pdf_refused("a damaged JPEG file: its frame header is of the wrong length");
+    if (components == 0)
+        return pdf_refused("a damaged JPEG file: its frame header describes no image");
     bool seen[256] = {};
     for (int i = 0; i < components; ++i) {
         const unsigned char *spec = s.data + 6 + 3 * i;
         int h = spec[1] >> 4, v = spec[1] & 0x0F;
         if (h < 1 || h > 4 || v < 1 || v > 4 || seen[spec[0]])
-            return false;
+            return pdf_refused("a damaged JPEG file: its frame header describes no image");
         seen[spec[0]] = true;
     }
     image->bpc = s.data[0];
@@ -272,13 +298,21 @@ bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
             continue; // markers without a length field
 
         case 0xDA: // the first scan: what a reader needs has come before it
-            return found.frame;
+            if (!found.frame)
+                return pdf_refused("a damaged JPEG file: its picture data come before its frame "
+                                   "header");
+            return true;
 
         case 0xD9: // the end of image before any scan
+            return pdf_refused("a JPEG file that ends before its picture data");
         case end_of_file_marker:
+            // A segment's length may have said why the file ran out.
+            if (PDF_image_refusal() != nullptr)
+                return false;
+            return pdf_refused("a JPEG file cut short before its picture data");
         case 0xDE: // the hierarchical mode's frame dimensions
         case 0xDF: // and its expansion of a reference component
-            return false;
+            return pdf_refused("a hierarchical JPEG file, which PDF readers cannot show");
 
         case 0xE0: // APP0: a JFIF header gives units and densities
             read_segment(in, s);
@@ -315,7 +349,12 @@ bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
 
         default:
             if (is_frame_header(marker)) {
-                if (found.frame || !drawable_frame(marker) || !read_frame(in, image, marker, s))
+                if (found.frame)
+                    return pdf_refused("a damaged JPEG file: a second frame header before its "
+                                       "picture data");
+                if (!drawable_frame(marker))
+                    return refuse_frame(marker);
+                if (!read_frame(in, image, marker, s))
                     return false;
                 found.frame = true;
                 continue;
@@ -435,6 +474,37 @@ long scan_stream(pdf_jpeg_scan &scan, const unsigned char *p, long n)
     return n;
 }
 
+// The colour space of the frame's components, and whether the DCT filter
+// can carry the frame at all: eight bits per sample, a size, and one, three
+// or four components.
+bool describe_frame(PDF_image *image)
+{
+    if (image->bpc != 8)
+        return pdf_refused("a %d-bit JPEG file, which PDF readers cannot show (they take 8 bits "
+                           "per sample)",
+                           image->bpc);
+    if (image->width == 0)
+        return pdf_refused("a damaged JPEG file: its frame header gives no width");
+    // A height of 0 is given later, by a DNL segment after the first scan.
+    if (image->height == 0)
+        return pdf_refused("a JPEG file whose height follows its picture data (DNL), which PDF "
+                           "readers cannot show");
+    switch (image->components) {
+    case 1:
+        image->colorspace = PDF_DEVICE_GRAY;
+        return true;
+    case 3:
+        image->colorspace = PDF_DEVICE_RGB;
+        return true;
+    case 4:
+        image->colorspace = PDF_DEVICE_CMYK;
+        return true;
+    default:
+        return pdf_refused("a JPEG file of %u colour components (PDF takes 1, 3 or 4)",
+                           image->components);
+    }
+}
+
 } // namespace
 
 void pdf_jpeg_read_error(PDF *pdf, pdf_jpeg_record *record)
@@ -484,6 +554,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     struct stat status;
     bool known_size = fstat(fileno(image->fp), &status) == 0;
     if (known_size && S_ISDIR(status.st_mode)) {
+        pdf_refuse("a directory");
         pdf_jpeg_close(pdf, image);
         return nullptr;
     }
@@ -509,29 +580,14 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // image would be cut or skipped and the document passed off as whole.
     bool read_error = !usable && std::ferror(image->fp) != 0;
     if (usable)
-        usable =
-            image->height != 0 && image->width != 0 && image->components != 0 && image->bpc == 8;
-    if (usable) {
-        switch (image->components) {
-        case 1:
-            image->colorspace = PDF_DEVICE_GRAY;
-            break;
-        case 3:
-            image->colorspace = PDF_DEVICE_RGB;
-            break;
-        case 4:
-            image->colorspace = PDF_DEVICE_CMYK;
-            break;
-        default:
-            usable = false;
-            break;
-        }
-    }
+        usable = describe_frame(image);
     // A profile for the image's own colour space describes its samples; any
     // other, or a damaged one, is left out and the device space stays.
     if (usable && pdf_jpeg_profile_fits(record, &read_error))
         pdf_jpeg_icc_source(record);
     if (read_error) {
+        // A failing input is no fault of the file: reported, not refused.
+        pdf_refusal_clear();
         if (pdf != nullptr)
             pdf_jpeg_read_error(pdf, record);
         usable = false;

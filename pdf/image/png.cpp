@@ -126,22 +126,38 @@ bool take_header(pdf_png_file *file, const unsigned char *h)
     file->depth = h[8];
     file->color_type = h[9];
     file->interlaced = h[12];
-    if (file->width == 0 || file->height == 0 || file->width > max_side ||
-        file->height > max_side || h[10] != 0 || h[11] != 0 || h[12] > 1)
-        return false;
+    if (file->width == 0 || file->height == 0)
+        return pdf_refused("a damaged PNG file: its header gives a size of %u by %u pixels",
+                           file->width, file->height);
+    if (file->width > max_side || file->height > max_side)
+        return pdf_refused("a PNG image of %u by %u pixels, beyond the %u pixels a side this "
+                           "reader takes",
+                           file->width, file->height, static_cast<unsigned>(max_side));
+    if (h[10] != 0 || h[11] != 0 || h[12] > 1)
+        return pdf_refused("a damaged PNG file: its header names an unknown compression, filter "
+                           "or interlace method");
     int d = file->depth;
+    bool known = false;
     switch (file->color_type) {
     case PNG_GREY:
-        return d == 1 || d == 2 || d == 4 || d == 8 || d == 16;
+        known = d == 1 || d == 2 || d == 4 || d == 8 || d == 16;
+        break;
     case PNG_PALETTE:
-        return d == 1 || d == 2 || d == 4 || d == 8;
+        known = d == 1 || d == 2 || d == 4 || d == 8;
+        break;
     case PNG_RGB:
     case PNG_GREY_ALPHA:
     case PNG_RGB_ALPHA:
-        return d == 8 || d == 16;
+        known = d == 8 || d == 16;
+        break;
     default:
-        return false;
+        break;
     }
+    if (!known)
+        return pdf_refused("a damaged PNG file: its header names %d bits of colour type %d, "
+                           "which PNG does not define",
+                           d, file->color_type);
+    return true;
 }
 
 // tRNS: one sample value for grey, three for RGB, opacities by index for a
@@ -295,9 +311,14 @@ bool take_profile(Input &in, const Chunk &c, pdf_png_file *file, bool *out_of_me
 // written as a stream no reader can finish. Nothing is decoded.
 Scan scan_chunks(Input &in, pdf_png_file *file)
 {
+    // Sets the reason for a refusal.
+    auto refused = [](const char *reason) {
+        pdf_refuse("%s", reason);
+        return Scan::refused;
+    };
     unsigned char head[8];
     if (!in.read(head, 8) || std::memcmp(head, signature, 8) != 0)
-        return Scan::refused;
+        return refused("not a PNG file");
 
     bool have_header = false;
     bool have_palette = false;
@@ -308,44 +329,67 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
     for (;;) {
         long chunk_offset = in.offset();
         Chunk c;
-        if (!in.read(head, 8))
-            return idat_state == 2 ? Scan::accepted : Scan::refused;
+        if (!in.read(head, 8)) {
+            if (idat_state == 2)
+                return Scan::accepted;
+            return refused(idat_state == 0 ? "a PNG file cut short before its image data"
+                                           : "a PNG file cut short in its image data");
+        }
         c.length = be32(head);
         std::memcpy(c.type, head + 4, 4);
         c.crc = crc32(0L, c.type, 4);
         if (c.length > max_chunk_length)
-            return Scan::refused;
+            return refused("a damaged PNG file: a chunk longer than PNG allows");
         for (unsigned char t : c.type)
             if (!((t >= 'A' && t <= 'Z') || (t >= 'a' && t <= 'z')))
-                return Scan::refused;
+                return refused("a damaged PNG file: a chunk whose type is not four letters");
         bool critical = (c.type[0] & 0x20) == 0;
         if (!have_header && !is_type(c.type, "IHDR"))
-            return Scan::refused;
+            return refused("a damaged PNG file: it does not begin with its header chunk (IHDR)");
         if (idat_state == 1 && !is_type(c.type, "IDAT"))
             idat_state = 2;
         // Once the image data are complete and the header of the chunk
         // after them is there, a file cut short loses only what follows.
-        Scan cut = idat_state == 2 ? Scan::accepted : Scan::refused;
+        auto cut = [&] {
+            if (idat_state == 2)
+                return Scan::accepted;
+            return refused("a PNG file cut short before its image data");
+        };
 
         bool intact = false;
         if (is_type(c.type, "IHDR")) {
             unsigned char h[13];
-            if (have_header || c.length != 13 || !read_small_chunk(in, c, h, 13, &intact) ||
-                !intact || !take_header(file, h))
+            if (have_header)
+                return refused("a damaged PNG file: a second header chunk (IHDR)");
+            if (c.length != 13)
+                return refused(
+                    "a damaged PNG file: its header chunk (IHDR) is of the wrong length");
+            if (!read_small_chunk(in, c, h, 13, &intact))
+                return refused("a PNG file cut short in its header chunk (IHDR)");
+            if (!intact)
+                return refused("a damaged PNG file: the checksum of its header chunk (IHDR) does "
+                               "not match");
+            if (!take_header(file, h))
                 return Scan::refused;
             have_header = true;
         } else if (is_type(c.type, "PLTE")) {
             unsigned char p[768];
             if (c.length > 768 || c.length % 3 != 0) {
                 if (file->color_type == PNG_PALETTE)
-                    return Scan::refused;
+                    return refused("a damaged PNG file: its palette (PLTE) is of the wrong length");
                 if (!skip_chunk(in, c, &intact))
-                    return cut;
+                    return cut();
                 continue;
             }
-            if (!read_small_chunk(in, c, p, sizeof p, &intact) || !intact || have_palette ||
-                idat_state != 0)
-                return Scan::refused;
+            if (!read_small_chunk(in, c, p, sizeof p, &intact))
+                return refused("a PNG file cut short in its palette (PLTE)");
+            if (!intact)
+                return refused("a damaged PNG file: the checksum of its palette (PLTE) does not "
+                               "match");
+            if (have_palette)
+                return refused("a damaged PNG file: a second palette (PLTE)");
+            if (idat_state != 0)
+                return refused("a damaged PNG file: a palette (PLTE) after its image data");
             have_palette = true;
             if (file->color_type != PNG_PALETTE)
                 continue; // a suggestion for displays with few colours
@@ -355,16 +399,16 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             file->palette_entries = entries < top ? entries : top;
             std::memcpy(file->image.palette, p, 3 * static_cast<std::size_t>(entries));
             if (file->palette_entries == 0)
-                return Scan::refused;
+                return refused("a damaged PNG file: its palette (PLTE) is empty");
         } else if (is_type(c.type, "tRNS")) {
             unsigned char t[256];
             if (c.length > sizeof t) {
                 if (!skip_chunk(in, c, &intact))
-                    return cut;
+                    return cut();
                 continue;
             }
             if (!read_small_chunk(in, c, t, sizeof t, &intact))
-                return cut;
+                return cut();
             // A palette's opacity must follow the palette.
             bool in_place = idat_state == 0 && (file->color_type != PNG_PALETTE || have_palette);
             if (intact && in_place && !have_transparency)
@@ -374,14 +418,14 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             bool out_of_memory = false;
             have_profile = true;
             if (!take_profile(in, c, file, &out_of_memory))
-                return Scan::refused;
+                return refused("a PNG file cut short in its colour profile (iCCP)");
             if (out_of_memory)
                 return Scan::out_of_memory;
         } else if (is_type(c.type, "pHYs") && c.length == 9 && idat_state == 0 &&
                    !have_resolution) {
             unsigned char p[9];
             if (!read_small_chunk(in, c, p, sizeof p, &intact))
-                return Scan::refused;
+                return refused("a PNG file cut short before its image data");
             have_resolution = true;
             // Pixels per metre, when the unit is the metre; else only an
             // aspect ratio, which says nothing of the size.
@@ -390,21 +434,31 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
                 file->image.dpi_y = be32(p + 4) * 0.0254;
             }
         } else if (is_type(c.type, "IDAT")) {
-            if (idat_state == 2 || (file->color_type == PNG_PALETTE && !have_palette))
-                return Scan::refused;
+            if (idat_state == 2)
+                return refused("a damaged PNG file: its image data (IDAT) are not in one run");
+            if (file->color_type == PNG_PALETTE && !have_palette)
+                return refused("a damaged PNG file: a palette image without its palette (PLTE)");
             if (idat_state == 0)
                 file->first_idat = chunk_offset;
             idat_state = 1;
             file->idat_bytes += c.length;
-            if (!skip_chunk(in, c, &intact) || !intact)
-                return Scan::refused;
+            if (!skip_chunk(in, c, &intact))
+                return refused("a PNG file cut short in its image data");
+            if (!intact)
+                return refused("a damaged PNG file: the checksum of its image data (IDAT) does "
+                               "not match");
         } else if (is_type(c.type, "IEND")) {
-            return idat_state != 0 ? Scan::accepted : Scan::refused;
+            if (idat_state == 0)
+                return refused("a PNG file without image data (IDAT)");
+            return Scan::accepted;
         } else if (critical) {
             // A chunk PNG's decoders must understand, and this one does not.
+            pdf_refuse("a PNG file with a chunk '%.4s' that readers must understand, and this "
+                       "one does not",
+                       reinterpret_cast<const char *>(c.type));
             return Scan::refused;
         } else if (!skip_chunk(in, c, &intact)) {
-            return cut;
+            return cut();
         }
     }
 }
@@ -510,6 +564,10 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
     Scan scan = scan_chunks(in, file);
     if (scan == Scan::refused && in.failed())
         scan = Scan::read_error;
+    // A failing input and a lack of memory are no faults of the file:
+    // they are reported, not given as its reason.
+    if (scan == Scan::read_error || scan == Scan::out_of_memory)
+        pdf_refusal_clear();
     if (scan != Scan::accepted) {
         if (pdf != nullptr && scan == Scan::read_error)
             pdf_png_read_error(pdf, file);
@@ -526,13 +584,16 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
         std::uint64_t bytes = static_cast<std::uint64_t>(file->width) * file->height *
                               samples_per_pixel(file) * (file->depth > 8 ? 2u : 1u);
         if (bytes > pdf_png_interlaced_limit) {
+            unsigned long long megabytes = (bytes + (1 << 20) - 1) >> 20;
+            unsigned long long limit = pdf_png_interlaced_limit >> 20;
+            pdf_refuse("an interlaced PNG image of %u by %u pixels: decoding it takes %llu MB, "
+                       "more than the %llu MB this reader holds",
+                       file->width, file->height, megabytes, limit);
             if (pdf != nullptr)
                 pdf_error(pdf, PDF_WARNING,
                           "PNG file %s is interlaced and %u by %u pixels: decoding it takes "
                           "%llu MB, more than the %llu MB this reader holds",
-                          name, file->width, file->height,
-                          static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20),
-                          static_cast<unsigned long long>(pdf_png_interlaced_limit >> 20));
+                          name, file->width, file->height, megabytes, limit);
             pdf_close_image_file(pdf, image);
             return nullptr;
         }

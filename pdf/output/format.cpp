@@ -178,6 +178,15 @@ void pdf_text_string_body(pdf_writer *to, const char *text)
         out.escaped(static_cast<unsigned char>(*p));
 }
 
+void pdf_byte_string(pdf_writer *to, const char *text)
+{
+    LiteralBlock out(to);
+    out.put('(');
+    for (const char *p = text != nullptr ? text : ""; *p != '\0'; ++p)
+        out.escaped(static_cast<unsigned char>(*p));
+    out.put(')');
+}
+
 // The literal is put together in blocks, so a long title costs few writes.
 void pdf_quote_string(pdf_writer *to, const char *text, bool ascii)
 {

@@ -51,6 +51,7 @@ struct pdf_sink {
     std::size_t used;
     long long offset; // position in the file of the next byte accepted
     int failed;
+    int error; // errno of the failed write (0 while none failed)
     void (*on_error)(void *context);
     void *context;
 };
@@ -171,6 +172,11 @@ void pdf_quote_string(pdf_writer *to, const char *text, bool ascii);
 // with the byte-order mark, every byte that is not printable ASCII as an
 // octal escape.
 void pdf_text_string(pdf_writer *to, const char *text, bool ascii);
+
+// Writes `text` byte for byte as a PDF string literal in 7-bit form:
+// the three escapes of the syntax, and an octal escape for every byte that
+// is not printable ASCII. For strings that are bytes, not text (a URI).
+void pdf_byte_string(pdf_writer *to, const char *text);
 
 // The body of such a literal, parentheses left out, always in 7-bit form:
 // what a caller hands the library where it writes texts verbatim.

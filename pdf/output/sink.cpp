@@ -32,6 +32,8 @@ bool write_block(const pdf_sink *sink, const void *from, std::size_t n)
         ssize_t written = ::write(sink->fd, at, n);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC; // a device that takes nothing more
         if (written <= 0)
             return false;
         at += written;
@@ -74,6 +76,8 @@ bool write_two(const pdf_sink *sink, const unsigned char *first, std::size_t fir
         ssize_t written = ::writev(sink->fd, part, count);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         auto done = static_cast<std::size_t>(written);
@@ -90,11 +94,13 @@ bool write_two(const pdf_sink *sink, const unsigned char *first, std::size_t fir
     return true;
 }
 
+// Called right after the failed write, whose errno says why.
 void fail(pdf_sink *sink)
 {
     if (sink->failed != 0)
         return;
     sink->failed = 1;
+    sink->error = errno != 0 ? errno : EIO;
     sink->used = 0;
     if (sink->on_error != nullptr)
         sink->on_error(sink->context);

@@ -134,14 +134,14 @@ TEST(SnapleafLimits, LongestFileNames)
         snapleaf_test::snapleaf({"-o", dir + "/out.pdf", longest, too_long}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Processing image file " + longest + "...\nProcessing image file " + too_long +
-                         "...\nFolium warning: Couldn't open JPEG file " + too_long +
-                         "\nError: Couldn't analyze image " + too_long + " - skipped.\n");
+                         "...\nsnapleaf: " + too_long + ": File name too long\nError: Couldn't " +
+                         "analyze image " + too_long + " - skipped.\n");
     EXPECT_EQ(snapleaf_test::outline(dir + "/out.pdf"),
               (std::vector<std::pair<int, std::string>>{{1, longest}}));
 
     r = snapleaf_test::snapleaf({"-o", too_long, longest}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: cannot open output file " + too_long + ".\n");
+    EXPECT_EQ(r.err, "Error: cannot open output file " + too_long + ": File name too long.\n");
 }
 
 } // namespace

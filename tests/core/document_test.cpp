@@ -456,7 +456,7 @@ TEST(Close, WriteErrorIsReported)
     PDF_close(pdf);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Write error on PDF output file!");
+    EXPECT_EQ(reports()[0].message, "Write error on PDF output file: No space left on device");
 }
 
 TEST(CloseDeathTest, WriteErrorEndsTheProgram)
@@ -469,7 +469,8 @@ TEST(CloseDeathTest, WriteErrorEndsTheProgram)
             PDF_close(pdf);
             std::exit(0);
         },
-        testing::ExitedWithCode(99), "^Folium fatal error: Write error on PDF output file!\n$");
+        testing::ExitedWithCode(99),
+        "^Folium fatal error: Write error on PDF output file: No space left on device\n$");
 }
 
 // A pipe has no position: the library counts its bytes itself, so a
@@ -606,7 +607,7 @@ namespace {
 
 // A full disk in every kind of stream (a content stream, an image raw and
 // in ASCII85, an embedded font program), whatever the stream's own buffer
-// size: exactly one "Write error on PDF output file!", and status 99 under
+// size: exactly one "Write error on PDF output file: No space left on device", and status 99 under
 // the default handler.
 TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
 {
@@ -658,7 +659,7 @@ TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
                     std::exit(0);
                 },
                 testing::ExitedWithCode(99),
-                "^Folium fatal error: Write error on PDF output file!\n$");
+                "^Folium fatal error: Write error on PDF output file: No space left on device\n$");
         }
     }
 }

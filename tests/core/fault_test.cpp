@@ -332,10 +332,10 @@ std::vector<FatalCase> fatal_cases()
              PDF_data_source_from_buf(pdf, &image.src, data.data(), static_cast<long>(data.size()));
              PDF_place_image(pdf, &image, 0, 0, 1);
          },
-         PDF_FATAL_ERROR, "Write error on PDF output file!"},
+         PDF_FATAL_ERROR, "Write error on PDF output file: No space left on device"},
         {"file cannot be written", Output::full_device, true,
          [](PDF *pdf) { EXPECT_EQ(PDF_close(pdf), -1); }, PDF_FATAL_ERROR,
-         "Write error on PDF output file!", true},
+         "Write error on PDF output file: No space left on device", true},
         {"colour space of no device", Output::file, true,
          with_image([](PDF_image &i) { i.colorspace = PDF_LAB; }, false), PDF_INTERNAL_ERROR,
          "Bad number of color components"},

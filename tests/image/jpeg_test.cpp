@@ -30,10 +30,17 @@ struct Accepted {
 };
 
 struct Case {
+    Case(const char *what_, std::string bytes_, bool accepted_, Accepted expect_,
+         std::string reason_ = {})
+        : what(what_), bytes(std::move(bytes_)), accepted(accepted_), expect(expect_),
+          reason(std::move(reason_))
+    {
+    }
     const char *what;
     std::string bytes;
     bool accepted;
     Accepted expect;
+    std::string reason; // PDF_image_refusal of a refused file, when it is checked
 };
 
 const Accepted rgb_2x3 = {3, 2, 3, PDF_DEVICE_RGB, 0, 0, 0.0};
@@ -77,7 +84,7 @@ std::vector<Case> reader_cases()
          {3, 2, 1, PDF_DEVICE_GRAY, 0, 0, 0.0, 3}},
         {"start of image at 128", junk(128) + tiny_jpeg(), true, at_offset(rgb_2x3, 128)},
         {"start of image at 768", junk(768) + tiny_jpeg(), true, at_offset(rgb_2x3, 768)},
-        {"start of image at 769", junk(769) + tiny_jpeg(), false, {}},
+        {"start of image at 769", junk(769) + tiny_jpeg(), false, {}, "not a JPEG file"},
         {"0xFF fill counts from its last byte", junk(10) + "\xFF\xFF\xFF" + tiny_jpeg(), true,
          at_offset(rgb_2x3, 13)},
         {"other markers before the start of image", junk(5) + "\xFF\xE0\x01" + tiny_jpeg(), true,
@@ -140,44 +147,72 @@ std::vector<Case> reader_cases()
         {"usual subsampled colour", frame_of(ycc), true, rgb_2x3},
 
         // Refused: nothing a reader could draw.
-        {"header only, no scan", soi() + frame0, false, {}},
-        {"cut right after the frame header", soi() + jfif(1, 72) + frame0, false, {}},
+        {"header only, no scan",
+         soi() + frame0,
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"cut right after the frame header",
+         soi() + jfif(1, 72) + frame0,
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
         {"end of image between frame header and scan",
          soi() + frame0 + eoi() + sos("\x12"),
          false,
-         {}},
-        {"scan before the frame header", soi() + sos("\x12") + frame0 + rest, false, {}},
+         {},
+         "a JPEG file that ends before its picture data"},
+        {"scan before the frame header",
+         soi() + sos("\x12") + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: its picture data come before its frame header"},
         {"cut inside the scan header", soi() + frame0 + sos("").substr(0, 6), true, rgb_2x3},
         {"frame header longer than its components",
          soi() + frame(0xC0, 8, 2, 3, ycc, 18) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header is of the wrong length"},
         {"frame header shorter than its components",
          soi() + frame(0xC0, 8, 2, 3, ycc, 16) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header is of the wrong length"},
         {"horizontal sampling factor 0",
          frame_of({{1, 0x01, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
         {"vertical sampling factor 0",
          frame_of({{1, 0x10, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
          false,
-         {}},
-        {"sampling factor 5", frame_of({{1, 0x51, 0}, {2, 0x11, 1}, {3, 0x11, 1}}), false, {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
+        {"sampling factor 5",
+         frame_of({{1, 0x51, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
+         false,
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
         {"sampling factors 0 and 0 in grey",
          soi() + frame(0xC0, 8, 2, 3, {{1, 0x00, 0}}) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
         {"component id used twice",
          frame_of({{1, 0x22, 0}, {2, 0x11, 1}, {1, 0x11, 1}}),
          false,
-         {}},
-        {"two frame headers", soi() + frame0 + frame0 + rest, false, {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
+        {"two frame headers",
+         soi() + frame0 + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: a second frame header before its picture data"},
         {"baseline, then progressive frame header",
          soi() + frame0 + sof(0xC2, 8, 2, 3, 3) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: a second frame header before its picture data"},
         {"hierarchical: frame dimensions before a baseline frame",
          soi() +
              segment(0xDE, std::string("\x08\x00\x02\x00\x03\x03\x01\x11\x00\x02\x11\x00\x03"
@@ -185,34 +220,101 @@ std::vector<Case> reader_cases()
                                        15)) +
              frame0 + rest,
          false,
-         {}},
+         {},
+         "a hierarchical JPEG file, which PDF readers cannot show"},
         {"hierarchical: expansion marker",
          soi() + segment(0xDF, "\x11") + frame0 + rest,
          false,
-         {}},
-        {"12-bit extended sequential", soi() + sof(0xC1, 12, 2, 3, 3) + rest, false, {}},
-        {"12-bit progressive", soi() + sof(0xC2, 12, 2, 3, 3) + rest, false, {}},
-        {"two components", tiny_jpeg(2, 3, 2), false, {}},
-        {"five components", tiny_jpeg(2, 3, 5), false, {}},
-        {"no components", tiny_jpeg(2, 3, 0), false, {}},
-        {"width 0", tiny_jpeg(2, 0, 3), false, {}},
-        {"height 0", tiny_jpeg(0, 3, 3), false, {}},
+         {},
+         "a hierarchical JPEG file, which PDF readers cannot show"},
+        {"12-bit extended sequential",
+         soi() + sof(0xC1, 12, 2, 3, 3) + rest,
+         false,
+         {},
+         "a 12-bit JPEG file, which PDF readers cannot show (they take 8 bits per sample)"},
+        {"12-bit progressive",
+         soi() + sof(0xC2, 12, 2, 3, 3) + rest,
+         false,
+         {},
+         "a 12-bit JPEG file, which PDF readers cannot show (they take 8 bits per sample)"},
+        {"two components",
+         tiny_jpeg(2, 3, 2),
+         false,
+         {},
+         "a JPEG file of 2 colour components (PDF takes 1, 3 or 4)"},
+        {"five components",
+         tiny_jpeg(2, 3, 5),
+         false,
+         {},
+         "a JPEG file of 5 colour components (PDF takes 1, 3 or 4)"},
+        {"no components",
+         tiny_jpeg(2, 3, 0),
+         false,
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
+        {"width 0",
+         tiny_jpeg(2, 0, 3),
+         false,
+         {},
+         "a damaged JPEG file: its frame header gives no width"},
+        {"height 0",
+         tiny_jpeg(0, 3, 3),
+         false,
+         {},
+         "a JPEG file whose height follows its picture data (DNL), which PDF readers cannot show"},
         {"end of image before the frame header",
          soi() + jfif(1, 72) + eoi() + frame0 + rest,
          false,
-         {}},
-        {"ends inside a segment", soi() + jfif(1, 72).substr(0, 9), false, {}},
-        {"ends inside the frame header", soi() + frame0.substr(0, 8), false, {}},
-        {"ends right after the start of image", soi(), false, {}},
-        {"segment length 0", soi() + lit("\xFF\xFE\x00\x00") + frame0 + rest, false, {}},
-        {"segment length 1", soi() + lit("\xFF\xFE\x00\x01") + frame0 + rest, false, {}},
-        {"empty file", "", false, {}},
-        {"only fill bytes", std::string(2000, '\xFF'), false, {}},
-        {"no 0xFF at all", junk(100000), false, {}},
-        {"GIF signature", lit("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), false, {}},
+         {},
+         "a JPEG file that ends before its picture data"},
+        {"ends inside a segment",
+         soi() + jfif(1, 72).substr(0, 9),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"ends inside the frame header",
+         soi() + frame0.substr(0, 8),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"ends right after the start of image",
+         soi(),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"segment length 0",
+         soi() + lit("\xFF\xFE\x00\x00") + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: a segment shorter than its own length field"},
+        {"segment length 1",
+         soi() + lit("\xFF\xFE\x00\x01") + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: a segment shorter than its own length field"},
+        {"empty file", "", false, {}, "not a JPEG file"},
+        {"only fill bytes", std::string(2000, '\xFF'), false, {}, "not a JPEG file"},
+        {"no 0xFF at all", junk(100000), false, {}, "not a JPEG file"},
+        {"GIF signature", lit("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), false, {}, "not a JPEG file"},
     };
-    for (int code : {0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF})
-        cases.push_back({"refused frame type", soi() + sof(code, 8, 2, 3, 3) + rest, false, {}});
+    const std::pair<int, const char *> refused_frames[] = {
+        {0xC3, "a lossless"},
+        {0xC5, "a hierarchical"},
+        {0xC6, "a hierarchical"},
+        {0xC7, "a lossless, hierarchical"},
+        {0xC9, "an arithmetic-coded"},
+        {0xCA, "an arithmetic-coded"},
+        {0xCB, "a lossless, arithmetic-coded"},
+        {0xCD, "a hierarchical, arithmetic-coded"},
+        {0xCE, "a hierarchical, arithmetic-coded"},
+        {0xCF, "a lossless, hierarchical, arithmetic-coded"},
+    };
+    for (const auto &[code, kind] : refused_frames)
+        cases.push_back({"refused frame type",
+                         soi() + sof(code, 8, 2, 3, 3) + rest,
+                         false,
+                         {},
+                         std::string(kind) + " JPEG file, which PDF readers cannot show"});
     return cases;
 }
 
@@ -226,10 +328,16 @@ TEST(JpegReader, MarkerScanTable)
         EXPECT_TRUE(reports().empty());
         if (!c.accepted) {
             EXPECT_EQ(image, nullptr);
+            // Every refusal says why.
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(PDF_image_refusal(), c.reason);
+            }
             PDF_close_image(doc.pdf(), image);
             continue;
         }
         ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         EXPECT_EQ(image->width, c.expect.width);
         EXPECT_EQ(image->height, c.expect.height);
         EXPECT_EQ(image->components, c.expect.components);
@@ -282,17 +390,25 @@ TEST(JpegReader, FilesThatCannotBeOpened)
     std::string dir = folium_test::temp_folder("folder.jpg");
     EXPECT_EQ(PDF_open_JPEG(doc.pdf(), dir.c_str()), nullptr);
     EXPECT_TRUE(reports().empty());
+    ASSERT_NE(PDF_image_refusal(), nullptr);
+    EXPECT_STREQ(PDF_image_refusal(), "a directory");
 
-    // Files that cannot be opened get the warning, with its own newline.
+    // Files that cannot be opened get the warning, with its own newline,
+    // and no reason: the warning is the report.
     std::string file = temp_file("plain", "x");
     for (const std::string &path : {folium_test::temp_path("missing.jpg"), file + "/a.jpg"}) {
         SCOPED_TRACE(path);
         folium_test::clear_reports();
         EXPECT_EQ(PDF_open_JPEG(doc.pdf(), path.c_str()), nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         ASSERT_EQ(reports().size(), 1u);
         EXPECT_EQ(reports()[0].level, PDF_WARNING);
         EXPECT_EQ(reports()[0].message, "Couldn't open JPEG file " + path);
     }
+
+    // A read error is no fault of the file either.
+    EXPECT_EQ(PDF_open_JPEG(nullptr, "/proc/self/mem"), nullptr);
+    EXPECT_EQ(PDF_image_refusal(), nullptr);
 }
 
 // ---- Read errors --------------------------------------------------------------

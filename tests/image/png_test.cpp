@@ -111,10 +111,17 @@ struct Expect {
 };
 
 struct Case {
+    Case(const char *what_, std::string bytes_, bool accepted_, Expect expect_,
+         std::string reason_ = {})
+        : what(what_), bytes(std::move(bytes_)), accepted(accepted_), expect(std::move(expect_)),
+          reason(std::move(reason_))
+    {
+    }
     const char *what;
     std::string bytes;
     bool accepted;
     Expect expect;
+    std::string reason; // PDF_image_refusal of a refused file, when it is checked
 };
 
 std::string with_header(const std::string &header_data, const std::string &rest)
@@ -251,103 +258,184 @@ std::vector<Case> scan_cases()
          true,
          {1, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
 
-        {"empty file", "", false, {}},
-        {"signature only", png_signature(), false, {}},
-        {"a JPEG", image_test::tiny_jpeg(), false, {}},
-        {"a GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", false, {}},
+        {"empty file", "", false, {}, "not a PNG file"},
+        {"signature only",
+         png_signature(),
+         false,
+         {},
+         "a PNG file cut short before its image data"},
+        {"a JPEG", image_test::tiny_jpeg(), false, {}, "not a PNG file"},
+        {"a GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", false, {}, "not a PNG file"},
         {"IHDR with a bad CRC",
          png_signature() + chunk("IHDR", ihdr_data(4, 3, 8, 0), true) + idat + iend,
          false,
-         {}},
+         {},
+         "a damaged PNG file: the checksum of its header chunk (IHDR) does not match"},
         {"IHDR of 12 bytes",
          with_header(ihdr_data(4, 3, 8, 0).substr(0, 12), idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its header chunk (IHDR) is of the wrong length"},
         {"IHDR not first",
          png_signature() + chunk("tEXt", "a\0b") + chunk("IHDR", ihdr_data(4, 3, 8, 0)) + idat +
              iend,
          false,
-         {}},
+         {},
+         "a damaged PNG file: it does not begin with its header chunk (IHDR)"},
         {"two IHDR",
          with_header(ihdr_data(4, 3, 8, 0), chunk("IHDR", ihdr_data(4, 3, 8, 0)) + idat + iend),
          false,
-         {}},
-        {"width 0", with_header(ihdr_data(0, 3, 8, 0), idat + iend), false, {}},
-        {"height 0", with_header(ihdr_data(4, 0, 8, 0), idat + iend), false, {}},
-        {"width over a million", with_header(ihdr_data(1000001, 3, 8, 0), idat + iend), false, {}},
-        {"height of 2^31", with_header(ihdr_data(4, 0x80000000u, 8, 0), idat + iend), false, {}},
-        {"grey 3-bit", with_header(ihdr_data(4, 3, 3, 0), idat + iend), false, {}},
-        {"RGB 4-bit", with_header(ihdr_data(4, 3, 4, 2), idat + iend), false, {}},
+         {},
+         "a damaged PNG file: a second header chunk (IHDR)"},
+        {"width 0",
+         with_header(ihdr_data(0, 3, 8, 0), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header gives a size of 0 by 3 pixels"},
+        {"height 0",
+         with_header(ihdr_data(4, 0, 8, 0), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header gives a size of 4 by 0 pixels"},
+        {"width over a million",
+         with_header(ihdr_data(1000001, 3, 8, 0), idat + iend),
+         false,
+         {},
+         "a PNG image of 1000001 by 3 pixels, beyond the 1000000 pixels a side this reader takes"},
+        {"height of 2^31",
+         with_header(ihdr_data(4, 0x80000000u, 8, 0), idat + iend),
+         false,
+         {},
+         "a PNG image of 4 by 2147483648 pixels, beyond the 1000000 pixels a side this reader "
+         "takes"},
+        {"grey 3-bit",
+         with_header(ihdr_data(4, 3, 3, 0), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 3 bits of colour type 0, which PNG does not define"},
+        {"RGB 4-bit",
+         with_header(ihdr_data(4, 3, 4, 2), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 4 bits of colour type 2, which PNG does not define"},
         {"palette 16-bit",
          with_header(ihdr_data(4, 3, 16, 3), two_colours + idat + iend),
          false,
-         {}},
-        {"grey and alpha 4-bit", with_header(ihdr_data(4, 3, 4, 4), idat + iend), false, {}},
-        {"colour type 1", with_header(ihdr_data(4, 3, 8, 1), idat + iend), false, {}},
-        {"colour type 5", with_header(ihdr_data(4, 3, 8, 5), idat + iend), false, {}},
-        {"colour type 7", with_header(ihdr_data(4, 3, 8, 7), idat + iend), false, {}},
+         {},
+         "a damaged PNG file: its header names 16 bits of colour type 3, which PNG does not "
+         "define"},
+        {"grey and alpha 4-bit",
+         with_header(ihdr_data(4, 3, 4, 4), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 4 bits of colour type 4, which PNG does not define"},
+        {"colour type 1",
+         with_header(ihdr_data(4, 3, 8, 1), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 8 bits of colour type 1, which PNG does not define"},
+        {"colour type 5",
+         with_header(ihdr_data(4, 3, 8, 5), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 8 bits of colour type 5, which PNG does not define"},
+        {"colour type 7",
+         with_header(ihdr_data(4, 3, 8, 7), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 8 bits of colour type 7, which PNG does not define"},
         {"compression method 1",
          with_header(be32(4) + be32(3) + std::string("\x08\x00\x01\x00\x00", 5), idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its header names an unknown compression, filter or interlace method"},
         {"filter method 1",
          with_header(be32(4) + be32(3) + std::string("\x08\x00\x00\x01\x00", 5), idat + iend),
          false,
-         {}},
-        {"interlace method 2", with_header(ihdr_data(4, 3, 8, 0, 2), idat + iend), false, {}},
-        {"palette image without PLTE", with_header(ihdr_data(4, 3, 1, 3), idat + iend), false, {}},
+         {},
+         "a damaged PNG file: its header names an unknown compression, filter or interlace method"},
+        {"interlace method 2",
+         with_header(ihdr_data(4, 3, 8, 0, 2), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names an unknown compression, filter or interlace method"},
+        {"palette image without PLTE",
+         with_header(ihdr_data(4, 3, 1, 3), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: a palette image without its palette (PLTE)"},
         {"PLTE with a bad CRC",
          with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", std::string(6, 'p'), true) + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: the checksum of its palette (PLTE) does not match"},
         {"PLTE of 4 bytes",
          with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", "pppp") + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its palette (PLTE) is of the wrong length"},
         {"PLTE of no entries",
          with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", "") + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its palette (PLTE) is empty"},
         {"PLTE of 257 entries",
          with_header(ihdr_data(4, 3, 8, 3), chunk("PLTE", std::string(771, 'p')) + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its palette (PLTE) is of the wrong length"},
         {"two PLTE",
          with_header(ihdr_data(4, 3, 1, 3), two_colours + two_colours + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: a second palette (PLTE)"},
         {"PLTE after IDAT",
          with_header(ihdr_data(4, 3, 8, 2), idat + two_colours + iend),
          false,
-         {}},
-        {"no IDAT", with_header(ihdr_data(4, 3, 8, 0), iend), false, {}},
+         {},
+         "a damaged PNG file: a palette (PLTE) after its image data"},
+        {"no IDAT",
+         with_header(ihdr_data(4, 3, 8, 0), iend),
+         false,
+         {},
+         "a PNG file without image data (IDAT)"},
         {"IDAT with a bad CRC",
          with_header(ihdr_data(4, 3, 8, 0),
                      chunk("IDAT", grey.substr(0, 5)) + chunk("IDAT", grey.substr(5), true) + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: the checksum of its image data (IDAT) does not match"},
         {"IDAT chunks apart",
          with_header(ihdr_data(4, 3, 8, 0), chunk("IDAT", grey.substr(0, 5)) + chunk("tEXt", "a") +
                                                 chunk("IDAT", grey.substr(5)) + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its image data (IDAT) are not in one run"},
         {"an unknown critical chunk",
          with_header(ihdr_data(4, 3, 8, 0), chunk("ABCD", "x") + idat + iend),
          false,
-         {}},
+         {},
+         "a PNG file with a chunk 'ABCD' that readers must understand, and this one does not"},
         {"an unknown critical chunk after the image data",
          with_header(ihdr_data(4, 3, 8, 0), idat + chunk("ABCD", "x") + iend),
          false,
-         {}},
+         {},
+         "a PNG file with a chunk 'ABCD' that readers must understand, and this one does not"},
         {"a chunk type that is not letters",
          with_header(ihdr_data(4, 3, 8, 0), chunk("t3Xt", "x") + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: a chunk whose type is not four letters"},
         {"a chunk of 2^31 bytes",
          with_header(ihdr_data(4, 3, 8, 0), be32(0x80000000u) + "tEXt" + idat + iend),
          false,
-         {}},
-        {"nothing after the image data", with_header(ihdr_data(4, 3, 8, 0), idat), false, {}},
+         {},
+         "a damaged PNG file: a chunk longer than PNG allows"},
+        {"nothing after the image data",
+         with_header(ihdr_data(4, 3, 8, 0), idat),
+         false,
+         {},
+         "a PNG file cut short in its image data"},
     };
     return cases;
 }
@@ -393,10 +481,16 @@ TEST(PngReader, ChunkScanTable)
         folium_test::clear_reports();
         if (!c.accepted) {
             EXPECT_EQ(image, nullptr);
+            // Every refusal says why.
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(PDF_image_refusal(), c.reason);
+            }
             PDF_close_image(doc.pdf(), image);
             continue;
         }
         ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         expect_fields(image, c.expect, path);
         PDF_close_image(doc.pdf(), image);
     }
@@ -449,6 +543,13 @@ TEST(PngReader, CutAtEveryByte)
         std::string path = temp_file("cut.png", whole.substr(0, cut));
         PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
         EXPECT_EQ(image != nullptr, cut >= after_idat + 8);
+        // A file cut anywhere it is refused says so.
+        if (image == nullptr) {
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            std::string reason = PDF_image_refusal();
+            EXPECT_TRUE(reason.find("cut short") != std::string::npos || reason == "not a PNG file")
+                << reason;
+        }
         if (image != nullptr) {
             PDF_begin_page(doc.pdf(), image->width, image->height);
             PDF_place_image(doc.pdf(), image, 0, 0, 1);
@@ -1020,6 +1121,12 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
             << reports()[0].message;
         EXPECT_NE(reports()[0].message.find("more than the 64 MB this reader holds"),
                   std::string::npos);
+        // The reason says the same without the file's name.
+        ASSERT_NE(PDF_image_refusal(), nullptr);
+        const std::string &warning = reports()[0].message;
+        EXPECT_EQ(PDF_image_refusal(), "an interlaced PNG image of " + std::to_string(c.width) +
+                                           " by " + std::to_string(c.height) + " pixels" +
+                                           warning.substr(warning.find(": decoding")));
     }
 }
 
