@@ -3,6 +3,8 @@
 // image_file.cpp - what the file readers share: their record, with the image file open for it.
 #include "image_internal.h"
 
+#include "png_internal.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,8 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
                                std::size_t size, std::size_t buffer_offset, std::size_t buffer_size)
 {
     const char *name = filename != nullptr ? filename : "";
-    auto *block = static_cast<unsigned char *>(PDF_malloc(size, caller));
+    // The stdio buffer at the end of the block is written before it is read.
+    auto *block = static_cast<unsigned char *>(pdf_malloc_head(size, buffer_offset, caller));
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
         // took the null for one would skip the image and report success.
@@ -54,7 +57,8 @@ void pdf_close_image_file(PDF *, PDF_image *image)
 
 bool pdf_image_from_reader(const PDF_image *image)
 {
-    return image->close == pdf_close_image_file || image->close == pdf_jpeg_close;
+    return image->close == pdf_close_image_file || image->close == pdf_jpeg_close ||
+           image->close == pdf_png_close || pdf_image_prepared(image);
 }
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)
