@@ -6,6 +6,7 @@
 #include "inputs.h"
 #include "output.h"
 #include "pictures.h"
+#include "pool.h"
 #include "progress.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +115,8 @@ enum OptionRow : int {
     row_keywords,
     row_strict,
     row_quiet,
+    row_jobs,
+    row_reflink,
     row_no_auto_rotate,
     row_all_frames,
     row_help,
@@ -219,6 +223,7 @@ int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
 Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
 {
     Survey survey;
+    const ImageFormat *rest = &format_of("");
     if (options.labels)
         survey.minor_version = 3; // page labels
     for (std::size_t i = 0; i < set.items.size(); ++i) {
@@ -228,9 +233,28 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
             ++survey.skipped;
             continue;
         }
-        FirstLook look = first_look(input.path);
-        PDF_image *image =
-            look.format != nullptr ? look.format->open(nullptr, input.path) : nullptr;
+        // Most inputs are JPEG files that begin with their start of image:
+        // the JPEG reader takes them without a first look at their bytes,
+        // which would cost an open of its own, and what it takes is what the
+        // first look would have given it. A JPEG stream found further in may
+        // follow another format's signature, and a file the reader refuses
+        // has its reason found: both take the first look, which the JPEG
+        // reader is not asked again after.
+        PDF_image *image = rest->open(nullptr, input.path);
+        bool rest_refused = image == nullptr;
+        FirstLook look;
+        if (image != nullptr && image->header_offset == 0) {
+            input.format = rest;
+        } else {
+            look = first_look(input.path);
+            if (image != nullptr && look.format != rest) {
+                PDF_close_image(nullptr, image);
+                image = nullptr;
+            }
+            if (image == nullptr && look.format != nullptr &&
+                !(rest_refused && look.format == rest))
+                image = look.format->open(nullptr, input.path);
+        }
         if (image == nullptr) {
             input.reason = look.format == nullptr
                                ? look.reason
@@ -238,16 +262,17 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
             ++survey.skipped;
             continue;
         }
-        input.format = look.format;
+        if (input.format == nullptr)
+            input.format = look.format;
         ++survey.usable;
         input.pictures = image->pictures > 1 ? image->pictures : 1;
-        input.pages = pages_of(*look.format, *image, options.all_frames);
+        input.pages = pages_of(*input.format, *image, options.all_frames);
         survey.minor_version =
             std::max(survey.minor_version, minor_version_of(options.layout, *image));
         PDF_close_image(nullptr, image);
         // Every later page counts: one of them may need more.
         for (int k = 1; k < input.pages; ++k) {
-            PDF_image *picture = open_picture(*look.format, nullptr, input.path, k, input.pages);
+            PDF_image *picture = open_picture(*input.format, nullptr, input.path, k, input.pages);
             if (picture == nullptr)
                 continue;
             survey.minor_version =
@@ -404,6 +429,35 @@ int failed_status(const Reports &reports)
     return reports.worst == PDF_INTERNAL_ERROR ? SNAPLEAF_INTERNAL_ERROR : SNAPLEAF_FAILED;
 }
 
+// The readers whose pictures are decoded and compressed on the way into
+// the document; JPEG files are copied as they are, and gain nothing.
+bool decodes(const ImageFormat *format)
+{
+    return format != nullptr && (format->open == PDF_open_PNG || format->open == PDF_open_GIF);
+}
+
+// The workers for the inputs that are decoded, when more than one thread
+// is asked for (or the machine has more than one processor) and two or
+// more such inputs come: one decoded picture gains nothing from a thread.
+// Their spill files go beside the output.
+std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, const Output &out)
+{
+    int jobs = options.jobs > 0 ? options.jobs : default_jobs();
+    if (jobs <= 1)
+        return nullptr;
+    std::vector<PoolInput> inputs;
+    for (std::size_t i = 0; i < set.items.size(); ++i) {
+        const Input &input = set.items[i];
+        // An animation's frames come from their own reader, in the loop.
+        if (decodes(input.format) && input.pages <= 1)
+            inputs.push_back(
+                PoolInput{static_cast<int>(i), input.path, input.name, input.format->open});
+    }
+    if (inputs.size() < 2)
+        return nullptr;
+    return std::make_unique<Pool>(std::move(inputs), jobs, out.folder);
+}
+
 // Writes the document of every input to the prepared output and puts it in
 // place. On every way out that is not a success the output is given up, so a
 // file that stood at the target stays as it was.
@@ -460,11 +514,16 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
         return SNAPLEAF_FAILED;
     }
     out.fp = nullptr;
+    // Where the blocks cannot be shared the library says so once, and the
+    // photographs are copied as without the option.
+    if (options.reflink)
+        PDF_set_block_sharing(pdf, PDF_SHARING_ON);
     // Without these options the catalog says what it always has.
     if (options.page_mode != PDF_PAGE_MODE_DEFAULT)
         PDF_set_page_mode(pdf, options.page_mode);
     if (options.page_layout != PDF_PAGE_LAYOUT_DEFAULT)
         PDF_set_page_layout(pdf, options.page_layout);
+    std::unique_ptr<Pool> pool = start_pool(options, set, out);
     int pages = 0;
     int skipped = 0;
     // The bookmarks of pages of files with several must stay until
@@ -484,10 +543,14 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
                 labels.push_back(picture_label(input.name, k, count));
                 page.name = labels.back().c_str();
             }
-            PDF_image *image = nullptr;
-            if (input.format != nullptr)
+            // A picture the workers prepared; one they could not open is
+            // opened again here, with the document, which says why.
+            PDF_image *image = count == 1 && pool != nullptr && pool->handles(static_cast<int>(i))
+                                   ? pool->take(static_cast<int>(i))
+                                   : nullptr;
+            if (image == nullptr && input.format != nullptr)
                 image = open_picture(*input.format, pdf, input.path, k, count);
-            else if (input.ask_again)
+            else if (image == nullptr && input.ask_again)
                 // Refused for a reason no one gave: the reader, asked with
                 // the document, reports it (a read error, no memory).
                 image = identify(input.path).open(pdf, input.path);
@@ -508,6 +571,9 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
             ++pages;
         }
     }
+
+    // Every record the pool handed over is closed: its threads and files go.
+    pool.reset();
 
     // A failed write of the file is reported inside PDF_close; whatever
     // failed the document, the temporary file goes and the old one stays.
@@ -541,6 +607,9 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
     progress.finish(true, options.output, pages, skipped, written_size(own_file, options.output));
     return SNAPLEAF_OK;
 }
+
+// More threads than this buy nothing on any machine of today.
+constexpr int max_jobs = 1024;
 
 // The latest time whose year /CreationDate can hold in four digits
 // (9999-12-31 23:59:59 UTC).
@@ -625,6 +694,8 @@ const Option options_table[] = {
     {'\0', "keywords", "text", "document keywords"},
     {'\0', "strict", nullptr, "fail, writing nothing, when any file is skipped"},
     {'q', "quiet", nullptr, "no progress messages"},
+    {'j', "jobs", "n", "threads that decode pictures (default: one per processor)"},
+    {'\0', "reflink", nullptr, "share the photos' blocks where the file system can"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
     {'\0', "all-frames", nullptr, "every frame of an animated GIF or WebP, each a page"},
     {'h', "help", nullptr, "print this text and exit"},
@@ -737,6 +808,21 @@ Options parse_command_line(int argc, char *const argv[])
             break;
         case row_quiet:
             options.quiet = true;
+            break;
+        case row_jobs: {
+            const char *end = scan.argument + std::strlen(scan.argument);
+            int jobs = 0;
+            std::from_chars_result r = std::from_chars(scan.argument, end, jobs);
+            if (r.ec != std::errc() || r.ptr != end || jobs < 1 || jobs > max_jobs) {
+                refuse_value(scan, row, "a number from 1 to 1024");
+                options.bad = true;
+            } else {
+                options.jobs = jobs;
+            }
+            break;
+        }
+        case row_reflink:
+            options.reflink = true;
             break;
         case row_no_auto_rotate:
             layout.keep_orientation = true;

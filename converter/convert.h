@@ -26,18 +26,20 @@ namespace snapleaf {
 // What the command line asks for. The words stay the caller's: `output`,
 // the information texts, the lists and `inputs` point into argv.
 struct Options {
-    const char *program = "snapleaf";      // how the parser's messages name the program
-    bool ascii = false;                    // -a: image data ASCII85-encoded
-    bool quiet = false;                    // -q: no progress
-    bool help = false;                     // -h
-    bool version = false;                  // -V
-    bool bad = false;                      // a word or value the reading refused (it has said why)
-    bool strict = false;                   // --strict: a skipped file fails the run
-    bool all_frames = false;               // --all-frames: every frame of an animation, a page
-    bool labels = false;                   // --labels: each page's label is its file's name
-    bool null_separated = false;           // -0: the lists' names end in NUL bytes
-    std::vector<const char *> lists;       // --from-file, in their order ("-": standard input)
-    int page_mode = PDF_PAGE_MODE_DEFAULT; // --page-mode
+    const char *program = "snapleaf"; // how the parser's messages name the program
+    bool ascii = false;               // -a: image data ASCII85-encoded
+    bool quiet = false;               // -q: no progress
+    bool help = false;                // -h
+    bool version = false;             // -V
+    bool bad = false;                 // a word or value the reading refused (it has said why)
+    bool strict = false;              // --strict: a skipped file fails the run
+    bool all_frames = false;          // --all-frames: every frame of an animation, a page
+    int jobs = 0;                     // -j: threads that decode pictures (0: one per processor)
+    bool reflink = false;             // --reflink: the document shares the photographs' blocks
+    bool labels = false;              // --labels: each page's label is its file's name
+    bool null_separated = false;      // -0: the lists' names end in NUL bytes
+    std::vector<const char *> lists;  // --from-file, in their order ("-": standard input)
+    int page_mode = PDF_PAGE_MODE_DEFAULT;     // --page-mode
     int page_layout = PDF_PAGE_LAYOUT_DEFAULT; // --page-layout
     LayoutOptions layout;                      // -p, --fit, -m, -r, --rotate, -c, --no-auto-rotate
     const char *output = nullptr;              // the last -o, "-" for standard output

@@ -37,9 +37,30 @@ void pdf_error(PDF *pdf, int level, const char *format, ...)
     ;
 void pdf_default_error_handler(int level, const char *format, va_list args);
 
+// PDF_malloc without the zero-filling: for buffers whose bytes are written
+// before they are read. pdf_malloc_head zeroes the first `zeroed` bytes (a
+// record's fields before its buffers). Released with PDF_free; failures
+// are reported and counted as PDF_malloc's are.
+void *pdf_malloc_unfilled(std::size_t size, const char *caller);
+void *pdf_malloc_head(std::size_t size, std::size_t zeroed, const char *caller);
+
 // Test builds only: make the n-th PDF_malloc call from now fail (0: never).
 #ifdef FOLIUM_TEST_HOOKS
 void pdf_malloc_fail_after(long n);
+#endif
+
+// The document looked at `n` entries of a list or table it holds, to find
+// one. Nothing in the library's own build; the tests' allocator counts the
+// entries (and its calls), so that a test can hold a document's cost to
+// the shape of what it holds: a page costs the same however many came
+// before it.
+void pdf_note_steps(long n);
+#ifdef FOLIUM_TEST_HOOKS
+struct pdf_work_count {
+    long long steps;
+    long long allocations;
+};
+pdf_work_count pdf_work_done();
 #endif
 
 // ---------------------------------------------------------------------------
@@ -106,8 +127,10 @@ void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms,
 const char *pdf_coding_filter(int coding, bool abbreviated);
 
 // Ends the dictionary ("/Length..", ">>\nstream\n"); from here on every
-// byte the document writes goes into the stream, through its chain.
-void pdf_stream_data(PDF *pdf, pdf_stream *s);
+// byte the document writes goes into the stream, through its chain. With
+// an `alignment`, spaces before ">>" make the data begin at a multiple of
+// it in the file.
+void pdf_stream_data(PDF *pdf, pdf_stream *s, long alignment = 0);
 
 // Runs a data source into the open stream.
 void pdf_stream_copy(PDF *pdf, pdf_stream *s, PDF_data_source *src);
@@ -214,9 +237,18 @@ struct PDF_internal_s {
     pdf_table<PDF_outline> outlines;
     PDF_resource *fonts_tail; // the last nodes of the two resource lists
     PDF_resource *xobjects_tail;
-    double user_unit;          // /UserUnit of the pages ended from now on; 0 or 1: none
-    int header_minor;          // the header says PDF 1.<header_minor>
-    unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
+    // The resources the open page names (the next page's, between pages),
+    // in the order they were first named there: the page's resource
+    // dictionary comes from these, not from the document's lists.
+    pdf_table<struct pdf_resource_node *> page_resources;
+    long page_resource_count;
+    pdf_table<PDF_resource *> xobject_index; // by position: the node of /I<position>
+    struct z_stream_s *flate_spare;          // zlib's stream between compressed streams (see flate)
+    int share_blocks;                 // PDF_SHARING_OFF, PDF_SHARING_ON or PDF_SHARING_ALWAYS
+    unsigned long long output_device; // the output's file system, when sharing
+    double user_unit;                 // /UserUnit of the pages ended from now on; 0 or 1: none
+    int header_minor;                 // the header says PDF 1.<header_minor>
+    unsigned version_warnings;        // bit n: "needs PDF 1.n" has been said
     // The font part's own state (font.cpp): fonts loaded and metrics read,
     // released by release_fonts when the document goes.
     struct pdf_font_registry *fonts;

@@ -363,11 +363,14 @@ void pdf_finalize(PDF *pdf)
         // A content stream left open by a failure still holds its chain's
         // memory (zlib's, when compressing).
         pdf_chain_release(&pdf->internal->contents.chain);
+        pdf_flate_spare_end(&pdf->internal->flate_spare);
         pdf_sink_release(&pdf->internal->sink);
         pdf_table_release(pdf->internal->offsets);
         pdf_table_release(pdf->internal->pages);
         pdf_table_release(pdf->internal->heights);
         pdf_table_release(pdf->internal->outlines);
+        pdf_table_release(pdf->internal->page_resources);
+        pdf_table_release(pdf->internal->xobject_index);
         pdf_release_page_labels(pdf);
         pdf_release_links(pdf);
     }

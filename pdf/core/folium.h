@@ -873,6 +873,65 @@ FOLIUM_API void PDF_close_image(PDF *pdf, PDF_image *image);
    the document sets PDF_info's minor_version to the highest of these. */
 FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
 
+/* Images prepared ahead, in threads of the program's own. A program that
+   converts many images may decode and compress them in other threads
+   while one thread writes the document:
+     - PDF_open_JPEG, PDF_open_PNG and PDF_open_GIF with a null document
+       may run in any thread, each on a file of its own (each thread keeps
+       its own PDF_image_refusal);
+     - PDF_prepare_image may run in any thread on a record so opened, while
+       no other thread uses that record;
+     - the record then passes to the thread that writes the document, by
+       whatever hands it over safely (a mutex, a queue), and is put, drawn
+       and closed there.
+   Everything that takes a PDF * is for one thread at a time per document;
+   the library starts no thread of its own.
+
+   PDF_prepare_image decodes and compresses now the streams that
+   PDF_put_image would decode and compress (the samples and the opacity of
+   a PNG file with alpha, interlacing or a palette's partial opacity, a
+   GIF's indices) and keeps them with the record, so that PDF_put_image
+   copies them; the bytes written are the same either way. Streams carried
+   as they are (a JPEG's, a PNG's IDAT data, an ICC profile) are left to
+   PDF_put_image, which reads them from the file as before. Up to
+   `memory_limit` bytes of each prepared stream are held in memory (0: no
+   limit); beyond it, with `spill_fd` a descriptor open for writing and
+   reading (-1: none), the rest goes to the end of that file and is read
+   back from it when the image is put, so the caller keeps the file open
+   until PDF_close_image. One spill file may serve the records that one
+   thread prepares. What the decoding reports (damaged data, a read error,
+   no memory) is kept and reported to the document when the image is put,
+   as if it were decoded then. Returns 0 when the record is prepared, or
+   has nothing to prepare (a record filled by hand has none); -1 for a null
+   record, or when memory for the preparation runs out before it begins
+   (after the allocator's message): the record is then as it was, and
+   PDF_put_image decodes it itself. PDF_close_image releases what was
+   prepared. */
+FOLIUM_API int PDF_prepare_image(PDF_image *image, size_t memory_limit, int spill_fd);
+
+/* Sharing the pictures' blocks. On a file system that shares blocks
+   between files (btrfs; xfs made with reflink), a JPEG image's data can be
+   copied into the document by the kernel (copy_file_range) so that the
+   document and the photograph share their blocks: the album then takes
+   next to no room of its own, and writing it next to no time. For that
+   the data must begin at a multiple of 4096 bytes in the document, so
+   spaces are written before the end of the image's dictionary: the
+   document is no longer byte for byte the one written without sharing,
+   though every reader sees the same. Modes: PDF_SHARING_OFF (the
+   default); PDF_SHARING_ON, when the output is a regular file on such a
+   file system and the document is in binary mode; PDF_SHARING_ALWAYS,
+   the layout and the kernel's copy on any regular file in binary mode
+   (for file systems this library does not know). From then on, each JPEG
+   image of a reader's record whose data take 64 KB or more and whose file
+   lies on the output's file system (for PDF_SHARING_ON) is written so;
+   the data are still read once, to find the image's end. Returns 0; -1
+   with a note saying why when sharing is not possible (the output is no
+   regular file, the document is in ASCII mode, or, for PDF_SHARING_ON,
+   its file system shares no blocks), and the images are copied as
+   before. */
+enum { PDF_SHARING_OFF = 0, PDF_SHARING_ON = 1, PDF_SHARING_ALWAYS = 2 };
+FOLIUM_API int PDF_set_block_sharing(PDF *pdf, int mode);
+
 /* ------------------------------------------------------------------ */
 /* Text and fonts                                                      */
 /* ------------------------------------------------------------------ */

@@ -92,7 +92,6 @@ bool find_first_image(GifFileType *gif, int *transparent)
     }
 }
 
-void gif_init(PDF *pdf, PDF_data_source *src);
 int gif_fill(PDF *pdf, PDF_data_source *src);
 void gif_terminate(PDF *pdf, PDF_data_source *src);
 
@@ -250,7 +249,7 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
         return nullptr;
     }
 
-    image->src.init = gif_init;
+    image->src.init = pdf_gif_init;
     image->src.fill = gif_fill;
     image->src.terminate = gif_terminate;
     image->src.private_data = file;
@@ -330,7 +329,9 @@ bool next_row(void *context, const unsigned char **row, std::size_t *length)
     return true;
 }
 
-void gif_init(PDF *pdf, PDF_data_source *src)
+} // namespace
+
+void pdf_gif_init(PDF *pdf, PDF_data_source *src)
 {
     auto *file = static_cast<gif_file *>(src->private_data);
     src->next_byte = nullptr;
@@ -381,6 +382,8 @@ void gif_init(PDF *pdf, PDF_data_source *src)
             decode_interlaced(run);
     }
 }
+
+namespace {
 
 int gif_fill(PDF *, PDF_data_source *src)
 {

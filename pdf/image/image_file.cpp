@@ -3,6 +3,8 @@
 // image_file.cpp - what the file readers share: their record, with the image file open for it.
 #include "image_internal.h"
 
+#include "png_internal.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -14,7 +16,8 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
                                std::size_t size, std::size_t buffer_offset, std::size_t buffer_size)
 {
     const char *name = filename != nullptr ? filename : "";
-    auto *block = static_cast<unsigned char *>(PDF_malloc(size, caller));
+    // The stdio buffer at the end of the block is written before it is read.
+    auto *block = static_cast<unsigned char *>(pdf_malloc_head(size, buffer_offset, caller));
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
         // took the null for one would skip the image and report success.
@@ -71,7 +74,8 @@ bool pdf_image_from_reader(const PDF_image *image)
     auto close = image->close;
     if (close == nullptr)
         return false;
-    if (close == pdf_close_image_file || close == pdf_jpeg_close)
+    if (close == pdf_close_image_file || close == pdf_jpeg_close || close == pdf_png_close ||
+        pdf_image_prepared(image))
         return true;
     for (const auto &known : known_closes)
         if (known.load(std::memory_order_relaxed) == close)

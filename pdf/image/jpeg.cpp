@@ -4,10 +4,12 @@
 // with the image.
 #include "jpeg_internal.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -526,7 +528,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;
-    void *block = PDF_malloc(sizeof(pdf_jpeg_record), "PDF_open_JPEG");
+    void *block = pdf_malloc_head(sizeof(pdf_jpeg_record), offsetof(pdf_jpeg_record, icc_buffer),
+                                  "PDF_open_JPEG");
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
         // took the null for one would skip the image and report success.
@@ -549,7 +552,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // A directory opens, but every read fails: it is no image file and is
     // refused like one, not reported as a failing input.
     struct stat status;
-    if (fstat(fileno(image->fp), &status) == 0 && S_ISDIR(status.st_mode)) {
+    bool known_size = fstat(fileno(image->fp), &status) == 0;
+    if (known_size && S_ISDIR(status.st_mode)) {
         pdf_refuse("a directory");
         pdf_jpeg_close(pdf, image);
         return nullptr;
@@ -593,6 +597,15 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         pdf_jpeg_close(pdf, image);
         return nullptr;
     }
+    // A small file is read in one chunk of about its size: a buffer of the
+    // largest chunk would cost more to set up than the file to read.
+    record->positional = known_size && S_ISREG(status.st_mode);
+    if (known_size && S_ISREG(status.st_mode)) {
+        long long rest = static_cast<long long>(status.st_size) - image->header_offset;
+        long long rounded = (rest + 4095) / 4096 * 4096;
+        if (rounded < pdf_jpeg_stream_chunk)
+            record->stream_chunk = static_cast<long>(rounded > 4096 ? rounded : 4096);
+    }
 
     if (found.exif_info.orientation != 0)
         image->orientation = found.exif_info.orientation;
@@ -628,7 +641,7 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     src->bytes_available = 0;
     long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : pdf_jpeg_chunk;
     src->buffer_start = static_cast<unsigned char *>(
-        PDF_malloc(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
+        pdf_malloc_unfilled(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
     if (src->buffer_start == nullptr) {
         // An image without its data must not pass for a written one.
         src->buffer_length = 0;
@@ -639,7 +652,11 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     src->buffer_length = chunk;
     if (image == nullptr)
         return;
-    pdf_jpeg_record_of(image)->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0};
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    record->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0};
+    record->stream_at = image->header_offset;
+    if (record->positional)
+        return;
     // Each run streams the file as it is now: what the stream still holds
     // in its buffer from an earlier read is dropped (fflush on an input
     // stream discards it on POSIX systems), or a seek inside that buffer
@@ -662,8 +679,22 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
         return 0;
     src->next_byte = src->buffer_start;
     auto chunk = static_cast<std::size_t>(src->buffer_length);
-    std::size_t got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
-    if (got < chunk && std::ferror(image->fp)) {
+    std::size_t got = 0;
+    bool failed = false;
+    if (record->positional) {
+        ssize_t n;
+        do
+            n = pread(fileno(image->fp), src->buffer_start, chunk,
+                      static_cast<off_t>(record->stream_at));
+        while (n < 0 && errno == EINTR);
+        failed = n < 0;
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        record->stream_at += static_cast<long long>(got);
+    } else {
+        got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
+        failed = got < chunk && std::ferror(image->fp);
+    }
+    if (failed) {
         scan.state = SCAN_DONE;
         src->bytes_available = 0;
         pdf_jpeg_read_error(pdf, record);
@@ -679,4 +710,64 @@ void pdf_jpeg_source_terminate(PDF *, PDF_data_source *src)
     src->buffer_start = nullptr;
     src->next_byte = nullptr;
     src->bytes_available = 0;
+}
+
+namespace {
+
+// Smaller pictures are copied as before: the padding would cost more room
+// than sharing their blocks saves.
+constexpr long long least_shared = 64 * 1024;
+
+} // namespace
+
+long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image)
+{
+    PDF_internal_s *state = pdf->internal;
+    if (state->share_blocks == PDF_SHARING_OFF || pdf_ascii(pdf) || image == nullptr ||
+        image->close != pdf_jpeg_close || image->fp == nullptr)
+        return 0;
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    struct stat st;
+    int fd = fileno(image->fp);
+    if (!record->positional || record->read_failed || fstat(fd, &st) != 0 ||
+        st.st_size - image->header_offset < least_shared ||
+        (state->share_blocks == PDF_SHARING_ON &&
+         static_cast<unsigned long long>(st.st_dev) != state->output_device))
+        return 0;
+
+    // The scan over the file as it is now, reading only.
+    constexpr std::size_t chunk = 512 * 1024;
+    auto *buffer = static_cast<unsigned char *>(pdf_malloc_unfilled(chunk, "pdf_jpeg_share"));
+    if (buffer == nullptr) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the read buffer for JPEG file %s",
+                  image->filename != nullptr ? image->filename : "");
+        return -1;
+    }
+    pdf_jpeg_scan scan{SCAN_SEARCH, 0, 0};
+    long long length = 0;
+    for (;;) {
+        ssize_t n = pread(fd, buffer, chunk, static_cast<off_t>(image->header_offset + length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            PDF_free(buffer);
+            pdf_jpeg_read_error(pdf, record);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        length += scan_stream(scan, buffer, static_cast<long>(n));
+        if (scan.state == SCAN_DONE)
+            break;
+    }
+    PDF_free(buffer);
+    return length >= least_shared ? length : 0;
+}
+
+void pdf_jpeg_share(PDF *pdf, PDF_image *image, long long length)
+{
+    pdf_sink *sink = &pdf->internal->sink;
+    if (!pdf_sink_copy_range(sink, fileno(image->fp), image->header_offset, length) &&
+        sink->failed == 0)
+        pdf_jpeg_read_error(pdf, pdf_jpeg_record_of(image));
 }

@@ -597,6 +597,7 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
     if (image == nullptr)
         return nullptr;
     auto *file = reinterpret_cast<pdf_png_file *>(image);
+    image->close = pdf_png_close;
     std::memset(file->index_alpha, 255, sizeof file->index_alpha);
 
     Input in(image->fp);
@@ -660,6 +661,23 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
     return image;
 }
 
+void pdf_png_release_held(pdf_png_file *file)
+{
+    PDF_free(file->held);
+    file->held = nullptr;
+    file->held_size = 0;
+    file->held_capacity = 0;
+    file->held_complete = false;
+}
+
+void pdf_png_close(PDF *pdf, PDF_image *image)
+{
+    if (image == nullptr)
+        return;
+    pdf_png_release_held(reinterpret_cast<pdf_png_file *>(image));
+    pdf_close_image_file(pdf, image);
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -679,7 +697,8 @@ void idat_init(PDF *pdf, PDF_data_source *src)
     pdf_png_file *file = pdf_png_of(src);
     src->next_byte = nullptr;
     src->bytes_available = 0;
-    src->buffer_start = static_cast<unsigned char *>(PDF_malloc(sizeof(idat_run), "idat_init"));
+    src->buffer_start = static_cast<unsigned char *>(
+        pdf_malloc_head(sizeof(idat_run), offsetof(idat_run, data), "idat_init"));
     src->buffer_length = src->buffer_start != nullptr ? static_cast<long>(sizeof(idat_run)) : 0;
     if (src->buffer_start == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the read buffer for PNG file %s",

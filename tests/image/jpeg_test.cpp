@@ -531,6 +531,44 @@ TEST(JpegSource, StreamsFromStartOfImageToItsEnd)
     PDF_close_image(doc.pdf(), image);
 }
 
+// The stream is read in chunks of about the file's size past its start of
+// image (in 4 KB steps, up to the largest chunk), and a file that grows
+// after it was opened is still read whole, in more of them.
+TEST(JpegSource, ChunksSizedToTheFile)
+{
+    struct Sized {
+        std::size_t scan_bytes;
+        std::size_t prefix;
+        long chunk;
+    };
+    const Sized sizes[] = {{10, 0, 4096},
+                           {10, 700, 4096},
+                           {5000, 0, 8192},
+                           {600000, 0, pdf_jpeg_stream_chunk},
+                           {pdf_jpeg_stream_chunk - 100, 0, pdf_jpeg_stream_chunk}};
+    for (const Sized &c : sizes) {
+        SCOPED_TRACE(c.scan_bytes);
+        TempDoc doc;
+        std::string body =
+            soi() + sof(0xC0, 8, 2, 3, 3) + sos(std::string(c.scan_bytes, '\x55')) + eoi();
+        std::string path = temp_file("sized.jpg", junk(c.prefix) + body);
+        PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(pdf_jpeg_record_of(image)->stream_chunk, c.chunk);
+        EXPECT_EQ(stream_of(doc.pdf(), image), body);
+        PDF_close_image(doc.pdf(), image);
+    }
+    TempDoc doc;
+    std::string start = soi() + sof(0xC0, 8, 2, 3, 3) + sos("\x12");
+    std::string path = temp_file("growing.jpg", start + eoi());
+    PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
+    ASSERT_NE(image, nullptr);
+    std::string grown = start + std::string(20000, '\x55') + eoi();
+    folium_test::write_file(path, grown);
+    EXPECT_EQ(stream_of(doc.pdf(), image), grown);
+    PDF_close_image(doc.pdf(), image);
+}
+
 // Files whose image ends somewhere other than at their end. Each is
 // streamed in 512-byte chunks with its bytes shifted by every amount up to
 // a chunk, so that every marker, fill byte and length field also falls
@@ -691,7 +729,9 @@ TEST(JpegMemory, ReadBufferAllocationFails)
         {
             TempDoc doc(true, false);
             PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
-            pdf_malloc_fail_after(2); // the resource node first, then the buffer
+            // The table of images by number, the resource node and the table of
+            // the page's resources first, then the buffer.
+            pdf_malloc_fail_after(4);
             PDF_put_image(doc.pdf(), image);
         },
         testing::ExitedWithCode(99),

@@ -745,6 +745,54 @@ TEST(PngStream, DecodedSamplesAreExact)
     }
 }
 
+// The colour samples of a file with alpha come from the decoding that
+// gave the opacity: once the soft mask's stream has been made, the image's
+// stream no longer reads the file, which may have changed meanwhile. Run
+// on its own, without the soft mask before it, the image's stream is
+// decoded from the file as it is.
+TEST(PngStream, ColourAndOpacityFromOneDecoding)
+{
+    auto run_source = [](PDF *pdf, PDF_data_source *src) {
+        std::string out;
+        src->init(pdf, src);
+        while (src->fill(pdf, src) != 0)
+            out.append(reinterpret_cast<const char *>(src->next_byte),
+                       static_cast<std::size_t>(src->bytes_available));
+        src->terminate(pdf, src);
+        return out;
+    };
+    const std::uint32_t width = 23, height = 19;
+    for (int colour : {RGBA, GREY_ALPHA}) {
+        SCOPED_TRACE(colour);
+        std::string path = temp_file("paired.png", file_of(colour, 8, "", width, height).bytes());
+        std::string raw = rows_of(width, height, 8, colour);
+        int samples = samples_of(colour);
+        std::size_t row = row_bytes(width, 8, samples);
+        std::size_t pixel = static_cast<std::size_t>(samples - 1);
+        std::string expected = split_samples(raw, row, samples, 1, false);
+
+        TempDoc doc(true, true, "doc.pdf", 5);
+        PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+        ASSERT_TRUE(image != nullptr && image->soft_mask != nullptr);
+        std::string opacity = run_source(doc.pdf(), &image->soft_mask->src);
+        EXPECT_EQ(unfiltered(inflated(opacity), width, 1),
+                  split_samples(raw, row, samples, 1, true));
+        folium_test::write_file(path, file_of(colour, 8, "", width + 1, height).bytes());
+        bool complete = false;
+        std::string samples_stream = run_source(doc.pdf(), &image->src);
+        EXPECT_EQ(unfiltered(inflated(samples_stream, &complete), width * pixel, pixel), expected);
+        EXPECT_TRUE(complete);
+        EXPECT_TRUE(reports().empty());
+
+        // Again, the image's stream alone: the file is read, and has changed.
+        run_source(doc.pdf(), &image->src);
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_NE(reports()[0].message.find("has changed since it was opened"), std::string::npos);
+        PDF_close_image(doc.pdf(), image);
+        doc.close();
+    }
+}
+
 // A palette with partial opacity keeps its indices as they are; the soft
 // mask holds each pixel's opacity (255 past the tRNS entries, and for an
 // index past the palette).
