@@ -3,6 +3,8 @@
 // png.cpp - the PNG reader: the chunk scan at open, the IDAT source and the ICC profile source.
 #include "png_internal.h"
 
+#include "jpeg_internal.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,9 @@ constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 // The largest width or height taken: libpng's own limit, which its
 // decoding of the same file would apply.
 constexpr std::uint32_t max_side = 1000000;
+
+// An eXIf chunk is read whole, when it is at most this large.
+constexpr std::uint32_t max_exif = 65536;
 
 // A chunk's length is a 31-bit number.
 constexpr std::uint32_t max_chunk_length = 0x7FFFFFFF;
@@ -325,6 +330,7 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
     bool have_transparency = false;
     bool have_profile = false;
     bool have_resolution = false;
+    bool have_exif = false;
     int idat_state = 0; // 0: none yet, 1: in the IDAT run, 2: after it
     for (;;) {
         long chunk_offset = in.offset();
@@ -433,16 +439,50 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
                 file->image.dpi = be32(p) * 0.0254;
                 file->image.dpi_y = be32(p + 4) * 0.0254;
             }
+        } else if (is_type(c.type, "eXIf") && !have_exif && c.length <= max_exif) {
+            // EXIF data as a TIFF structure, whose orientation a viewer
+            // applies as it does a JPEG file's.
+            unsigned char *exif = static_cast<unsigned char *>(
+                PDF_malloc(c.length > 0 ? c.length : 1, "PDF_open_PNG"));
+            if (exif == nullptr)
+                return Scan::out_of_memory;
+            bool read = read_small_chunk(in, c, exif, c.length, &intact);
+            have_exif = true;
+            if (read && intact) {
+                pdf_exif_info info = pdf_read_exif(exif, c.length);
+                if (info.orientation != 0)
+                    file->image.orientation = info.orientation;
+            }
+            PDF_free(exif);
+            if (!read)
+                return cut();
         } else if (is_type(c.type, "IDAT")) {
             if (idat_state == 2)
                 return refused("a damaged PNG file: its image data (IDAT) are not in one run");
             if (file->color_type == PNG_PALETTE && !have_palette)
                 return refused("a damaged PNG file: a palette image without its palette (PLTE)");
-            if (idat_state == 0)
+            bool first = idat_state == 0;
+            if (first)
                 file->first_idat = chunk_offset;
             idat_state = 1;
             file->idat_bytes += c.length;
-            if (!skip_chunk(in, c, &intact))
+            // The image data are carried as the zlib stream they are: its
+            // two-byte header (the deflate method, a window PDF readers
+            // take, no preset dictionary, the check bits) must be sound, or
+            // no reader could inflate them.
+            Chunk rest = c;
+            if (first && c.length >= 2) {
+                unsigned char z[2];
+                if (!in.read(z, 2))
+                    return refused("a PNG file cut short in its image data");
+                rest.crc = crc32(rest.crc, z, 2);
+                rest.length -= 2;
+                if ((z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[1] & 0x20) != 0 ||
+                    ((z[0] << 8) | z[1]) % 31 != 0)
+                    return refused("a damaged PNG file: its image data (IDAT) are no zlib "
+                                   "stream");
+            }
+            if (!skip_chunk(in, rest, &intact))
                 return refused("a PNG file cut short in its image data");
             if (!intact)
                 return refused("a damaged PNG file: the checksum of its image data (IDAT) does "
@@ -577,6 +617,7 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
         return nullptr;
     }
     describe(file);
+    image->pictures = 1;
 
     if (file->interlaced != 0) {
         // What a decoding run holds: every sample of every row, at least a

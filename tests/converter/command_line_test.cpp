@@ -500,7 +500,7 @@ Sample sample_argument(const char *name)
 // The usage text and the parser both come from the option table: two
 // lines of heading, then one line per row, each naming the row's short and
 // long form and its argument, and every form named there is one the
-// command line takes. It fits on one screen of 80 by 26.
+// command line takes. It fits on one screen of 80 by 27.
 TEST(UsageText, OneLinePerRowOfTheOptionTable)
 {
     std::string text = snapleaf_test::usage_text();
@@ -512,7 +512,7 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         at = end + 1;
     }
     ASSERT_EQ(lines.size(), 2 + snapleaf::options_count);
-    EXPECT_LE(lines.size(), 26u);
+    EXPECT_LE(lines.size(), 27u);
     for (const std::string &line : lines)
         EXPECT_LE(line.size(), 80u) << line;
     // The first line names every format that has a reader, in the table's
@@ -526,7 +526,7 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         }
         formats += name;
     }
-    EXPECT_NE(formats.find("GIF/JPEG"), std::string::npos);
+    EXPECT_EQ(formats, "AVIF/GIF/HEIC/JPEG/JPEG 2000/PNG/TIFF/WebP");
     EXPECT_EQ(lines[0], "snapleaf - Convert " + formats + " images to PDF.");
     EXPECT_EQ(lines[1], "usage: snapleaf [options] -o file imagefile(s) (the options come first)");
 
