@@ -136,7 +136,7 @@ string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${folium_deb_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "zlib1g-dev, libpng-dev, libgif-dev, libharfbuzz-dev, libfribidi-dev, libunibreak-dev, libtiff-dev, libwebp-dev, pkgconf")
+    "zlib1g-dev, libpng-dev, libgif-dev, libharfbuzz-dev, libfribidi-dev, libunibreak-dev, libtiff-dev, libwebp-dev, libdeflate-dev, pkgconf")
 string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
     "small PDF-writing library with a C interface - development files"
     "Folium writes PDF documents: pages, text in any language in TrueType,"

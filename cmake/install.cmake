@@ -75,13 +75,13 @@ endforeach()
 file(RELATIVE_PATH folium_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" folium_pc_to_prefix "${folium_pc_to_prefix}")
 # A static library carries no record of what it needs: zlib, libpng,
-# HarfBuzz (with its subsetter), FriBidi, libunibreak, libtiff and libwebp
-# (with its demuxer) by their own pkg-config files, giflib (which has
+# HarfBuzz (with its subsetter), FriBidi, libunibreak, libtiff, libwebp
+# (with its demuxer) and libdeflate by their own pkg-config files, giflib (which has
 # none), the maths library and the C++ runtime by name. libheif is loaded
 # at run time (dlopen), so nothing links it. A static-only install lists
 # them where a plain `pkg-config --libs` finds them too.
 set(folium_pc_requires_private
-    "zlib libpng harfbuzz harfbuzz-subset fribidi libunibreak libtiff-4 libwebp libwebpdemux")
+    "zlib libpng harfbuzz harfbuzz-subset fribidi libunibreak libtiff-4 libwebp libwebpdemux libdeflate")
 set(folium_pc_private_libs "-lgif -lm")
 foreach(lib ${folium_runtime_libs})
     string(APPEND folium_pc_private_libs " -l${lib}")
@@ -124,7 +124,8 @@ if(NOT BUILD_SHARED_LIBS OR TARGET folium_static)
         "pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)"
         "pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)"
         "pkg_check_modules(folium_tiff REQUIRED IMPORTED_TARGET libtiff-4)"
-        "pkg_check_modules(folium_webp REQUIRED IMPORTED_TARGET libwebp libwebpdemux)")
+        "pkg_check_modules(folium_webp REQUIRED IMPORTED_TARGET libwebp libwebpdemux)"
+        "pkg_check_modules(folium_deflate REQUIRED IMPORTED_TARGET libdeflate)")
 endif()
 install(EXPORT FoliumTargets NAMESPACE Folium:: DESTINATION ${folium_cmake_dir} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/FoliumConfig.cmake.in

@@ -37,12 +37,8 @@ void pdf_error(PDF *pdf, int level, const char *format, ...)
     ;
 void pdf_default_error_handler(int level, const char *format, va_list args);
 
-// PDF_malloc without the zero-filling: for buffers whose bytes are written
-// before they are read. pdf_malloc_head zeroes the first `zeroed` bytes (a
-// record's fields before its buffers). Released with PDF_free; failures
-// are reported and counted as PDF_malloc's are.
-void *pdf_malloc_unfilled(std::size_t size, const char *caller);
-void *pdf_malloc_head(std::size_t size, std::size_t zeroed, const char *caller);
+// pdf_malloc_unfilled and pdf_malloc_head (PDF_malloc without the
+// zero-filling) are declared with the output layer, which uses them too.
 
 // Test builds only: make the n-th PDF_malloc call from now fail (0: never).
 #ifdef FOLIUM_TEST_HOOKS

@@ -21,82 +21,110 @@ void *pdf_zalloc(void *opaque, unsigned items, unsigned size)
 void pdf_zfree(void *, void *block) { PDF_free(block); }
 
 struct pdf_flate_rows {
-    z_stream z;
-    unsigned char *out;
-    std::size_t out_size;
-    bool fresh;       // the next fill begins a new chunk
+    pdf_deflater *deflater;
+    std::size_t expected;
+    const unsigned char *row; // what the segment had no room for of the last row
+    std::size_t row_left;
     bool rows_done;   // next_row has said there are no more
     bool stream_done; // the zlib stream is complete
+    bool out_of_memory;
 };
 
-// Level 4 is zlib's first with lazy matching, which flat pictures need to
-// compress as well as a PNG encoder does; above it time grows fast and
-// size shrinks little. Samples that repeat little gain little from it:
-// level 3's search, inserting strings up to 32 bytes into a match, taking
-// any match of the longest length at once and following chains of 8, is
-// at most a few hundredths larger for them and takes half the time.
-pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk, const char *caller)
+namespace {
+
+// libdeflate's levels by what the rows hold, chosen on the RGBA pictures
+// of Debian's artwork and documentation: the decoded pictures come out
+// no larger than a PNG encoder's default output of them (zlib's level 6,
+// each row's filter chosen by the row), at about the time zlib's quickest
+// levels took. Opacity is mostly runs, which level 6 finds about as fast
+// as the quicker levels; photographs gain a hundredth from 7; flat
+// pictures and indices repay the longer search of 9.
+int level_of(pdf_flate_effort effort)
 {
-    // The chunk after the record is written before it is read.
-    auto *f = static_cast<pdf_flate_rows *>(
-        pdf_malloc_head(sizeof(pdf_flate_rows) + chunk, sizeof(pdf_flate_rows), caller));
+    return effort == FLATE_RUNS ? 6 : effort == FLATE_QUICK ? 7 : 9;
+}
+
+} // namespace
+
+pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t expected,
+                                     const char *caller)
+{
+    auto *f = static_cast<pdf_flate_rows *>(PDF_malloc(sizeof(pdf_flate_rows), caller));
     if (f == nullptr)
         return nullptr;
-    f->out = reinterpret_cast<unsigned char *>(f + 1);
-    f->out_size = chunk;
-    f->fresh = true;
-    f->z.zalloc = pdf_zalloc;
-    f->z.zfree = pdf_zfree;
-    f->z.opaque = const_cast<char *>(caller);
-    // deflateInit2's only failure here is memory; zlib has freed what it took.
-    int level = effort == FLATE_QUICK ? 3 : 4;
-    int strategy = effort == FLATE_RUNS ? Z_RLE : Z_DEFAULT_STRATEGY;
-    if (deflateInit2(&f->z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
+    f->deflater = pdf_deflater_new(level_of(effort), caller);
+    if (f->deflater == nullptr) {
         PDF_free(f);
         return nullptr;
     }
-    if (effort == FLATE_QUICK)
-        deflateTune(&f->z, 4, 32, 258, 8);
+    f->expected = expected;
     return f;
 }
 
-// Rows are taken only when deflate has used up the one before, so a row
+namespace {
+
+// Takes what it can of the row into the segment; the rest waits in the
+// record. False when memory ran out.
+bool take_row(pdf_flate_rows *f)
+{
+    std::size_t took = pdf_deflater_take(f->deflater, f->row, f->row_left, f->expected);
+    if (took == 0 && f->row_left > 0)
+        return false;
+    f->row += took;
+    f->row_left -= took;
+    return true;
+}
+
+} // namespace
+
+// Rows are taken only when the one before is all in a segment, so a row
 // source may reuse its buffer from one row to the next. A chunk is handed
-// out when it is full or the stream is complete; every non-zero return
-// carries at least one byte.
-int pdf_flate_fill(pdf_flate_rows *f, PDF_data_source *src, pdf_next_row next_row, void *context)
+// out when a segment is full or the stream is complete; every non-zero
+// return carries at least one byte.
+int pdf_flate_fill(PDF *pdf, pdf_flate_rows *f, PDF_data_source *src, pdf_next_row next_row,
+                   void *context)
 {
     if (f == nullptr || f->stream_done)
         return 0;
-    if (f->fresh) {
-        f->z.next_out = f->out;
-        f->z.avail_out = static_cast<uInt>(f->out_size);
-        f->fresh = false;
-    }
-    while (f->z.avail_out > 0 && !f->stream_done) {
-        if (f->z.avail_in == 0 && !f->rows_done) {
+    bool failed = false;
+    const unsigned char *bytes = nullptr;
+    std::size_t size = 0;
+    while (size == 0 && !f->stream_done) {
+        if (pdf_deflater_full(f->deflater)) {
+            failed = !pdf_deflater_seal(f->deflater, false, &bytes, &size);
+            f->stream_done = failed;
+            continue;
+        }
+        if (f->row_left > 0) {
+            failed = !take_row(f);
+            f->stream_done = failed;
+            continue;
+        }
+        if (!f->rows_done) {
+            // The state is in the record before next_row runs: a source
+            // that leaves it by longjmp finds the rows so far kept.
             const unsigned char *row = nullptr;
             std::size_t length = 0;
             if (next_row(context, &row, &length)) {
-                f->z.next_in = const_cast<unsigned char *>(row);
-                f->z.avail_in = static_cast<uInt>(length);
+                f->row = row;
+                f->row_left = length;
             } else {
                 f->rows_done = true;
             }
+            continue;
         }
-        int status = deflate(&f->z, f->rows_done ? Z_FINISH : Z_NO_FLUSH);
-        // Z_BUF_ERROR only says that this call could make no progress; a
-        // stream error cannot come from a stream set up as above, but it
-        // must not loop for ever either.
-        if (status == Z_STREAM_END || status == Z_STREAM_ERROR)
-            f->stream_done = true;
+        f->stream_done = true;
+        failed = !pdf_deflater_seal(f->deflater, true, &bytes, &size);
     }
-    std::size_t produced = f->out_size - f->z.avail_out;
-    f->fresh = true;
-    if (produced == 0)
+    // A stream cut short would be taken for the whole picture.
+    if (failed) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for Flate compression");
         return 0;
-    src->next_byte = f->out;
-    src->bytes_available = static_cast<long>(produced);
+    }
+    if (size == 0)
+        return 0;
+    src->next_byte = const_cast<unsigned char *>(bytes);
+    src->bytes_available = static_cast<long>(size);
     return 1;
 }
 
@@ -104,46 +132,36 @@ void pdf_flate_rows_end(pdf_flate_rows *f)
 {
     if (f == nullptr)
         return;
-    deflateEnd(&f->z);
+    pdf_deflater_free(f->deflater);
     PDF_free(f);
 }
-
-namespace {
-
-// Runs deflate over what zlib holds with `flush`, handing out each chunk
-// that fills, until zlib wants more input or has ended the stream.
-bool push_through(pdf_flate_rows *f, int flush, pdf_flate_take take, void *context)
-{
-    for (;;) {
-        if (f->fresh) {
-            f->z.next_out = f->out;
-            f->z.avail_out = static_cast<uInt>(f->out_size);
-            f->fresh = false;
-        }
-        int status = deflate(&f->z, flush);
-        if (status == Z_STREAM_END || status == Z_STREAM_ERROR)
-            f->stream_done = true;
-        if (f->z.avail_out == 0 || f->stream_done) {
-            std::size_t produced = f->out_size - f->z.avail_out;
-            f->fresh = true;
-            if (produced > 0 && !take(context, f->out, produced))
-                return false;
-        }
-        if (f->stream_done || (flush == Z_NO_FLUSH && f->z.avail_in == 0 && !f->fresh))
-            return true;
-    }
-}
-
-} // namespace
 
 bool pdf_flate_push(pdf_flate_rows *f, const unsigned char *row, std::size_t length,
                     pdf_flate_take take, void *context)
 {
     if (f == nullptr || f->stream_done)
         return false;
-    f->z.next_in = const_cast<unsigned char *>(row);
-    f->z.avail_in = static_cast<uInt>(length);
-    return push_through(f, Z_NO_FLUSH, take, context);
+    f->row = row;
+    f->row_left = length;
+    while (f->row_left > 0) {
+        if (!take_row(f)) {
+            f->stream_done = f->out_of_memory = true;
+            return false;
+        }
+        if (pdf_deflater_full(f->deflater)) {
+            const unsigned char *bytes = nullptr;
+            std::size_t size = 0;
+            if (!pdf_deflater_seal(f->deflater, false, &bytes, &size)) {
+                f->stream_done = f->out_of_memory = true;
+                return false;
+            }
+            if (!take(context, bytes, size)) {
+                f->stream_done = true;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool pdf_flate_push_end(pdf_flate_rows *f, pdf_flate_take take, void *context)
@@ -151,7 +169,14 @@ bool pdf_flate_push_end(pdf_flate_rows *f, pdf_flate_take take, void *context)
     if (f == nullptr || f->stream_done)
         return false;
     f->rows_done = true;
-    f->z.next_in = nullptr;
-    f->z.avail_in = 0;
-    return push_through(f, Z_FINISH, take, context);
+    f->stream_done = true;
+    const unsigned char *bytes = nullptr;
+    std::size_t size = 0;
+    if (!pdf_deflater_seal(f->deflater, true, &bytes, &size)) {
+        f->out_of_memory = true;
+        return false;
+    }
+    return take(context, bytes, size);
 }
+
+bool pdf_flate_out_of_memory(const pdf_flate_rows *f) { return f != nullptr && f->out_of_memory; }

@@ -385,12 +385,12 @@ void pdf_gif_init(PDF *pdf, PDF_data_source *src)
 
 namespace {
 
-int gif_fill(PDF *, PDF_data_source *src)
+int gif_fill(PDF *pdf, PDF_data_source *src)
 {
     auto *run = reinterpret_cast<gif_run *>(src->buffer_start);
     if (run == nullptr || run->flate == nullptr)
         return 0;
-    return pdf_flate_fill(run->flate, src, next_row, run);
+    return pdf_flate_fill(pdf, run->flate, src, next_row, run);
 }
 
 void gif_terminate(PDF *, PDF_data_source *src)

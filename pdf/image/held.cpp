@@ -17,6 +17,7 @@ struct held_run {
     std::size_t out_bytes;
     unsigned char *current;
     unsigned char *previous;
+    std::size_t pixel_bytes; // bytes to a pixel of the samples written
     unsigned char *out;
 };
 
@@ -56,15 +57,19 @@ bool next_row(void *context, const unsigned char **row, std::size_t *length)
         return false;
     take_row(run);
     ++run->y;
-    // Up: each byte less the one above it, which neighbouring rows of
-    // photographs and drawings alike make small.
+    // Opacity Up, each byte less the one above it, which keeps its runs;
+    // colour the filter that suits each row.
     unsigned char *out = run->out;
-    out[0] = 2;
-    const unsigned char *__restrict current = run->current;
-    const unsigned char *__restrict previous = run->previous;
-    unsigned char *__restrict filtered = out + 1;
-    for (std::size_t i = 0; i < run->out_bytes; ++i)
-        filtered[i] = static_cast<unsigned char>(current[i] - previous[i]);
+    if (run->opacity) {
+        out[0] = 2;
+        const unsigned char *__restrict current = run->current;
+        const unsigned char *__restrict previous = run->previous;
+        unsigned char *__restrict filtered = out + 1;
+        for (std::size_t i = 0; i < run->out_bytes; ++i)
+            filtered[i] = static_cast<unsigned char>(current[i] - previous[i]);
+    } else {
+        pdf_filter_row(out, run->current, run->previous, run->out_bytes, run->pixel_bytes);
+    }
     std::swap(run->current, run->previous);
     *row = out;
     *length = run->out_bytes + 1;
@@ -87,8 +92,9 @@ void held_init(PDF *pdf, PDF_data_source *src)
     run->held = held;
     run->opacity = held->alpha != nullptr && src == &held->alpha->src;
     const PDF_image *target = run->opacity ? held->alpha : held->image;
-    run->out_bytes = static_cast<std::size_t>(target->width) * target->components *
-                     static_cast<std::size_t>(target->bpc / 8);
+    run->pixel_bytes =
+        static_cast<std::size_t>(target->components) * static_cast<std::size_t>(target->bpc / 8);
+    run->out_bytes = static_cast<std::size_t>(target->width) * run->pixel_bytes;
     run->current = static_cast<unsigned char *>(PDF_malloc(run->out_bytes, "pdf_held_init"));
     run->previous = static_cast<unsigned char *>(PDF_malloc(run->out_bytes, "pdf_held_init"));
     run->out = static_cast<unsigned char *>(PDF_malloc(run->out_bytes + 1, "pdf_held_init"));
@@ -111,12 +117,12 @@ void held_init(PDF *pdf, PDF_data_source *src)
     }
 }
 
-int held_fill(PDF *, PDF_data_source *src)
+int held_fill(PDF *pdf, PDF_data_source *src)
 {
     auto *run = reinterpret_cast<held_run *>(src->buffer_start);
     if (run == nullptr || run->flate == nullptr)
         return 0;
-    return pdf_flate_fill(run->flate, src, next_row, run);
+    return pdf_flate_fill(pdf, run->flate, src, next_row, run);
 }
 
 void held_terminate(PDF *, PDF_data_source *src)

@@ -191,33 +191,48 @@ void pdf_zfree(void *opaque, void *block);
 // to the deflater one at a time through `next_row`, which returns false
 // when there are none left; pdf_flate_fill then ends the zlib stream. The
 // rows stay the source's and must be left alone until the next call asks
-// for the next one.
+// for the next one. The deflating is libdeflate's, a segment at a time
+// (see pdf_deflater): at most a segment of rows and its compressed form
+// are held, whatever the picture's size.
 typedef bool (*pdf_next_row)(void *context, const unsigned char **row, std::size_t *length);
 struct pdf_flate_rows;
 // How hard the deflater looks for repeats, by what the rows hold.
 enum pdf_flate_effort {
-    FLATE_RUNS,     // runs of one value (opacity): zlib's run-length matching
+    FLATE_RUNS,     // runs of one value (opacity)
     FLATE_QUICK,    // samples that repeat little (photographs, shadows)
     FLATE_THOROUGH, // samples that repeat a lot (flat screenshots, indices)
 };
-// Sets up a deflater with chunks of `chunk` bytes; null when memory runs
-// out (PDF_malloc has said so, under the name `caller`).
-pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk,
+// Sets up a deflater for a stream of about `expected` bytes (0: not known;
+// the first block is made that large, at most a segment); null when memory
+// runs out (PDF_malloc has said so, under the name `caller`).
+pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t expected,
                                      const char *caller);
-// Delivers the next chunk into `src` (1), or 0 when the stream is complete.
-// A row source that stops early (longjmp out of next_row, say) may call it
-// again: the chunk under way is kept, and ended once next_row says no more.
-int pdf_flate_fill(pdf_flate_rows *f, PDF_data_source *src, pdf_next_row next_row, void *context);
+// Delivers the next chunk into `src` (1), or 0 when the stream is complete
+// or memory ran out (a fatal report to `pdf`). A row source that stops
+// early (longjmp out of next_row, say) may call it again: the rows taken
+// are kept, and the stream is ended once next_row says no more.
+int pdf_flate_fill(PDF *pdf, pdf_flate_rows *f, PDF_data_source *src, pdf_next_row next_row,
+                   void *context);
 void pdf_flate_rows_end(pdf_flate_rows *f);
 // The same deflater driven the other way: each row is handed in as it is
-// made, and every chunk that fills goes to `take(context, bytes, n)`;
+// made, and every chunk that is made goes to `take(context, bytes, n)`;
 // pdf_flate_push_end ends the zlib stream and hands out the rest. The
 // bytes are those pdf_flate_fill makes of the same rows. False (nothing
-// more is taken) once `take` has returned false.
+// more is taken) once `take` has returned false or memory ran out.
+// Writes `current` (n bytes of samples, `pixel` bytes to a pixel, 1 for
+// samples under 8 bits) as a PNG predictor row into `out` (n + 1 bytes):
+// the filter byte, then the samples so filtered against `previous` (zeros
+// above the first row). The filter is the one of the five whose output
+// strays least from zero, as PNG encoders choose it: /Predictor 15 reads
+// each row's own.
+void pdf_filter_row(unsigned char *__restrict out, const unsigned char *__restrict current,
+                    const unsigned char *__restrict previous, std::size_t n, std::size_t pixel);
 typedef bool (*pdf_flate_take)(void *context, const unsigned char *bytes, std::size_t n);
 bool pdf_flate_push(pdf_flate_rows *f, const unsigned char *row, std::size_t length,
                     pdf_flate_take take, void *context);
 bool pdf_flate_push_end(pdf_flate_rows *f, pdf_flate_take take, void *context);
+// Whether pdf_flate_push or pdf_flate_push_end failed for want of memory.
+bool pdf_flate_out_of_memory(const pdf_flate_rows *f);
 
 // ---------------------------------------------------------------------------
 // Pictures held decoded (held.cpp): WebP, HEIF, the frames of an animation.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,8 @@ struct decode_run {
     bool whole;                // `decoded` holds the whole picture (Adam7)
     bool picture_ready;        // ... and it has been decoded
     int passes;
-    int filter;              // the PNG filter of the rows written: 0 None, 2 Up
+    int filter;              // the PNG filter of the rows written: 0 None, 2 Up, 15 by row
+    std::size_t pixel_bytes; // bytes to a pixel of the samples written (1 below 8 bits)
     unsigned char *current;  // the samples of the row being written
     unsigned char *previous; // those of the row before (zeros at first)
     unsigned char *out;      // the filter byte and the filtered samples
@@ -143,7 +145,11 @@ void filter_row(decode_run *run)
     const unsigned char *__restrict previous = run->previous;
     std::size_t n = run->sample_bytes;
     run->out[0] = static_cast<unsigned char>(run->filter);
-    if (run->filter == 2) {
+    if (run->filter == 15) {
+        pdf_filter_row(run->out, current, previous, n, run->pixel_bytes);
+        run->previous = run->current;
+        run->current = const_cast<unsigned char *>(previous);
+    } else if (run->filter == 2) {
         for (std::size_t i = 0; i < n; ++i)
             out[i] = static_cast<unsigned char>(current[i] - previous[i]);
         run->previous = run->current;
@@ -204,16 +210,15 @@ void pair_colour(decode_run *run, const unsigned char *__restrict row)
         for (std::uint32_t x = 0; x < width; ++x, row += pixel, to += colour)
             std::memcpy(to, row, colour);
     }
-    unsigned char *__restrict out = run->colour_out + 1;
-    const unsigned char *__restrict current = run->colour_current;
-    const unsigned char *__restrict previous = run->colour_previous;
-    run->colour_out[0] = 2;
-    for (std::size_t i = 0; i < run->colour_bytes; ++i)
-        out[i] = static_cast<unsigned char>(current[i] - previous[i]);
-    run->colour_previous = run->colour_current;
-    run->colour_current = const_cast<unsigned char *>(previous);
-    if (run->pairing)
-        pdf_flate_push(run->colour_flate, run->colour_out, run->colour_bytes + 1, hold, run);
+    pdf_filter_row(run->colour_out, run->colour_current, run->colour_previous, run->colour_bytes,
+                   colour);
+    std::swap(run->colour_previous, run->colour_current);
+    if (run->pairing &&
+        !pdf_flate_push(run->colour_flate, run->colour_out, run->colour_bytes + 1, hold, run) &&
+        pdf_flate_out_of_memory(run->colour_flate)) {
+        run->out_of_memory = true;
+        png_error(run->png, "no memory for the colour samples");
+    }
 }
 
 // pdf_flate_fill's row source; may longjmp out through libpng.
@@ -222,10 +227,14 @@ bool next_row(void *context, const unsigned char **row, std::size_t *length)
     auto *run = static_cast<decode_run *>(context);
     if (run->rows_done || run->rows_written >= run->file->height) {
         // Every row has come: the colour stream beside them is whole.
-        if (!run->rows_done && run->pairing && pdf_flate_push_end(run->colour_flate, hold, run) &&
-            run->pairing)
+        bool ending = !run->rows_done && run->pairing;
+        if (ending && pdf_flate_push_end(run->colour_flate, hold, run) && run->pairing)
             run->file->held_complete = true;
         run->rows_done = true;
+        if (ending && pdf_flate_out_of_memory(run->colour_flate)) {
+            run->out_of_memory = true;
+            png_error(run->png, "no memory for the colour samples");
+        }
         return false;
     }
     const unsigned char *decoded = run->decoded;
@@ -316,7 +325,14 @@ bool start(decode_run *run)
 
     // Palette indices gain nothing from a filter; samples of neighbouring
     // rows are alike often enough for Up to pay.
-    run->filter = file->color_type == PNG_PALETTE && run->mode == Mode::colour ? 0 : 2;
+    // Colour samples take the filter that suits each row (15: chosen by
+    // the row), opacity Up, which keeps its runs.
+    run->filter = file->color_type == PNG_PALETTE && run->mode == Mode::colour ? 0
+                  : run->mode != Mode::palette_alpha                           ? 15
+                                                                               : 2;
+    run->pixel_bytes = target->bpc >= 8 ? static_cast<std::size_t>(target->components) *
+                                              static_cast<std::size_t>(target->bpc / 8)
+                                        : 1;
     run->whole = file->interlaced != 0;
     run->decoded = allocate(run, static_cast<std::uint64_t>(run->decoded_bytes) *
                                      (run->whole ? file->height : 1));
@@ -421,7 +437,7 @@ int pdf_png_decode_fill(PDF *pdf, PDF_data_source *src)
             report(pdf, run);
         }
     }
-    return pdf_flate_fill(run->flate, src, next_row, run);
+    return pdf_flate_fill(pdf, run->flate, src, next_row, run);
 }
 
 void pdf_png_decode_terminate(PDF *, PDF_data_source *src)

@@ -223,9 +223,10 @@ struct decode_run {
     unsigned char *tile;       // one tile, as libtiff reads it
     TIFFRGBAImage rgba;
     bool rgba_begun;
-    std::uint32_t skip_to; // after a failure: rows before it are filled, not decoded
-    std::size_t out_bytes; // the samples of one row written
-    int filter;            // the PNG filter of the rows: 0 None, 2 Up
+    std::uint32_t skip_to;   // after a failure: rows before it are filled, not decoded
+    std::size_t out_bytes;   // the samples of one row written
+    int filter;              // the PNG filter of the rows: 0 None, 2 Up, 15 by row
+    std::size_t pixel_bytes; // bytes to a pixel of the samples written (1 below 8 bits)
     unsigned char *current;
     unsigned char *previous;
     unsigned char *out;
@@ -461,7 +462,10 @@ bool next_row(void *context, const unsigned char **row, std::size_t *length)
     ++run->y;
     unsigned char *out = run->out;
     out[0] = static_cast<unsigned char>(run->filter);
-    if (run->filter == 2) {
+    if (run->filter == 15) {
+        pdf_filter_row(out, run->current, run->previous, run->out_bytes, run->pixel_bytes);
+        std::swap(run->current, run->previous);
+    } else if (run->filter == 2) {
         const unsigned char *__restrict current = run->current;
         const unsigned char *__restrict previous = run->previous;
         unsigned char *__restrict filtered = out + 1;
@@ -522,7 +526,13 @@ void pdf_tiff_decode_init(PDF *pdf, PDF_data_source *src)
     std::uint64_t bits = static_cast<std::uint64_t>(file->width) * target->components *
                          static_cast<unsigned>(target->bpc);
     run->out_bytes = static_cast<std::size_t>((bits + 7) / 8);
-    run->filter = target->bpc >= 8 && target->indexed == 0 ? 2 : 0;
+    // Samples of 8 bits and more are filtered (opacity Up, which keeps its
+    // runs; colour by the filter that suits each row); indices and small
+    // samples gain nothing from it.
+    run->filter = target->bpc < 8 || target->indexed != 0 ? 0 : run->opacity ? 2 : 15;
+    run->pixel_bytes = target->bpc >= 8 ? static_cast<std::size_t>(target->components) *
+                                              static_cast<std::size_t>(target->bpc / 8)
+                                        : 1;
     bool rgba = file->mode == TIFF_DECODE_RGBA;
     bool separate = file->planar == PLANARCONFIG_SEPARATE && file->samples > 1;
     run->planes = separate && !rgba ? file->samples : 1;
@@ -584,12 +594,12 @@ void pdf_tiff_decode_init(PDF *pdf, PDF_data_source *src)
     }
 }
 
-int pdf_tiff_decode_fill(PDF *, PDF_data_source *src)
+int pdf_tiff_decode_fill(PDF *pdf, PDF_data_source *src)
 {
     auto *run = reinterpret_cast<decode_run *>(src->buffer_start);
     if (run == nullptr || run->flate == nullptr)
         return 0;
-    return pdf_flate_fill(run->flate, src, next_row, run);
+    return pdf_flate_fill(pdf, run->flate, src, next_row, run);
 }
 
 void pdf_tiff_source_terminate(PDF *, PDF_data_source *src)

@@ -14,6 +14,13 @@
 #include <cstdio>
 #include <string_view>
 
+// PDF_malloc without the zero-filling (memory.cpp): for buffers whose bytes
+// are written before they are read. pdf_malloc_head zeroes the first
+// `zeroed` bytes (a record's fields before its buffers). Released with
+// PDF_free; failures are reported and counted as PDF_malloc's are.
+void *pdf_malloc_unfilled(std::size_t size, const char *caller);
+void *pdf_malloc_head(std::size_t size, std::size_t zeroed, const char *caller);
+
 // ---------------------------------------------------------------------------
 // Writers: every byte of a document passes through a chain of them. A stage
 // (an encoder) hands what it makes to `next`; the sink ends every chain.
@@ -135,6 +142,34 @@ bool pdf_flate_begin(pdf_flate_stage *stage, pdf_writer *next, void (*on_error)(
                      void *context, struct z_stream_s **spare = nullptr);
 void pdf_flate_release(pdf_flate_stage *stage);
 void pdf_flate_spare_end(struct z_stream_s **spare);
+
+// zlib streams made by libdeflate (deflate.cpp), in segments of at most
+// pdf_deflate_segment bytes, so that memory stays bounded whatever the
+// stream's length: data are taken into the segment; a full segment is
+// sealed (compressed), and the last, full or not, is sealed as the last,
+// which ends the zlib stream. The bytes depend only on the data and the
+// level, never on how the data were handed in. A deflater serves one
+// stream after another; it is used by one thread at a time.
+constexpr std::size_t pdf_deflate_segment = 1024 * 1024;
+struct pdf_deflater;
+// A deflater of `level` (1 to 12); null when memory runs out (PDF_malloc
+// has said so under `caller`, or libdeflate could not have its own).
+pdf_deflater *pdf_deflater_new(int level, const char *caller);
+void pdf_deflater_free(pdf_deflater *d);
+// Forgets the stream under way: the next data begin a new one.
+void pdf_deflater_reset(pdf_deflater *d);
+// Copies as much of `data` as the segment has room for and returns how
+// much that was; 0 for n > 0 means memory ran out. `expected` (0: not
+// known) is how many bytes the stream is likely to hold: the segment's
+// block is first made that large, never larger than a segment.
+std::size_t pdf_deflater_take(pdf_deflater *d, const unsigned char *data, std::size_t n,
+                              std::size_t expected);
+// Whether the segment is full: it must be sealed before more is taken.
+bool pdf_deflater_full(const pdf_deflater *d);
+// Compresses the segment: `*bytes` and `*size` give what it adds to the
+// zlib stream (the header first, the checksum after the last), valid up
+// to the next call. False when memory runs out.
+bool pdf_deflater_seal(pdf_deflater *d, bool last, const unsigned char **bytes, std::size_t *size);
 
 // Runs `src` through its contract (init; fill until it returns 0;
 // terminate) and writes every chunk to `to`. Stops asking for chunks once
