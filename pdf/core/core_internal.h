@@ -239,7 +239,7 @@ struct PDF_internal_s {
     pdf_table<struct pdf_resource_node *> page_resources;
     long page_resource_count;
     pdf_table<PDF_resource *> xobject_index; // by position: the node of /I<position>
-    struct z_stream_s *flate_spare;          // zlib's stream between compressed streams (see flate)
+    pdf_deflater *flate_spare;               // the deflater between compressed streams (see flate)
     int share_blocks;                 // PDF_SHARING_OFF, PDF_SHARING_ON or PDF_SHARING_ALWAYS
     unsigned long long output_device; // the output's file system, when sharing
     double user_unit;                 // /UserUnit of the pages ended from now on; 0 or 1: none

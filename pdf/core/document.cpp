@@ -361,7 +361,7 @@ void pdf_finalize(PDF *pdf)
         pdf->internal->release_fonts(pdf);
     if (pdf->internal != nullptr) {
         // A content stream left open by a failure still holds its chain's
-        // memory (zlib's, when compressing).
+        // memory (the deflater's, when compressing).
         pdf_chain_release(&pdf->internal->contents.chain);
         pdf_flate_spare_end(&pdf->internal->flate_spare);
         pdf_sink_release(&pdf->internal->sink);

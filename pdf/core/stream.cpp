@@ -28,7 +28,7 @@ const char *const *filter_names(int coding, bool abbreviated)
     return abbreviated ? names.abbreviated : names.full;
 }
 
-// Running out of memory for zlib leaves a stream that would hold nothing
+// Running out of memory for Flate leaves a stream that would hold nothing
 // of its data: the document stops there.
 void report_flate_memory(void *context)
 {
@@ -39,8 +39,8 @@ void report_flate_memory(void *context)
     pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for Flate compression");
 }
 
-// The document's zlib stream between its compressed streams.
-z_stream_s **spare_of(PDF *pdf)
+// The document's deflater between its compressed streams.
+pdf_deflater **spare_of(PDF *pdf)
 {
     return pdf != nullptr && pdf->internal != nullptr ? &pdf->internal->flate_spare : nullptr;
 }
@@ -174,7 +174,7 @@ long pdf_stream_begin(PDF *pdf, pdf_stream *s, long id, int coding, int extra_le
     s->data_start = 0;
     s->chain.coding = coding;
     s->chain.head = nullptr;
-    s->chain.flate.stage.zlib = nullptr; // what a release before the chain began looks at
+    s->chain.flate.stage.deflater = nullptr; // what a release before the chain began looks at
     s->id = pdf_begin_obj(pdf, id);
     if (s->id == 0)
         return 0;

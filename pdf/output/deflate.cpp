@@ -378,8 +378,10 @@ bool pdf_deflater_full(const pdf_deflater *d) { return d->used == pdf_deflate_se
 
 bool pdf_deflater_seal(pdf_deflater *d, bool last, const unsigned char **bytes, std::size_t *size)
 {
-    std::size_t bound = libdeflate_deflate_compress_bound(d->compressor, d->used);
-    std::size_t stored_size = stored_bound(d->used);
+    // The block is sized for the segment's block, not for what it holds
+    // now: one block serves stream after stream.
+    std::size_t bound = libdeflate_deflate_compress_bound(d->compressor, d->capacity);
+    std::size_t stored_size = stored_bound(d->capacity);
     if (bound < stored_size)
         bound = stored_size;
     // The header, the blocks, then the empty stored block's five bytes, a

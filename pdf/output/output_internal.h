@@ -113,35 +113,35 @@ struct pdf_asciihex_stage {
 };
 void pdf_asciihex_begin(pdf_asciihex_stage *stage, pdf_writer *next);
 
-// Flate: the data deflated by zlib (a zlib stream, as /FlateDecode reads
-// it) into the stage's own block, which goes on to `next` whenever it is
-// full; finish ends the zlib stream and passes on the rest. zlib's memory
-// comes from PDF_malloc and is all taken when the stage begins. When it
-// cannot be had, begin calls on_error(context) and returns false; the
-// stage then drops whatever it is given. pdf_flate_release gives the
-// memory back, on every path, also after a failure; releasing twice, or a
-// stage that never began, does nothing.
+struct pdf_deflater;
+
+// Flate: the data deflated (a zlib stream, as /FlateDecode reads it) by a
+// pdf_deflater, whose segments go on to `next` as each is made; finish
+// ends the zlib stream and passes on the rest. The memory comes from
+// PDF_malloc: when it cannot be had, at begin or part-way, the stage calls
+// on_error(context) once (begin then returns false), and drops whatever it
+// is given from then on. pdf_flate_release gives the memory back, on every
+// path, also after a failure; releasing twice, or a stage that never
+// began, does nothing.
 //
-// A stage begun with a `spare` slot takes the zlib stream waiting there,
-// if any, instead of setting up a new one, and release puts its stream back
-// there, reset, when the slot is empty: a document of many compressed
-// streams sets up zlib (some 270 KB of its tables) once. A reset stream
-// deflates exactly as a new one would. pdf_flate_spare_end ends the stream
-// a slot holds.
+// A stage begun with a `spare` slot takes the deflater waiting there, if
+// any, instead of making a new one, and release puts its deflater back
+// there when the slot is empty: a document of many compressed streams
+// sets up libdeflate once. A deflater taken again deflates exactly as a new
+// one would. pdf_flate_spare_end frees what a slot holds.
 struct pdf_flate_stage {
     pdf_writer writer;
-    struct z_stream_s *zlib; // null when the stage holds no memory
-    struct z_stream_s **spare;
+    pdf_deflater *deflater; // null when the stage holds no memory
+    pdf_deflater **spare;
     int failed;
-    int dirty; // input went in since the stream was (re)set
+    int dirty; // input went in since the stream began
     void (*on_error)(void *context);
     void *context;
-    unsigned char out[16384];
 };
 bool pdf_flate_begin(pdf_flate_stage *stage, pdf_writer *next, void (*on_error)(void *context),
-                     void *context, struct z_stream_s **spare = nullptr);
+                     void *context, pdf_deflater **spare = nullptr);
 void pdf_flate_release(pdf_flate_stage *stage);
-void pdf_flate_spare_end(struct z_stream_s **spare);
+void pdf_flate_spare_end(pdf_deflater **spare);
 
 // zlib streams made by libdeflate (deflate.cpp), in segments of at most
 // pdf_deflate_segment bytes, so that memory stays bounded whatever the

@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,7 +75,7 @@ TEST(FlateStage, InflatesBackWhateverTheWrites)
             }
             pdf_flate_release(&stage);
             pdf_flate_release(&stage); // twice does nothing
-            EXPECT_EQ(stage.zlib, nullptr);
+            EXPECT_EQ(stage.deflater, nullptr);
         }
     }
 }
@@ -90,7 +91,7 @@ TEST(FlateStage, ThroughAscii85)
     pdf_chain_begin(&chain, CODING_FLATE_ASCII85, &sink.writer);
     pdf_write(chain.head, text);
     pdf_chain_finish(&chain);
-    EXPECT_EQ(chain.flate.stage.zlib, nullptr); // finishing gave the memory back
+    EXPECT_EQ(chain.flate.stage.deflater, nullptr); // finishing gave the memory back
     for (char c : bytes)
         ASSERT_TRUE(c == '\n' || (c >= '!' && c <= 'u') || c == 'z' || c == '~') << int(c);
     std::optional<std::string> digits = decode_ascii85(bytes);
@@ -100,7 +101,7 @@ TEST(FlateStage, ThroughAscii85)
     EXPECT_TRUE(*back == text);
 }
 
-// zlib's memory comes from PDF_malloc: each of its allocations may fail,
+// The deflater's memory comes from PDF_malloc: each of its allocations may fail,
 // and each failure is told once and leaves nothing allocated.
 TEST(FlateStage, MemoryRunsOut)
 {
@@ -129,7 +130,7 @@ TEST(FlateStage, MemoryRunsOut)
         }
         EXPECT_EQ(told, 1);
         EXPECT_EQ(err, "FOLIUM: couldn't allocate memory in pdf_flate_begin!\n");
-        EXPECT_EQ(stage.zlib, nullptr);
+        EXPECT_EQ(stage.deflater, nullptr);
         // A stage that could not begin drops what it is given.
         pdf_write(&stage.writer, std::string_view("lost"));
         stage.writer.finish(&stage.writer);
@@ -290,7 +291,7 @@ Written write_document(bool binary, bool compress, int minor_version = 0,
     return w;
 }
 
-// With compression every content stream and the font program hold zlib
+// With compression every content stream and the font program hold Flate
 // data that decode to exactly the bytes of the same document written
 // without it, the program's part lengths unchanged; the image's own data
 // are left alone. In ASCII mode the deflated data are ASCII85 on top, and
@@ -412,11 +413,11 @@ TEST(CompressedDocument, TextHeavyPage)
     EXPECT_LT(sizes[1] * 2, sizes[0]);
 }
 
-// A document sets zlib up once, however many streams it compresses: each
-// page's content stream is what a zlib stream of its own makes of the
-// plain page's (zlib's default level), and twenty pages take no more
-// allocations for compression than five.
-TEST(CompressedDocument, OneZlibStreamForEveryStream)
+// A document sets its deflater up once, however many streams it
+// compresses: each page's content stream is what libdeflate makes of the
+// plain page's at once (level 6, as a zlib stream), and twenty pages take
+// no more allocations for compression than five.
+TEST(CompressedDocument, OneDeflaterForEveryStream)
 {
     auto write_pages = [](int pages, bool compress, long long *allocations) {
         TempDoc doc(true, true, "pages.pdf", compress ? 2 : 0);
@@ -447,13 +448,12 @@ TEST(CompressedDocument, OneZlibStreamForEveryStream)
     for (long id : ids) {
         SCOPED_TRACE(id);
         const std::string &page = *plain.find(id)->decoded;
-        uLongf size = compressBound(static_cast<uLong>(page.size()));
-        std::string alone(size, '\0');
-        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(alone.data()), &size,
-                            reinterpret_cast<const Bytef *>(page.data()),
-                            static_cast<uLong>(page.size()), Z_DEFAULT_COMPRESSION),
-                  Z_OK);
-        alone.resize(size);
+        libdeflate_compressor *c = libdeflate_alloc_compressor(6);
+        ASSERT_NE(c, nullptr);
+        std::string alone(libdeflate_zlib_compress_bound(c, page.size()), '\0');
+        alone.resize(
+            libdeflate_zlib_compress(c, page.data(), page.size(), alone.data(), alone.size()));
+        libdeflate_free_compressor(c);
         EXPECT_TRUE(packed.find(id)->value.data == alone);
     }
 }
@@ -489,7 +489,7 @@ TEST(CompressedDocument, MemoryRunsOutAnywhere)
                                          }
                                      },
                                      600);
-        EXPECT_GT(end, 20); // the zlib allocations of four streams among them
+        EXPECT_GT(end, 20); // the deflater's allocations for four streams among them
         EXPECT_LE(end, 600);
     }
 }
