@@ -4,14 +4,112 @@
 // gate.
 #include "core_internal.h"
 
+#include <charconv>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// The conversions of the library's own formats, written without vsnprintf
+// (whose parsing and stdio set-up cost a quarter of a text page's time):
+// %s, %c, %%, and %d, %u with the l, ll and z sizes. Anything else (a
+// width, a precision) goes to vsnprintf. False, with `args` untouched,
+// when the format holds anything else or the text would not fit.
+bool format_simply(char *text, std::size_t capacity, std::size_t *length, const char *format,
+                   va_list args)
+{
+    for (const char *f = format; *f != '\0'; ++f) {
+        if (*f != '%')
+            continue;
+        ++f;
+        while (*f == 'l' || *f == 'z')
+            ++f;
+        if (*f != 's' && *f != 'c' && *f != '%' && *f != 'd' && *f != 'u')
+            return false;
+    }
+    va_list own;
+    va_copy(own, args);
+    std::size_t n = 0;
+    bool fits = true;
+    auto put = [&](const char *from, std::size_t size) {
+        if (n + size > capacity) {
+            fits = false;
+            return;
+        }
+        std::memcpy(text + n, from, size);
+        n += size;
+    };
+    for (const char *f = format; *f != '\0' && fits; ++f) {
+        if (*f != '%') {
+            const char *plain = f;
+            while (f[1] != '\0' && f[1] != '%')
+                ++f;
+            put(plain, static_cast<std::size_t>(f - plain) + 1);
+            continue;
+        }
+        ++f;
+        int longs = 0;
+        bool size_t_arg = false;
+        for (; *f == 'l' || *f == 'z'; ++f) {
+            longs += *f == 'l' ? 1 : 0;
+            size_t_arg = size_t_arg || *f == 'z';
+        }
+        char digits[24];
+        std::to_chars_result r{digits, std::errc()};
+        switch (*f) {
+        case 's': {
+            const char *str = va_arg(own, const char *);
+            if (str == nullptr)
+                str = "(null)"; // as glibc's printf has it
+            put(str, std::strlen(str));
+            continue;
+        }
+        case 'c': {
+            char c = static_cast<char>(va_arg(own, int));
+            put(&c, 1);
+            continue;
+        }
+        case '%':
+            put("%", 1);
+            continue;
+        case 'd':
+            if (size_t_arg)
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, std::ptrdiff_t));
+            else if (longs >= 2)
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, long long));
+            else if (longs == 1)
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, long));
+            else
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, int));
+            break;
+        default: // 'u'
+            if (size_t_arg)
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, std::size_t));
+            else if (longs >= 2)
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, unsigned long long));
+            else if (longs == 1)
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, unsigned long));
+            else
+                r = std::to_chars(digits, digits + sizeof digits, va_arg(own, unsigned));
+            break;
+        }
+        put(digits, static_cast<std::size_t>(r.ptr - digits));
+    }
+    va_end(own);
+    *length = n;
+    return fits;
+}
 
 void write_formatted(PDF *pdf, const char *format, va_list args)
 {
     char text[4096];
+    std::size_t simple = 0;
+    if (format_simply(text, sizeof text, &simple, format, args)) {
+        pdf_write(pdf_out(pdf), text, simple);
+        return;
+    }
     va_list again;
     va_copy(again, args);
 #if defined(__GNUC__)

@@ -22,6 +22,77 @@ pdf_number to_text(double x, std::chars_format format, int precision)
 
 bool has_exponent(const pdf_number &n) { return std::strchr(n.text, 'e') != nullptr; }
 
+// "%.Pg" where that needs no exponent, from the shortest digits that read
+// back as x (std::to_chars without a precision, which libstdc++ makes
+// itself; with one it calls snprintf). Rounding those digits to P rounds
+// x itself the same way, as no decimal of P + 1 digits lies between x and
+// its shortest digits, except when the digits past P are exactly a 5: a
+// tie in the short form that x's exact value may break either way. False
+// there, and where "%.Pg" takes an exponent.
+bool general_without_exponent(double x, int precision, pdf_number *out)
+{
+    char text[32];
+    std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+    if (r.ec != std::errc())
+        return false;
+    // d[.ddd]e[+-]xx
+    const char *p = text;
+    bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    char digits[24];
+    int count = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
+    if (count > precision) {
+        if (count == precision + 1 && digits[precision] == '5')
+            return false;
+        bool up = digits[precision] >= '5';
+        count = precision;
+        if (up) {
+            int i = count - 1;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits[0] = '1';
+                for (int k = 1; k < count; ++k)
+                    digits[k] = '0';
+                ++exponent;
+            }
+        }
+    }
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    if (exponent < -4 || exponent >= precision)
+        return false;
+    char *to = out->text;
+    if (negative)
+        *to++ = '-';
+    if (exponent < 0) {
+        *to++ = '0';
+        *to++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *to++ = '0';
+        for (int i = 0; i < count; ++i)
+            *to++ = digits[i];
+    } else {
+        for (int i = 0; i <= exponent; ++i)
+            *to++ = i < count ? digits[i] : '0';
+        if (count > exponent + 1) {
+            *to++ = '.';
+            for (int i = exponent + 1; i < count; ++i)
+                *to++ = digits[i];
+        }
+    }
+    *to = '\0';
+    return true;
+}
+
 } // namespace
 
 // "%.4g"; where that takes an exponent, "%1.5f" below 1 and "%1.0f" above.
@@ -29,7 +100,10 @@ pdf_number pdf_float(double x)
 {
     if (!std::isfinite(x) || std::fabs(x) < 0.00001)
         return pdf_number{"0"};
-    pdf_number n = to_text(x, std::chars_format::general, 4);
+    pdf_number n;
+    if (general_without_exponent(x, 4, &n))
+        return n;
+    n = to_text(x, std::chars_format::general, 4);
     if (!has_exponent(n))
         return n;
     return to_text(x, std::chars_format::fixed, std::fabs(x) < 1.0 ? 5 : 0);
@@ -41,7 +115,10 @@ pdf_number pdf_float_general(double x)
 {
     if (!std::isfinite(x))
         return pdf_float(x);
-    pdf_number n = to_text(x, std::chars_format::general, 6);
+    pdf_number n;
+    if (x != 0 && general_without_exponent(x, 6, &n))
+        return n;
+    n = to_text(x, std::chars_format::general, 6);
     if (!has_exponent(n))
         return n;
     if (std::fabs(x) >= 1e6)

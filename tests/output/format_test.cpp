@@ -120,7 +120,8 @@ TEST(PdfFloat, SameTextAsPrintfForRandomValues)
 {
     std::mt19937_64 random(20261221);
     std::uniform_real_distribution<double> exponent(-8.0, 24.0);
-    std::uniform_int_distribution<int> kind(0, 3);
+    std::uniform_int_distribution<int> kind(0, 4);
+    std::uniform_int_distribution<int> places(0, 9);
     std::uniform_int_distribution<long> whole(-100000, 100000);
     for (int i = 0; i < 400000; ++i) {
         double x = 0;
@@ -134,8 +135,13 @@ TEST(PdfFloat, SameTextAsPrintfForRandomValues)
         case 2:
             x = static_cast<double>(whole(random)) / 2.0;
             break;
-        default:
+        case 3:
             x = static_cast<double>(whole(random)) * std::pow(10.0, std::floor(exponent(random)));
+            break;
+        default:
+            // Ties in decimal, 0.12345 or 1234.5: their binary values lie
+            // a little above or below.
+            x = (static_cast<double>(whole(random)) + 0.5) / std::pow(10.0, places(random));
             break;
         }
         ASSERT_EQ(pdf_float(x).text, printf_reference(x)) << x;
