@@ -688,10 +688,10 @@ const Option options_table[] = {
     {'\0', "labels", nullptr, "name each page by its file in the viewer's page box"},
     {'\0', "page-mode", "mode", "open with outlines (default), none, thumbs or fullscreen"},
     {'\0', "page-layout", "name", "single, one-column, two-column-left, two-column-right"},
-    {'\0', "title", "text", "document title"},
-    {'\0', "author", "text", "document author"},
-    {'\0', "subject", "text", "document subject"},
-    {'\0', "keywords", "text", "document keywords"},
+    {'\0', "title", "text", "document title (--author, --subject, --keywords alike)"},
+    {'\0', "author", "text", nullptr},
+    {'\0', "subject", "text", nullptr},
+    {'\0', "keywords", "text", nullptr},
     {'\0', "strict", nullptr, "fail, writing nothing, when any file is skipped"},
     {'q', "quiet", nullptr, "no progress messages"},
     {'j', "jobs", "n", "threads that decode pictures (default: one per processor)"},
@@ -887,11 +887,14 @@ void print_usage(FILE *to)
             forms[i], sizeof forms[i], "%s%s%s%s%s%s", letter, o.name != nullptr ? "--" : "",
             o.name != nullptr ? o.name : "", o.argument != nullptr ? " <" : "",
             o.argument != nullptr ? o.argument : "", o.argument != nullptr ? ">" : "");
-        if (n > width)
+        if (n > width && o.help != nullptr)
             width = n;
     }
-    for (std::size_t i = 0; i < options_count; ++i)
-        std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
+    // A row without help of its own is named in the help of the row before.
+    for (std::size_t i = 0; i < options_count; ++i) {
+        if (options_table[i].help != nullptr)
+            std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
+    }
 }
 
 void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout, bool label,
