@@ -267,6 +267,8 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
         ++survey.usable;
         input.pictures = image->pictures > 1 ? image->pictures : 1;
         input.pages = pages_of(*input.format, *image, options.all_frames);
+        input.decoded.assign(static_cast<std::size_t>(input.pages), false);
+        input.decoded[0] = PDF_image_decodes(image) != 0;
         survey.minor_version =
             std::max(survey.minor_version, minor_version_of(options.layout, *image));
         PDF_close_image(nullptr, image);
@@ -275,6 +277,7 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
             PDF_image *picture = open_picture(*input.format, nullptr, input.path, k, input.pages);
             if (picture == nullptr)
                 continue;
+            input.decoded[static_cast<std::size_t>(k)] = PDF_image_decodes(picture) != 0;
             survey.minor_version =
                 std::max(survey.minor_version, minor_version_of(options.layout, *picture));
             PDF_close_image(nullptr, picture);
@@ -429,17 +432,13 @@ int failed_status(const Reports &reports)
     return reports.worst == PDF_INTERNAL_ERROR ? SNAPLEAF_INTERNAL_ERROR : SNAPLEAF_FAILED;
 }
 
-// The readers whose pictures are decoded and compressed on the way into
-// the document; JPEG files are copied as they are, and gain nothing.
-bool decodes(const ImageFormat *format)
-{
-    return format != nullptr && (format->open == PDF_open_PNG || format->open == PDF_open_GIF);
-}
-
-// The workers for the inputs that are decoded, when more than one thread
-// is asked for (or the machine has more than one processor) and two or
-// more such inputs come: one decoded picture gains nothing from a thread.
-// Their spill files go beside the output.
+// The workers for the pictures that are decoded and compressed on the way
+// into the document (PNG with alpha, GIF, TIFF pages that are not carried,
+// WebP, HEIF, an animation's frames), when more than one thread is asked
+// for (or the machine has more than one processor) and two or more such
+// pictures come: one decoded picture gains nothing from a thread. JPEG
+// files and the other carried pictures are copied as they are, and gain
+// nothing either. Their spill files go beside the output.
 std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, const Output &out)
 {
     int jobs = options.jobs > 0 ? options.jobs : default_jobs();
@@ -448,10 +447,11 @@ std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, co
     std::vector<PoolInput> inputs;
     for (std::size_t i = 0; i < set.items.size(); ++i) {
         const Input &input = set.items[i];
-        // An animation's frames come from their own reader, in the loop.
-        if (decodes(input.format) && input.pages <= 1)
-            inputs.push_back(
-                PoolInput{static_cast<int>(i), input.path, input.name, input.format->open});
+        for (int k = 0; k < input.pages && input.format != nullptr; ++k)
+            if (input.decoded[static_cast<std::size_t>(k)])
+                inputs.push_back(PoolInput{static_cast<int>(i), k, input.pages, input.path,
+                                           picture_label(input.name, k, input.pages),
+                                           input.format});
     }
     if (inputs.size() < 2)
         return nullptr;
@@ -545,8 +545,8 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
             }
             // A picture the workers prepared; one they could not open is
             // opened again here, with the document, which says why.
-            PDF_image *image = count == 1 && pool != nullptr && pool->handles(static_cast<int>(i))
-                                   ? pool->take(static_cast<int>(i))
+            PDF_image *image = pool != nullptr && pool->handles(static_cast<int>(i), k)
+                                   ? pool->take(static_cast<int>(i), k)
                                    : nullptr;
             if (image == nullptr && input.format != nullptr)
                 image = open_picture(*input.format, pdf, input.path, k, count);

@@ -33,6 +33,9 @@ struct Input {
     const ImageFormat *format = nullptr;
     int pictures = 1;
     int pages = 1;
+    // By page: whether the library decodes and compresses its picture
+    // (PDF_image_decodes), which the workers then prepare.
+    std::vector<bool> decoded;
     // Why it is skipped; empty while it is not.
     std::string reason;
     // Refused for a reason no one gave: the reader is asked again, with the

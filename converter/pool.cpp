@@ -3,6 +3,8 @@
 // pool.cpp - worker threads that open and prepare the pictures to be decoded, ahead of the writer.
 #include "pool.h"
 
+#include "pictures.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -65,7 +67,7 @@ Pool::Pool(std::vector<PoolInput> inputs, int jobs, int spill_folder)
     for (const PoolInput &input : inputs_)
         count = std::max(count, input.index + 1);
     position_.assign(static_cast<std::size_t>(count), -1);
-    for (std::size_t i = 0; i < inputs_.size(); ++i)
+    for (std::size_t i = inputs_.size(); i-- > 0;)
         position_[static_cast<std::size_t>(inputs_[i].index)] = static_cast<int>(i);
     std::size_t workers = static_cast<std::size_t>(std::max(jobs, 1));
     workers = std::min(workers, inputs_.size());
@@ -100,15 +102,26 @@ Pool::~Pool()
         close(fd);
 }
 
-bool Pool::handles(int index) const
+// An input's pictures take consecutive slots, in the order of the pictures.
+int Pool::slot_of(int index, int picture) const
 {
-    return index >= 0 && static_cast<std::size_t>(index) < position_.size() &&
-           position_[static_cast<std::size_t>(index)] >= 0;
+    if (index < 0 || static_cast<std::size_t>(index) >= position_.size())
+        return -1;
+    int first = position_[static_cast<std::size_t>(index)];
+    if (first < 0)
+        return -1;
+    for (std::size_t at = static_cast<std::size_t>(first);
+         at < inputs_.size() && inputs_[at].index == index; ++at)
+        if (inputs_[at].picture == picture)
+            return static_cast<int>(at);
+    return -1;
 }
 
-PDF_image *Pool::take(int index)
+bool Pool::handles(int index, int picture) const { return slot_of(index, picture) >= 0; }
+
+PDF_image *Pool::take(int index, int picture)
 {
-    std::size_t at = static_cast<std::size_t>(position_[static_cast<std::size_t>(index)]);
+    std::size_t at = static_cast<std::size_t>(slot_of(index, picture));
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return slots_[at].ready; });
     PDF_image *image = slots_[at].image;
@@ -140,10 +153,11 @@ void Pool::work()
             at = next_++;
         }
         const PoolInput &input = inputs_[at];
-        PDF_image *image = input.open(nullptr, input.path);
+        PDF_image *image =
+            open_picture(*input.format, nullptr, input.path, input.picture, input.pictures);
         if (image != nullptr) {
             // What the decoding reports names the picture as the user did.
-            image->filename = input.name;
+            image->filename = input.name.c_str();
             PDF_prepare_image(image, spill >= 0 ? memory_limit_ : 0, spill);
         }
         {

@@ -16,7 +16,11 @@
 //     spilled streams are read from the pool's files).
 // Memory: at most `window` prepared pictures wait, each holding at most
 // `memory_limit` bytes of its streams in memory (the rest goes to the
-// worker's spill file), besides what the workers are decoding at the time.
+// worker's spill file), besides what the workers are decoding at the time:
+// each holds the deflater's segments (about 2 MiB a stream) and what its
+// reader holds while it decodes (a PNG's colour beside its opacity, up to
+// 8 MB; a WebP or HEIF picture or a frame decoded whole, which the reader
+// bounds and the record lets go once prepared).
 #pragma once
 
 #include "folium.h"
@@ -24,19 +28,26 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace snapleaf {
 
-// One input for the pool: its index among the inputs, the path its reader
-// opens, the name its messages give (as the user typed it) and the reader
-// the survey picked for it.
+struct ImageFormat;
+
+// One picture for the pool: its input's index among the inputs and its
+// place among the `pictures` the input gives (a TIFF file's pages, an
+// animation's frames), the path its reader opens, the name its messages
+// give (as the user typed it, with the page's number for a file of
+// several) and the reader the survey picked for it.
 struct PoolInput {
     int index;
+    int picture;
+    int pictures;
     const char *path;
-    const char *name;
-    PDF_image *(*open)(PDF *pdf, const char *filename);
+    std::string name;
+    const ImageFormat *format;
 };
 
 class Pool {
@@ -49,11 +60,11 @@ class Pool {
     Pool(const Pool &) = delete;
     Pool &operator=(const Pool &) = delete;
 
-    // Whether input `index` is the pool's.
-    bool handles(int index) const;
-    // Waits for input `index` (which must be the next of the pool's in
+    // Whether picture `picture` of input `index` is the pool's.
+    bool handles(int index, int picture) const;
+    // Waits for that picture (which must be the next of the pool's in
     // order) and hands its record over: null when the reader refused it.
-    PDF_image *take(int index);
+    PDF_image *take(int index, int picture);
 
     // The bound of the memory the waiting pictures hold, in bytes.
     static constexpr std::size_t memory_budget = 32u * 1024 * 1024;
@@ -64,9 +75,11 @@ class Pool {
         bool ready = false;
     };
     void work();
+    // The pool's slot of the picture, -1 when it is not the pool's.
+    int slot_of(int index, int picture) const;
 
     std::vector<PoolInput> inputs_;
-    std::vector<int> position_; // by input index: its place in inputs_, -1 when not the pool's
+    std::vector<int> position_; // by input index: its first place in inputs_, -1 when none
     std::vector<Slot> slots_;
     std::size_t window_;
     std::size_t memory_limit_;

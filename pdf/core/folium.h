@@ -876,9 +876,11 @@ FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
 /* Images prepared ahead, in threads of the program's own. A program that
    converts many images may decode and compress them in other threads
    while one thread writes the document:
-     - PDF_open_JPEG, PDF_open_PNG and PDF_open_GIF with a null document
-       may run in any thread, each on a file of its own (each thread keeps
-       its own PDF_image_refusal);
+     - the readers (PDF_open_JPEG, PDF_open_PNG, PDF_open_GIF and its
+       frames, PDF_open_TIFF and its pages, PDF_open_WebP and its frames,
+       PDF_open_HEIF, PDF_open_JPX) with a null document may run in any
+       thread, each on a file of its own (each thread keeps its own
+       PDF_image_refusal);
      - PDF_prepare_image may run in any thread on a record so opened, while
        no other thread uses that record;
      - the record then passes to the thread that writes the document, by
@@ -890,7 +892,9 @@ FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
    PDF_prepare_image decodes and compresses now the streams that
    PDF_put_image would decode and compress (the samples and the opacity of
    a PNG file with alpha, interlacing or a palette's partial opacity, a
-   GIF's indices) and keeps them with the record, so that PDF_put_image
+   GIF's indices, a TIFF page that is decoded, the pictures of WebP, HEIF
+   and GIF frames, whose decoded pixels are then let go) and keeps them
+   with the record, so that PDF_put_image
    copies them; the bytes written are the same either way. Streams carried
    as they are (a JPEG's, a PNG's IDAT data, an ICC profile) are left to
    PDF_put_image, which reads them from the file as before. Up to
@@ -908,6 +912,13 @@ FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
    PDF_put_image decodes it itself. PDF_close_image releases what was
    prepared. */
 FOLIUM_API int PDF_prepare_image(PDF_image *image, size_t memory_limit, int spill_fd);
+
+/* Whether PDF_prepare_image has work on `image`: 1 when PDF_put_image would
+   decode and compress one of its streams, 0 when every stream is carried
+   from the file as it is (a JPEG, a TIFF page of CCITT data), for a record
+   filled by hand, one already prepared, or null. A program that prepares
+   images in threads hands them only the ones that gain from it. */
+FOLIUM_API int PDF_image_decodes(const PDF_image *image);
 
 /* Sharing the pictures' blocks. On a file system that shares blocks
    between files (btrfs; xfs made with reflink), a JPEG image's data can be

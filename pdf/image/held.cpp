@@ -177,6 +177,8 @@ void pdf_held_describe(pdf_held *held, PDF_image *image, PDF_image *alpha, int c
     }
 }
 
+bool pdf_held_source(const PDF_data_source &src) { return src.init == held_init; }
+
 void pdf_held_release(pdf_held *held)
 {
     PDF_free(held->pixels);

@@ -266,6 +266,9 @@ void pdf_held_describe(pdf_held *held, PDF_image *image, PDF_image *alpha, int c
 
 // Frees the decoded picture.
 void pdf_held_release(pdf_held *held);
+// Whether the source's rows come from a held picture (its private data is
+// then the pdf_held).
+bool pdf_held_source(const PDF_data_source &src);
 
 // The decoded picture's bytes: what the limit is measured in.
 inline std::uint64_t pdf_held_bytes(std::uint64_t width, std::uint64_t height, int channels,

@@ -11,6 +11,7 @@
 #include "image_internal.h"
 
 #include "png_internal.h"
+#include "tiff_internal.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -267,7 +268,8 @@ void prepared_close(PDF *pdf, PDF_image *image)
 // written (the others are copied from the file).
 bool decodes(const PDF_data_source &src)
 {
-    return src.init == pdf_png_decode_init || src.init == pdf_gif_init;
+    return src.init == pdf_png_decode_init || src.init == pdf_gif_init ||
+           src.init == pdf_tiff_decode_init || pdf_held_source(src);
 }
 
 void take_over(PDF_data_source *src, prepared_stream *s)
@@ -327,10 +329,25 @@ int PDF_prepare_image(PDF_image *image, size_t memory_limit, int spill_fd)
         capture(&capturer->pdf, &image->src, &record->colour);
     PDF_free(capturer);
 
+    // A picture held decoded (WebP, HEIF, an animation's frame) is no
+    // longer needed once its streams are kept: the decoded pixels, up to
+    // hundreds of megabytes, go now rather than while the record waits.
+    bool held_needed = (colour && mask_failed && pdf_held_source(image->src));
+    for (PDF_data_source *src : {&image->src, mask != nullptr ? &mask->src : nullptr})
+        if (!held_needed && src != nullptr && pdf_held_source(*src))
+            pdf_held_release(static_cast<pdf_held *>(src->private_data));
     if (opacity)
         take_over(&mask->src, &record->mask);
     if (colour && !mask_failed)
         take_over(&image->src, &record->colour);
     image->close = prepared_close;
     return 0;
+}
+
+int PDF_image_decodes(const PDF_image *image)
+{
+    if (image == nullptr || !pdf_image_from_reader(image) || pdf_image_prepared(image))
+        return 0;
+    const PDF_image *mask = image->soft_mask != image ? image->soft_mask : nullptr;
+    return decodes(image->src) || (mask != nullptr && decodes(mask->src)) ? 1 : 0;
 }

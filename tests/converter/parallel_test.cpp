@@ -81,6 +81,54 @@ TEST(ParallelConversion, TheSameDocumentForEveryCount)
     unsetenv("SOURCE_DATE_EPOCH");
 }
 
+// The later formats' decoded pictures in the workers too: a TIFF file
+// whose decoded pages stand around a carried one, WebP with alpha, HEIF,
+// a cut TIFF file among good ones, and every frame of animations with
+// --all-frames. Any number of workers gives the document and the messages
+// of one.
+TEST(ParallelConversion, LaterFormatsTheSameForEveryCount)
+{
+    std::string dir = pictures();
+    sh("cd '" + dir + "' && convert -size 90x70 plasma:fractal -seed 3 -depth 8 a.png" +
+       " && convert -size 90x70 gradient:white-black -threshold 50% -depth 1 bw.png" +
+       " && convert a.png -compress RLE \\( bw.png -compress Group4 \\) \\( a.png -flip "
+       "-compress Zip \\) \\( rgba.png -compress RLE \\) pages.tif" +
+       " && convert a.png -compress RLE \\( a.png -flop -compress RLE \\) whole.tif" +
+       " && head -c 4000 whole.tif > cut.tif" +
+       " && cwebp -quiet -lossless rgba.png -o alpha.webp" +
+       " && avifenc -s 10 a.png photo.avif >/dev/null" +
+       " && convert -delay 10 -dispose Background palette.gif \\( palette.gif -flop \\) "
+       "\\( palette.gif -flip \\) anim.gif" +
+       " && convert a.png -flop b.png && img2webp -lossless a.png -d 100 b.png -o anim.webp");
+    setenv("SOURCE_DATE_EPOCH", "1000000000", 1);
+    const std::vector<std::string> files = {"pages.tif",  "alpha.webp", "photo.jpg",
+                                            "photo.avif", "cut.tif",    "anim.gif",
+                                            "rgba.png",   "anim.webp",  "pages.tif"};
+    folium_test::CommandResult one;
+    for (const char *jobs : {"1", "2", "5", "16"}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> args = {"--all-frames", "-o", std::string(jobs) + ".pdf", "-j",
+                                         jobs};
+        args.insert(args.end(), files.begin(), files.end());
+        folium_test::CommandResult r = convert_in(dir, args);
+        if (jobs == std::string("1")) {
+            one = r;
+            // The cut file, whose directory is gone, is skipped.
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.err.find("cut.tif"), std::string::npos) << r.err;
+            EXPECT_EQ(folium_test::qpdf_problems(dir + "/1.pdf"), "");
+            EXPECT_EQ(snapleaf_test::page_sizes(dir + "/1.pdf").size(),
+                      std::size_t{4 + 1 + 1 + 1 + 3 + 1 + 2 + 4});
+            continue;
+        }
+        EXPECT_EQ(r.status, one.status);
+        EXPECT_EQ(r.err, one.err);
+        EXPECT_TRUE(folium_test::read_file(dir + "/" + jobs + ".pdf") ==
+                    folium_test::read_file(dir + "/1.pdf"));
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+}
+
 // Refused counts and values of -j.
 TEST(ParallelConversion, JobsMustBeACount)
 {

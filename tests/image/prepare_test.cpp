@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -18,14 +19,26 @@ using namespace reader_test;
 using folium_test::reports;
 using folium_test::TempDoc;
 
-// The opener of a file by its first bytes, as a converter picks one.
-PDF_image *open_any(PDF *pdf, const std::string &path)
+// The opener of a file by its first bytes, as a converter picks one; a
+// name that ends in "#k" opens frame k of an animation.
+PDF_image *open_any(PDF *pdf, const std::string &name)
 {
+    std::size_t hash = name.rfind('#');
+    // The readers keep the name they are given: it must outlive the record.
+    static std::set<std::string> names;
+    const std::string &path = *names.insert(name.substr(0, hash)).first;
+    int frame = hash == std::string::npos ? -1 : std::stoi(name.substr(hash + 1));
     std::string head = folium_test::read_file(path).substr(0, 4);
     if (head == "\x89PNG")
         return PDF_open_PNG(pdf, path.c_str());
     if (head.rfind("GIF", 0) == 0)
-        return PDF_open_GIF(pdf, path.c_str());
+        return frame >= 0 ? PDF_open_GIF_frame(pdf, path.c_str(), frame)
+                          : PDF_open_GIF(pdf, path.c_str());
+    if (head == "RIFF")
+        return frame >= 0 ? PDF_open_WebP_frame(pdf, path.c_str(), frame)
+                          : PDF_open_WebP(pdf, path.c_str());
+    if (head == "II*" + std::string(1, '\0') || head == "MM" + std::string(1, '\0') + "*")
+        return PDF_open_TIFF(pdf, path.c_str());
     return PDF_open_JPEG(pdf, path.c_str());
 }
 
@@ -134,7 +147,34 @@ std::vector<std::string> pictures()
         made_by_convert("palette.gif", {"-size", "50x30", "gradient:red-blue", "-colors", "32",
                                         "-interlace", "GIF"}),
         made_by_convert("photo.jpg", {"-size", "50x30", "gradient:orange-teal"}),
+        made_by_convert("decoded.tif", with({"-depth", "8", "-compress", "RLE"})),
+        made_by_convert("fax.tif", {"-size", "64x40", "gradient:white-black", "-threshold", "50%",
+                                    "-compress", "Group4"}),
+        made_by_convert("alpha.webp", with({"-define", "webp:lossless=true"})),
+        made_by_convert("anim.gif",
+                        {"-delay", "10", "-size", "50x30", "gradient:red-blue", "-colors", "16",
+                         "(", "+clone", "-flop", ")", "-dispose", "Background"}) +
+            "#1",
     };
+}
+
+// Whether a record has streams to prepare: those the library decodes, not
+// those carried from the file; none once prepared.
+TEST(PreparedImages, WhichRecordsDecode)
+{
+    std::vector<std::string> files = pictures();
+    const int decodes[] = {1, 1, 1, 0, 1, 0, 1, 0, 1, 1};
+    ASSERT_EQ(files.size(), std::size(decodes));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        PDF_image *image = open_any(nullptr, files[i]);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PDF_image_decodes(image), decodes[i]);
+        EXPECT_EQ(PDF_prepare_image(image, 0, -1), 0);
+        EXPECT_EQ(PDF_image_decodes(image), 0);
+        PDF_close_image(nullptr, image);
+    }
+    EXPECT_EQ(PDF_image_decodes(nullptr), 0);
 }
 
 // Prepared in threads, held in memory or spilled to a file almost whole,
