@@ -1003,8 +1003,7 @@ int snapleaf_main(int argc, char **argv)
     }
 
     Output out;
-    std::vector<char *> paths = input_paths(inputs);
-    switch (output_open(out, options.output, paths.data(), static_cast<int>(paths.size()))) {
+    switch (output_open(out, options.output, look_at_inputs(inputs))) {
     case OutputCheck::ready:
         break;
     case OutputCheck::is_an_input:

@@ -4,6 +4,8 @@
 // skipped.
 #include "inputs.h"
 
+#include "output.h"
+
 #include "convert.h"
 
 #include <array>
@@ -322,14 +324,16 @@ bool gather_inputs(const Options &options, InputSet &set)
     return true;
 }
 
-std::vector<char *> input_paths(const InputSet &set)
+std::vector<FileIdentity> look_at_inputs(InputSet &set)
 {
-    static char dev_stdin[] = "/dev/stdin";
-    std::vector<char *> paths;
-    paths.reserve(set.items.size());
-    for (const Input &input : set.items)
-        paths.push_back(input.standard_input ? dev_stdin : const_cast<char *>(input.path));
-    return paths;
+    std::vector<FileIdentity> identities;
+    identities.reserve(set.items.size());
+    for (Input &input : set.items) {
+        input.looked = stat(input.standard_input ? "/dev/stdin" : input.path, &input.status) == 0;
+        if (input.looked)
+            identities.push_back(FileIdentity{input.status.st_dev, input.status.st_ino});
+    }
+    return identities;
 }
 
 bool may_be_image(std::string_view head)
@@ -354,8 +358,8 @@ bool spool_streams(InputSet &set)
                 input.reason = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
                 continue;
             }
-        } else if (stat(input.path, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
-                   S_ISBLK(st.st_mode)) {
+        } else if (!input.looked || (st = input.status, S_ISREG(st.st_mode)) ||
+                   S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode)) {
             // Files and disks are read where they are, as often as needed;
             // what cannot be looked at is left to the reasons of the skip.
             continue;

@@ -8,11 +8,13 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
 namespace snapleaf {
 
+struct FileIdentity;
 struct ImageFormat;
 struct Options;
 
@@ -41,6 +43,9 @@ struct Input {
     // Refused for a reason no one gave: the reader is asked again, with the
     // document, and reports it (a read error, no memory).
     bool ask_again = false;
+    // What stat said of its path (look_at_inputs): `looked` when it could.
+    bool looked = false;
+    struct stat status {};
 };
 
 // A stream copied into a temporary file, which is unlinked as soon as it
@@ -82,9 +87,10 @@ bool split_names(std::string_view text, bool nul, std::vector<std::string_view> 
 // standard input asked for both a list and a picture.
 bool gather_inputs(const Options &options, InputSet &set);
 
-// The paths that name the inputs' files for the comparison with the output
-// ("/dev/stdin" for "-"), valid as long as `set`.
-std::vector<char *> input_paths(const InputSet &set);
+// Looks at each input's file once (stat, "/dev/stdin" for "-"): what the
+// inputs keep of it serves the comparison with the output and the search
+// for streams, and the identities of the files are returned for the first.
+std::vector<FileIdentity> look_at_inputs(InputSet &set);
 
 // Whether a stream's first bytes may begin a file that one of the readers
 // takes: a format's signature at the start, or the signature of the format

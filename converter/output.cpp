@@ -108,13 +108,11 @@ int resolve_links(char (&target)[PATH_MAX], struct stat &st)
     return -1;
 }
 
-bool is_an_input(const struct stat &target, char *const inputs[], int count)
+bool is_an_input(const struct stat &target, const std::vector<FileIdentity> &inputs)
 {
-    for (int i = 0; i < count; ++i) {
-        struct stat st;
-        if (stat(inputs[i], &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+    for (const FileIdentity &input : inputs)
+        if (input.device == target.st_dev && input.inode == target.st_ino)
             return true;
-    }
     return false;
 }
 
@@ -260,12 +258,12 @@ OutputCheck open_direct(Output &out)
 
 } // namespace
 
-OutputCheck output_open(Output &out, const char *name, char *const inputs[], int count)
+OutputCheck output_open(Output &out, const char *name, const std::vector<FileIdentity> &inputs)
 {
     out = Output{};
     if (std::strcmp(name, "-") == 0) {
         struct stat st;
-        if (fstat(STDOUT_FILENO, &st) == 0 && is_an_input(st, inputs, count))
+        if (fstat(STDOUT_FILENO, &st) == 0 && is_an_input(st, inputs))
             return OutputCheck::is_an_input;
         out.kind = OutputKind::standard_output;
         out.fp = stdout;
@@ -282,14 +280,14 @@ OutputCheck output_open(Output &out, const char *name, char *const inputs[], int
     // by the name itself.
     struct stat st;
     if (stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        if (is_an_input(st, inputs, count))
+        if (is_an_input(st, inputs))
             return OutputCheck::is_an_input;
         return open_direct(out);
     }
     int exists = resolve_links(out.target, st);
     if (exists < 0)
         return OutputCheck::cannot_open;
-    if (exists != 0 && is_an_input(st, inputs, count))
+    if (exists != 0 && is_an_input(st, inputs))
         return OutputCheck::is_an_input;
     if (exists != 0 && S_ISDIR(st.st_mode)) {
         errno = EISDIR;

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <sys/types.h>
+#include <vector>
 
 namespace snapleaf {
 
@@ -33,13 +35,20 @@ enum class OutputCheck {
     is_an_input, // one of the inputs is the target file itself
 };
 
+// A file by its device and inode, as stat gives them.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
 // Prepares the output named `name` ("-" is standard output) for a run on
-// the `count` inputs. An existing target is compared by device and inode
-// with every input, however either is named. A symbolic link is followed
+// the inputs whose files are `inputs` (those that could be looked at). An
+// existing target is compared by device and inode with every input,
+// however either is named. A symbolic link is followed
 // to the file it names, which is the one replaced. On success a temporary
 // file exists (replace) until output_commit or output_discard; SIGINT,
 // SIGTERM, SIGHUP and SIGPIPE remove it until then.
-OutputCheck output_open(Output &out, const char *name, char *const inputs[], int count);
+OutputCheck output_open(Output &out, const char *name, const std::vector<FileIdentity> &inputs);
 
 // Renames the complete document over the target. The stream must be closed
 // (PDF_close does that). Returns false, with the temporary file removed and
