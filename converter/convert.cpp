@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -213,14 +214,68 @@ int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
     return minor;
 }
 
+// The survey's records that the conversion takes instead of opening the
+// files again: those of the readers that hold little more than their file
+// (JPEG, TIFF, JPEG 2000; the others hold the file's bytes or its decoded
+// samples), the first of them up to a bound of records, which also stays
+// well inside the descriptors a process may have.
+class KeptRecords {
+  public:
+    explicit KeptRecords(InputSet &set) : set_(set)
+    {
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            left_ = std::min<long>(left_, static_cast<long>(limit.rlim_cur / 4));
+    }
+    KeptRecords(const KeptRecords &) = delete;
+    KeptRecords &operator=(const KeptRecords &) = delete;
+    // Whatever the conversion did not take is closed on every way out.
+    ~KeptRecords()
+    {
+        for (Input &input : set_.items)
+            for (PDF_image *&record : input.kept) {
+                PDF_close_image(nullptr, record);
+                record = nullptr;
+            }
+    }
+    // Keeps page k's record, or closes it.
+    void keep(Input &input, int k, PDF_image *record)
+    {
+        const ImageFormat &format = *input.format;
+        bool small = format.open == PDF_open_JPEG || format.open == PDF_open_TIFF ||
+                     format.open == PDF_open_JPX;
+        if (small && left_ > 0) {
+            input.kept.resize(static_cast<std::size_t>(input.pages), nullptr);
+            input.kept[static_cast<std::size_t>(k)] = record;
+            --left_;
+            return;
+        }
+        PDF_close_image(nullptr, record);
+    }
+
+  private:
+    InputSet &set_;
+    long left_ = 512;
+};
+
+// Page k's record as the survey kept it, now the caller's; null when none was.
+PDF_image *take_kept(Input &input, int k)
+{
+    if (static_cast<std::size_t>(k) >= input.kept.size())
+        return nullptr;
+    PDF_image *record = input.kept[static_cast<std::size_t>(k)];
+    input.kept[static_cast<std::size_t>(k)] = nullptr;
+    return record;
+}
+
 // Opens every input with the readers, without a document (they then report
-// nothing), and closes it again: whether any page will come, and which PDF
-// version the header must name, are known before a byte is written. Each
+// nothing), and keeps or closes its records: whether any page will come, and
+// which PDF version the header must name, are known before a byte is written. Each
 // input keeps the format whose reader took it, so the conversion need not
 // read its first bytes again, or the reason why none did. A file can still
 // change before the conversion reads it, which copes with that on its own
 // (the library warns of a feature beyond the header's version).
-Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
+Survey survey_inputs(const Options &options, InputSet &set, Progress &progress, KeptRecords &kept)
 {
     Survey survey;
     const ImageFormat *rest = &format_of("");
@@ -271,7 +326,7 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
         input.decoded[0] = PDF_image_decodes(image) != 0;
         survey.minor_version =
             std::max(survey.minor_version, minor_version_of(options.layout, *image));
-        PDF_close_image(nullptr, image);
+        kept.keep(input, 0, image);
         // Every later page counts: one of them may need more.
         for (int k = 1; k < input.pages; ++k) {
             PDF_image *picture = open_picture(*input.format, nullptr, input.path, k, input.pages);
@@ -280,7 +335,7 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
             input.decoded[static_cast<std::size_t>(k)] = PDF_image_decodes(picture) != 0;
             survey.minor_version =
                 std::max(survey.minor_version, minor_version_of(options.layout, *picture));
-            PDF_close_image(nullptr, picture);
+            kept.keep(input, k, picture);
         }
     }
     return survey;
@@ -439,7 +494,7 @@ int failed_status(const Reports &reports)
 // pictures come: one decoded picture gains nothing from a thread. JPEG
 // files and the other carried pictures are copied as they are, and gain
 // nothing either. Their spill files go beside the output.
-std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, const Output &out)
+std::unique_ptr<Pool> start_pool(const Options &options, InputSet &set, const Output &out)
 {
     int jobs = options.jobs > 0 ? options.jobs : default_jobs();
     if (jobs <= 1)
@@ -450,11 +505,14 @@ std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, co
         for (int k = 0; k < input.pages && input.format != nullptr; ++k)
             if (input.decoded[static_cast<std::size_t>(k)])
                 inputs.push_back(PoolInput{static_cast<int>(i), k, input.pages, input.path,
-                                           picture_label(input.name, k, input.pages),
-                                           input.format});
+                                           picture_label(input.name, k, input.pages), input.format,
+                                           nullptr});
     }
     if (inputs.size() < 2)
         return nullptr;
+    // The survey's records of these pictures go to the workers.
+    for (PoolInput &input : inputs)
+        input.kept = take_kept(set.items[static_cast<std::size_t>(input.index)], input.picture);
     return std::make_unique<Pool>(std::move(inputs), jobs, out.folder);
 }
 
@@ -464,7 +522,8 @@ std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, co
 int convert(const Options &options, InputSet &set, Output &out, long long creation_time)
 {
     Progress progress(progress_mode(options.quiet), set.items.size());
-    Survey survey = survey_inputs(options, set, progress);
+    KeptRecords kept(set);
+    Survey survey = survey_inputs(options, set, progress, kept);
 
     // With --strict every skip is said before anything is written, and
     // nothing is.
@@ -548,6 +607,8 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
             PDF_image *image = pool != nullptr && pool->handles(static_cast<int>(i), k)
                                    ? pool->take(static_cast<int>(i), k)
                                    : nullptr;
+            if (image == nullptr)
+                image = take_kept(input, k);
             if (image == nullptr && input.format != nullptr)
                 image = open_picture(*input.format, pdf, input.path, k, count);
             else if (image == nullptr && input.ask_again)

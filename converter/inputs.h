@@ -4,6 +4,8 @@
 // skipped.
 #pragma once
 
+#include "folium.h"
+
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -38,6 +40,9 @@ struct Input {
     // By page: whether the library decodes and compresses its picture
     // (PDF_image_decodes), which the workers then prepare.
     std::vector<bool> decoded;
+    // By page: the record the survey opened and kept for the conversion,
+    // which then need not open the file again (null: none kept).
+    std::vector<PDF_image *> kept;
     // Why it is skipped; empty while it is not.
     std::string reason;
     // Refused for a reason no one gave: the reader is asked again, with the

@@ -98,6 +98,9 @@ Pool::~Pool()
     for (std::size_t i = taken_; i < slots_.size(); ++i)
         if (slots_[i].image != nullptr)
             PDF_close_image(nullptr, slots_[i].image);
+    // The survey's records that no worker began.
+    for (std::size_t i = next_; i < inputs_.size(); ++i)
+        PDF_close_image(nullptr, inputs_[i].kept);
     for (int fd : spills_)
         close(fd);
 }
@@ -153,8 +156,9 @@ void Pool::work()
             at = next_++;
         }
         const PoolInput &input = inputs_[at];
-        PDF_image *image =
-            open_picture(*input.format, nullptr, input.path, input.picture, input.pictures);
+        PDF_image *image = input.kept != nullptr ? input.kept
+                                                 : open_picture(*input.format, nullptr, input.path,
+                                                                input.picture, input.pictures);
         if (image != nullptr) {
             // What the decoding reports names the picture as the user did.
             image->filename = input.name.c_str();

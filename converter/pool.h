@@ -48,6 +48,7 @@ struct PoolInput {
     const char *path;
     std::string name;
     const ImageFormat *format;
+    PDF_image *kept; // the survey's record, the pool's now; null: the worker opens the file
 };
 
 class Pool {

@@ -90,10 +90,10 @@ TEST(SnapleafFaults, MemoryRunsOutAtEachAllocation)
         // table; the first page's page tables and the first bookmark's
         // table; the tables of the page's resources and of the images by
         // number; then per image (the refused file is not read again: the
-        // probe has its reason) the image record, its resource entry and
-        // its read buffer.
+        // probe has its reason; the image's record is the probe's, kept)
+        // its resource entry and its read buffer.
         EXPECT_EQ(probes, 3);
-        EXPECT_EQ(n, 3 + 1 + 6 + 3 + 2 + 2 * 1 + 2 * 2);
+        EXPECT_EQ(n, 3 + 1 + 6 + 3 + 2 + 2 * 2);
     }
 }
 
