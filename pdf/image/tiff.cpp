@@ -68,8 +68,25 @@ tmsize_t read_proc(thandle_t handle, void *to, tmsize_t size)
     auto *file = static_cast<pdf_tiff_file *>(handle);
     if (size <= 0)
         return 0;
-    std::size_t got = read_at_offset(fileno(file->image.fp), to, static_cast<std::size_t>(size),
-                                     file->position, &file->read_error);
+    auto n = static_cast<std::size_t>(size);
+    if (n <= sizeof file->ahead) {
+        bool inside = file->position >= file->ahead_at &&
+                      file->position - file->ahead_at + n <= file->ahead_length;
+        if (!inside) {
+            file->ahead_at = file->position;
+            file->ahead_length =
+                read_at_offset(fileno(file->image.fp), file->ahead, sizeof file->ahead,
+                               file->position, &file->read_error);
+        }
+        std::size_t from = static_cast<std::size_t>(file->position - file->ahead_at);
+        std::size_t got = from < file->ahead_length ? file->ahead_length - from : 0;
+        got = got < n ? got : n;
+        std::memcpy(to, file->ahead + from, got);
+        file->position += got;
+        return static_cast<tmsize_t>(got);
+    }
+    std::size_t got =
+        read_at_offset(fileno(file->image.fp), to, n, file->position, &file->read_error);
     file->position += got;
     return static_cast<tmsize_t>(got);
 }
@@ -517,8 +534,8 @@ Plan plan_jpeg(pdf_tiff_file *file, std::uint64_t file_size)
     auto *data = static_cast<std::uint64_t *>(
         PDF_malloc(sizeof(std::uint64_t) * 2 * strips, "pdf_tiff_plan_jpeg"));
     auto *buffer = static_cast<unsigned char *>(PDF_malloc(max_jpeg_header, "pdf_tiff_plan_jpeg"));
-    auto *window =
-        static_cast<pdf_tiff_window *>(PDF_malloc(sizeof(pdf_tiff_window), "pdf_tiff_plan_jpeg"));
+    auto *window = static_cast<pdf_tiff_window *>(pdf_malloc_head(
+        sizeof(pdf_tiff_window), offsetof(pdf_tiff_window, data), "pdf_tiff_plan_jpeg"));
     if (data == nullptr || buffer == nullptr || window == nullptr) {
         PDF_free(data);
         PDF_free(buffer);

@@ -30,6 +30,7 @@ struct pdf_tiff_jpeg {
 // The stdio buffer of the image file, kept with the record: small, as
 // libtiff and the sources read at offsets, without the stream.
 constexpr std::size_t pdf_tiff_input_buffer = 4 * 1024;
+constexpr std::size_t pdf_tiff_read_ahead = 4 * 1024;
 
 // The chunk size of every TIFF source.
 constexpr std::size_t pdf_tiff_chunk = 64 * 1024;
@@ -69,7 +70,13 @@ struct pdf_tiff_file {
     // whether a read of the file itself failed.
     bool damaged;
     bool read_error;
+    // libtiff's small reads (a directory, its tags' values) served from a
+    // block read ahead of them, which they mostly lie in: one read of the
+    // file, not one for each tag.
+    std::uint64_t ahead_at;
+    std::size_t ahead_length;
     unsigned char input_buffer[pdf_tiff_input_buffer];
+    unsigned char ahead[pdf_tiff_read_ahead];
 };
 static_assert(std::is_standard_layout_v<pdf_tiff_file>);
 
@@ -84,13 +91,15 @@ inline const char *pdf_tiff_name(const pdf_tiff_file *file)
 }
 
 // A window on the file: reads at offsets served from one block that is
-// read anew, 64 KB from the offset asked for, when they lie outside it.
-// Strips are laid out one after the other, so one read serves many.
+// read anew, 256 KB from the offset asked for, when they lie outside it.
+// Strips are laid out one after the other, so one read serves many (a
+// page of small JPEG strips, hundreds); the block is written before it is
+// read, so the records that hold one need not be zero-filled.
 struct pdf_tiff_window {
     int fd;
     std::uint64_t base;
     std::size_t length;
-    unsigned char data[64 * 1024];
+    unsigned char data[256 * 1024];
 };
 
 // Copies the `n` bytes at `offset` into `to`; false when the file holds

@@ -103,7 +103,8 @@ void pdf_tiff_carry_init(PDF *pdf, PDF_data_source *src)
     pdf_tiff_file *file = pdf_tiff_of(src);
     src->next_byte = nullptr;
     src->bytes_available = 0;
-    auto *run = static_cast<carry_run *>(PDF_malloc(sizeof(carry_run), "pdf_tiff_carry_init"));
+    auto *run = static_cast<carry_run *>(pdf_malloc_head(
+        sizeof(carry_run), offsetof(carry_run, window.data), "pdf_tiff_carry_init"));
     src->buffer_start = reinterpret_cast<unsigned char *>(run);
     src->buffer_length = run != nullptr ? static_cast<long>(sizeof(carry_run)) : 0;
     if (run == nullptr) {
