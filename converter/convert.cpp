@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -72,11 +73,14 @@ int usage_error()
 // Standard input, output and error must be open before anything else is:
 // a descriptor left free would be handed to the output file, and the
 // progress messages would go into the document.
+// Which of them were closed is kept: "-o -" then has nowhere to go.
 bool open_standard_descriptors()
 {
+    closed_at_start = 0;
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        closed_at_start |= 1u << fd;
         int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened != fd) {
             if (opened >= 0)
@@ -328,12 +332,27 @@ int convert(const Options &options, Output &out, long long creation_time)
         output_discard(out);
         return nothing_converted();
     }
-    if (!output_commit(out)) {
+    switch (output_commit(out)) {
+    case Commit::done:
+        return SNAPLEAF_OK;
+    case Commit::failed:
         std::fprintf(stderr, "Error: cannot write output file %s (%s).\n", options.output,
                      std::strerror(errno));
-        return SNAPLEAF_FAILED;
+        break;
+    case Commit::damaged:
+        std::fprintf(stderr,
+                     "Error: cannot write output file %s (%s); it was being written in place "
+                     "and may be damaged.\n",
+                     options.output, std::strerror(errno));
+        break;
+    case Commit::unsynced:
+        std::fprintf(stderr,
+                     "Error: output file %s was written, but its folder cannot be flushed to "
+                     "disk (%s): a crash may still lose it.\n",
+                     options.output, std::strerror(errno));
+        break;
     }
-    return SNAPLEAF_OK;
+    return SNAPLEAF_FAILED;
 }
 
 // The latest time whose year /CreationDate can hold in four digits
@@ -613,8 +632,29 @@ int snapleaf_main(int argc, char **argv)
         std::fprintf(stderr, "Error: output file %s is also an input file.\n", options.output);
         return SNAPLEAF_USAGE_ERROR;
     case OutputCheck::cannot_open:
-        std::fprintf(stderr, "Error: cannot open output file %s.\n", options.output);
+        std::fprintf(stderr, "Error: cannot open output file %s: %s.\n", options.output,
+                     std::strerror(errno));
+        return SNAPLEAF_USAGE_ERROR;
+    case OutputCheck::output_closed:
+        std::fputs("Error: standard output is closed: the document has nowhere to go.\n", stderr);
+        return SNAPLEAF_USAGE_ERROR;
+    case OutputCheck::no_scratch_file:
+        std::fprintf(stderr,
+                     "Error: cannot open output file %s: it can only be written in place, and "
+                     "no scratch file for the document can be made in %s (%s).\n",
+                     options.output,
+                     std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp",
+                     std::strerror(errno));
         return SNAPLEAF_USAGE_ERROR;
     }
-    return convert(options, out, creation_time);
+    // Memory that runs out in the converter's own allocations ends the run
+    // like memory the library cannot get: the new file goes, and the file
+    // that stood at the output stays.
+    try {
+        return convert(options, out, creation_time);
+    } catch (const std::bad_alloc &) {
+        output_discard(out);
+        std::fputs("Error: out of memory.\n", stderr);
+        return SNAPLEAF_FAILED;
+    }
 }

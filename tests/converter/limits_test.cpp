@@ -141,7 +141,7 @@ TEST(SnapleafLimits, LongestFileNames)
 
     r = snapleaf_test::snapleaf({"-o", too_long, longest}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: cannot open output file " + too_long + ".\n");
+    EXPECT_EQ(r.err, "Error: cannot open output file " + too_long + ": File name too long.\n");
 }
 
 } // namespace
