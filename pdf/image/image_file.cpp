@@ -51,10 +51,7 @@ void pdf_close_image_file(PDF *, PDF_image *image)
     PDF_free(image);
 }
 
-bool pdf_image_from_reader(const PDF_image *image)
-{
-    return image->close == pdf_close_image_file || image->close == pdf_jpeg_close;
-}
+bool pdf_image_from_reader(const PDF_image *image) { return image->close == pdf_close_image_file; }
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)
     : size_(pdf != nullptr && pdf->info != nullptr ? pdf->info->image_size : sizeof(PDF_image)),

@@ -36,16 +36,6 @@ void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form,
 // /Alternate of an ICC profile; null for a count that has none.
 const char *pdf_device_space(int components);
 
-// Whether an ICC profile of `profile_size` bytes, whose first `header_size`
-// bytes are at `header`, can stand for the device space of `components`
-// components: its header is whole and sound (the size it states, the
-// signature, a device class PDF takes) and names that colour space
-// (jpeg_icc.cpp).
-bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, long profile_size,
-                          int components);
-
-void pdf_jpeg_close(PDF *pdf, PDF_image *image);
-
 void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src);
 int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src);
 void pdf_jpeg_source_terminate(PDF *pdf, PDF_data_source *src);
@@ -131,9 +121,13 @@ inline std::size_t pdf_read_bytes(void *to, std::size_t n, FILE *fp)
 // What the decoding readers (PNG, GIF) share.
 // ---------------------------------------------------------------------------
 
-// The number of colour components an ICC profile describes (1 grey, 3 RGB,
-// 4 CMYK) from its first `length` bytes (at least its 128-byte header) and
-// its full size; 0 for a profile that is damaged or of another space.
+// The one check of every reader's ICC profiles (icc.cpp): the number of
+// colour components a profile describes (1 grey, 3 RGB, 4 CMYK) from its
+// first `length` bytes (its 128-byte header and the tag count after it)
+// and its full size; 0 for a profile that is damaged, of a kind PDF does
+// not take (abstract, device link, named colours) or of another space. A
+// profile is embedded only for samples of the space it names.
+constexpr std::size_t pdf_icc_header_size = 132;
 int pdf_icc_components(const unsigned char *header, std::size_t length, std::size_t full_size);
 
 // zlib's allocation callbacks over PDF_malloc and PDF_free; `opaque` names

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -456,38 +455,14 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;
-    void *block = PDF_malloc(sizeof(pdf_jpeg_record), "PDF_open_JPEG");
-    if (block == nullptr) {
-        // Running out of memory is no refusal of the file: a caller that
-        // took the null for one would skip the image and report success.
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the image record for JPEG file %s",
-                      filename != nullptr ? filename : "");
+    PDF_image *image = pdf_open_image_file(
+        pdf, filename, "JPEG", "PDF_open_JPEG", sizeof(pdf_jpeg_record),
+        offsetof(pdf_jpeg_record, input_buffer), sizeof(pdf_jpeg_record::input_buffer));
+    if (image == nullptr)
         return nullptr;
-    }
-    auto *record = static_cast<pdf_jpeg_record *>(block);
-    PDF_image *image = &record->image;
-
-    image->fp = filename != nullptr ? std::fopen(filename, "r") : nullptr;
-    if (image->fp == nullptr) {
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_WARNING, "Couldn't open JPEG file %s",
-                      filename != nullptr ? filename : "");
-        PDF_free(block);
-        return nullptr;
-    }
-    // A directory opens, but every read fails: it is no image file and is
-    // refused like one, not reported as a failing input.
-    struct stat status;
-    if (fstat(fileno(image->fp), &status) == 0 && S_ISDIR(status.st_mode)) {
-        pdf_jpeg_close(pdf, image);
-        return nullptr;
-    }
-    std::setvbuf(image->fp, record->input_buffer, _IOFBF, sizeof record->input_buffer);
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
 
     record->stream_chunk = PDF_JPEG_STREAM_CHUNK;
-    image->filename = filename;
-    image->close = pdf_jpeg_close;
     image->filter = PDF_FILTER_DCT;
     image->adobe = 0;
     image->dpi = 0.0;
@@ -533,7 +508,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         usable = false;
     }
     if (!usable) {
-        pdf_jpeg_close(pdf, image);
+        pdf_close_image_file(pdf, image);
         return nullptr;
     }
 
@@ -548,15 +523,6 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         image->dpi_y = found.exif_info.y_resolution;
     }
     return image;
-}
-
-void pdf_jpeg_close(PDF *, PDF_image *image)
-{
-    if (image == nullptr)
-        return;
-    if (image->fp != nullptr)
-        std::fclose(image->fp);
-    PDF_free(image);
 }
 
 // The file source: the file from the start-of-image marker to the

@@ -228,7 +228,7 @@ bool take_profile(Input &in, const Chunk &c, pdf_png_file *file, bool *out_of_me
         *out_of_memory = true;
         return true;
     }
-    unsigned char profile_header[132] = {};
+    unsigned char profile_header[pdf_icc_header_size] = {};
     unsigned char scratch[8192];
     unsigned char sink[16384];
     std::size_t profile_size = 0;
@@ -278,8 +278,8 @@ bool take_profile(Input &in, const Chunk &c, pdf_png_file *file, bool *out_of_me
         return true;
 
     int wanted = file->color_type == PNG_GREY || file->color_type == PNG_GREY_ALPHA ? 1 : 3;
-    if (pdf_icc_components(profile_header, profile_size < 132 ? profile_size : 132, profile_size) !=
-        wanted)
+    std::size_t have = profile_size < sizeof profile_header ? profile_size : sizeof profile_header;
+    if (pdf_icc_components(profile_header, have, profile_size) != wanted)
         return true;
     file->iccp_data = data_offset;
     file->iccp_length = static_cast<long>(c.length - data_at);

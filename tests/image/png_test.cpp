@@ -823,6 +823,11 @@ TEST(PngIcc, AProfileOfTheImagesSpaceIsEmbedded)
     std::string cut = rgb.substr(0, rgb.size() - 1);
     std::string bad_signature = rgb;
     bad_signature[36] = 'x';
+    // Profiles that describe no colour space of samples, which readers
+    // refuse behind /ICCBased: the same rule as for JPEG files.
+    auto of_class = [&rgb](const char *device_class) {
+        return rgb.substr(0, 12) + device_class + rgb.substr(16);
+    };
     struct Profile {
         const char *what;
         PngFile file;
@@ -839,6 +844,10 @@ TEST(PngIcc, AProfileOfTheImagesSpaceIsEmbedded)
         {"RGB image, grey profile", file_of(RGB, 8, iccp(grey)), 0, ""},
         {"profile shorter than it says", file_of(RGB, 8, iccp(cut)), 0, ""},
         {"no profile signature", file_of(RGB, 8, iccp(bad_signature)), 0, ""},
+        {"a device link", file_of(RGB, 8, iccp(of_class("link"))), 0, ""},
+        {"an abstract profile", file_of(RGB, 8, iccp(of_class("abst"))), 0, ""},
+        {"named colours", file_of(RGB, 8, iccp(of_class("nmcl"))), 0, ""},
+        {"a display profile", file_of(RGB, 8, iccp(of_class("mntr"))), 3, "DeviceRGB"},
         {"zlib data damaged",
          file_of(RGB, 8,
                  chunk("iCCP", std::string("p\0\0", 3) + deflated(rgb).substr(0, 200) + "xx")),
