@@ -26,8 +26,8 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
-// SOI, a baseline frame header, a scan header with one byte of data and
-// EOI: the smallest file the reader takes.
+// SOI, a quantization table, a baseline frame header, a scan header with
+// one byte of data and EOI: the smallest file the reader takes.
 std::string header_only_jpeg(unsigned height, unsigned width)
 {
     std::string frame = {'\x08',
@@ -40,7 +40,9 @@ std::string header_only_jpeg(unsigned height, unsigned width)
                          '\x11',
                          '\x00'};
     std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00", 11);
-    return std::string("\xFF\xD8\xFF\xC0\x00\x0B", 6) + frame + scan + "\xFF\xD9";
+    std::string table = std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    return std::string("\xFF\xD8", 2) + table + std::string("\xFF\xC0\x00\x0B", 4) + frame + scan +
+           "\xFF\xD9";
 }
 
 // Objects of the pages are checked by their bytes: the image data of these

@@ -207,8 +207,9 @@ TEST(JpegDocument, LargestHeaderOnlyImage)
         EXPECT_TRUE(reports().empty());
         EXPECT_NE(pdf.find("/MediaBox [0 0 65535 65535]\n"), std::string::npos);
         EXPECT_NE(pdf.find("q\n65535 0 0 65535 0 0 cm\n/I0 Do\nQ\n"), std::string::npos);
-        // 35 bytes; in ASCII mode 8 groups and three bytes: 44 digits and "~>\n".
-        EXPECT_EQ(number_after(object_text(pdf, 10), "10 0 obj\n"), binary ? 35 : 47);
+        // 104 bytes (69 of them the quantization table); in ASCII mode 26
+        // groups, 130 digits on two lines, and "~>\n".
+        EXPECT_EQ(number_after(object_text(pdf, 10), "10 0 obj\n"), binary ? 104 : 135);
     }
 }
 
