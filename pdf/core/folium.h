@@ -604,10 +604,24 @@ FOLIUM_API void PDF_data_source_from_buf(PDF *pdf, PDF_data_source *src, unsigne
 /* Images                                                              */
 /* ------------------------------------------------------------------ */
 
+/* The readers below take no picture larger than PDF readers draw: at
+   most 65536 pixels wide or high and 2^31 pixels in all (mupdf draws no
+   wider or higher image, Ghostscript none of 2^32 pixels, and poppler
+   takes minutes for one of that size). A larger one is refused before
+   anything of it is read, with PDF_image_refusal saying so. */
+
 /* Opens a baseline, extended sequential or progressive 8-bit JPEG with
    1, 3 or 4 components; null when the file cannot be opened (with a
-   warning), cannot be read (a fatal error) or is refused (silently). Its
-   stream ends with the image's end-of-image marker. The name is not
+   warning), cannot be read (a fatal error) or is refused (silently). A
+   file that begins as a PDF, TIFF, PNG, GIF, RIFF or ISO media file is
+   refused, whatever JPEG data it holds, and so are abbreviated data (a
+   scan using tables the file does not define; a sequential file may leave
+   out Huffman tables 0 and 1, for which readers take the standard ones).
+   Its stream ends with the image's end-of-image marker. A file that ends
+   inside its image data when the image is written gets a warning naming
+   the rows of the picture that are missing (a note when only the
+   end-of-image marker is); one that by then ends before its image data
+   (it changed since it was opened) fails the document. The name is not
    copied. */
 FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);
 /* Opens a PNG file of any kind PNG defines. Without alpha and
@@ -617,12 +631,18 @@ FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);
    An alpha channel becomes a soft mask and the colour samples are decoded
    and re-deflated, as are those of an Adam7-interlaced image, which is
    held whole while it is written (up to 64 MB of samples). An iCCP profile
-   of the image's colour space becomes /ICCBased. The file is read again
-   whenever the image is written. Null when the file cannot be opened
+   of the image's colour space becomes /ICCBased. The image data are
+   inflated while the file is opened (into a small buffer, nothing held)
+   and must be one complete zlib stream of whole rows, each with a filter
+   type from 0 to 4; data that go on after the rows or after the stream
+   are decoded rather than carried. The file is read again whenever the
+   image is written; data that no longer match what was checked then (the
+   file changed) fail the document. Null when the file cannot be opened
    (with a warning), is too large an interlaced image (with a warning), or
-   is no PNG or is damaged in its header chunks or image data (silently);
-   running out of memory or a read error is reported at PDF_FATAL_ERROR.
-   `pdf` may be null: nothing is then reported. The name is not copied. */
+   is no PNG or is damaged in its header chunks or image data (silently,
+   with the reason in PDF_image_refusal); running out of memory or a read
+   error is reported at PDF_FATAL_ERROR. `pdf` may be null: nothing is
+   then reported. The name is not copied. */
 FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
 /* Opens the first image of a GIF file (the one a viewer shows first) on
    the file's logical screen, which gives the image's size: its colour

@@ -197,6 +197,14 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
                  (gif->Image.ColorMap != nullptr || gif->SColorMap != nullptr);
     if (usable)
         describe(file, gif, transparent);
+    // The page is as large as the logical screen, which a few bytes can
+    // make 65535 pixels square around an image of one pixel.
+    if (usable && pdf_picture_too_large(image->width, image->height)) {
+        if (gif != nullptr)
+            DGifCloseFile(gif, &error);
+        pdf_close_image_file(pdf, image);
+        return nullptr;
+    }
     int close_error = 0;
     if (gif != nullptr)
         DGifCloseFile(gif, &close_error);

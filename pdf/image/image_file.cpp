@@ -51,6 +51,17 @@ void pdf_close_image_file(PDF *, PDF_image *image)
     PDF_free(image);
 }
 
+bool pdf_picture_too_large(unsigned long long width, unsigned long long height)
+{
+    if (width <= pdf_max_image_side && height <= pdf_max_image_side &&
+        width * height <= pdf_max_image_pixels)
+        return false;
+    pdf_refuse("its picture is %llu by %llu pixels, more than PDF readers draw (at most %llu on "
+               "a side and %llu in all)",
+               width, height, pdf_max_image_side, pdf_max_image_pixels);
+    return true;
+}
+
 bool pdf_image_from_reader(const PDF_image *image) { return image->close == pdf_close_image_file; }
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)

@@ -65,6 +65,19 @@ std::nullptr_t pdf_refuse(const char *format, ...)
     ;
 void pdf_refusal_clear();
 
+// The largest picture the readers take and PDF_put_image writes. mupdf
+// draws no image wider or higher than 65536 pixels ("image is too wide");
+// Ghostscript silently draws nothing of an image of 2^32 pixels; poppler
+// takes two minutes and more for one of 2^32 colour pixels, and about
+// 45 seconds for 2^31 (measured at a view of a whole A4 page), where all
+// three still draw it.
+constexpr unsigned long long pdf_max_image_side = 65536;
+constexpr unsigned long long pdf_max_image_pixels = 1ULL << 31;
+
+// True, with the reason given (pdf_refuse), when a picture of `width` by
+// `height` pixels is larger than that.
+bool pdf_picture_too_large(unsigned long long width, unsigned long long height);
+
 // True when one of the library's readers made the record (it is then as
 // large as this library's PDF_image, whatever header the program has).
 bool pdf_image_from_reader(const PDF_image *image);

@@ -721,6 +721,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
             break;
         }
     }
+    if (usable && pdf_picture_too_large(image->width, image->height))
+        usable = false;
     // A profile for the image's own colour space describes its samples; any
     // other, or a damaged one, is left out and the device space stays.
     if (usable && pdf_jpeg_profile_fits(record, &read_error))

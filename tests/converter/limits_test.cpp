@@ -94,22 +94,32 @@ TEST(SnapleafLimits, ThousandsOfPages)
     EXPECT_LT(per_page_large, per_page_small * 1.05);
 }
 
-// The largest size a frame header can give is 65535 by 65535 pixels: a page
-// of 65535 points on a side, written in user units of 4.56 points so that
-// its numbers stay within the 14400 that readers draw, in a PDF 1.6 file.
+// The largest picture taken is 2^31 pixels (readers draw no larger one
+// in reasonable time, or none at all), and a frame header gives at most
+// 65535 pixels on a side: 65535 by 32768 pixels makes a page of 65535 by
+// 32768 points, written in user units of 4.56 points so that its numbers
+// stay within the 14400 that readers draw, in a PDF 1.6 file. One row more
+// and the file is skipped.
 TEST(SnapleafLimits, LargestImageSize)
 {
     std::string dir = snapleaf_test::make_workspace();
-    folium_test::write_file(dir + "/huge.jpg", header_only_jpeg(65535, 65535));
+    folium_test::write_file(dir + "/huge.jpg", header_only_jpeg(32768, 65535));
+    folium_test::write_file(dir + "/larger.jpg", header_only_jpeg(32769, 65535));
     folium_test::CommandResult r = snapleaf_test::snapleaf({"-o", "out.pdf", "huge.jpg"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Processing image file huge.jpg...\n");
     std::string pdf = folium_test::read_file(dir + "/out.pdf");
     EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.6\n");
-    EXPECT_EQ(media_box(pdf), "/MediaBox [0 0 14371.7 14371.7]");
+    EXPECT_EQ(media_box(pdf), "/MediaBox [0 0 14371.7 7185.96]");
     EXPECT_NE(pdf.find("/UserUnit 4.56\n"), std::string::npos);
-    EXPECT_NE(pdf.find("/Width 65535\n/Height 65535\n"), std::string::npos);
-    EXPECT_NE(pdf.find("14372 0 0 14372 0 0 cm\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/Width 65535\n/Height 32768\n"), std::string::npos);
+    EXPECT_NE(pdf.find("14372 0 0 7186 0 0 cm\n"), std::string::npos);
+
+    r = snapleaf_test::snapleaf({"-o", "larger.pdf", "larger.jpg"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Processing image file larger.jpg...\nError: Couldn't analyze image "
+                     "larger.jpg - skipped.\nError: no image could be converted.\n");
+    EXPECT_FALSE(snapleaf_test::exists(dir + "/larger.pdf"));
 }
 
 // A path of PATH_MAX - 1 characters is the longest the system opens: its

@@ -129,10 +129,16 @@ std::vector<Case> reader_cases()
          soi() + marker(0xD0) + marker(0x01) + marker(0xD7) + frame0 + rest, true, rgb_2x3},
         {"stuffed zero is no marker", soi() + lit("\x12\xFF\x00\x34\xFF\xFF") + frame0 + rest, true,
          rgb_2x3},
+        // The most pixels readers draw: 2^31.
         {"largest size",
-         soi() + sof(0xC0, 8, 65535, 65535, 3) + rest,
+         soi() + sof(0xC0, 8, 32768, 65535, 3) + rest,
          true,
-         {65535, 65535, 3, PDF_DEVICE_RGB, 0, 0, 0.0}},
+         {65535, 32768, 3, PDF_DEVICE_RGB, 0, 0, 0.0}},
+        {"a row beyond the largest size", soi() + sof(0xC0, 8, 32769, 65535, 3) + rest, false, {}},
+        {"the largest sides of a frame header",
+         soi() + sof(0xC0, 8, 65535, 65535, 3) + rest,
+         false,
+         {}},
         {"sampling factors 4 by 1 and 1 by 4", frame_of({{1, 0x41, 0}, {2, 0x14, 1}, {3, 0x11, 1}}),
          true, rgb_2x3},
         {"component ids 0, 1, 2 (as some encoders number them)",
@@ -267,6 +273,10 @@ TEST(JpegReader, RefusedWithAReason)
          "its first scan names a component that its frame header does not have"},
         {"no image data after the scan header", soi() + sof(0xC0, 8, 2, 3, 3) + sos(""),
          "the file ends before its image data"},
+        {"more pixels than readers draw",
+         soi() + sof(0xC0, 8, 65535, 65535, 3) + sos("\x12") + eoi(),
+         "its picture is 65535 by 65535 pixels, more than PDF readers draw (at most 65536 on a "
+         "side and 2147483648 in all)"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.what);
