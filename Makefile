@@ -43,18 +43,21 @@ check: deps
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang.
+# The tests labelled "install" (tests/install: they configure and build trees
+# of their own, without the sanitizers, or check the sources) ran in `make
+# check` and are left out here and below.
 sanitize: deps
 	CC=clang CXX=clang++ $(call configure,build-asan) -DCMAKE_BUILD_TYPE=Debug \
 	      -DFOLIUM_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE '^install$$'
 
 # gcc under the sanitizers as well, so both compilers see the whole suite.
 gcc-sanitize: deps
 	CC=gcc CXX=g++ $(call configure,build-gcc-asan) -DCMAKE_BUILD_TYPE=Debug \
 	      -DFOLIUM_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-gcc-asan -j $(JOBS)
-	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE '^install$$'
 
 # The suite under valgrind's memcheck: any invalid read or write, any use of
 # uninitialised memory and any leak fails the test. Every test program runs
@@ -69,7 +72,7 @@ valgrind: deps
 	      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 	      "-DCMAKE_CROSSCOMPILING_EMULATOR=$(VALGRIND_COMMAND)" $(CMAKE_FLAGS)
 	cmake --build build-valgrind -j $(JOBS)
-	cd build-valgrind && ctest --output-on-failure -j $(JOBS) --timeout 1500
+	cd build-valgrind && ctest --output-on-failure -j $(JOBS) --timeout 1500 -LE '^install$$'
 
 # Each libFuzzer target for FUZZ_SECONDS (clang, build-fuzz/).
 FUZZ_SECONDS ?= 30

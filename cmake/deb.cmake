@@ -5,7 +5,7 @@
 # `make deb` configures a shared build with the static library too, under
 # /usr, and runs `cpack -G DEB` on it. Each package gets the files Debian
 # wants beside the program's own: the copyright file, the changelog and,
-# for the library, its shlibs file and the ldconfig trigger.
+# for the library, its shlibs and symbols files and the ldconfig trigger.
 
 # The runtime package is named after the SONAME, libfolium.so.<major>.
 set(folium_deb_lib libfolium${PROJECT_VERSION_MAJOR})
@@ -61,6 +61,13 @@ License: Apache-2.0
 # than from maintainer scripts.
 file(CONFIGURE OUTPUT ${folium_deb_dir}/triggers CONTENT "activate-noawait ldconfig\n")
 
+# The library's symbols file: cmake/libfolium0.symbols without its comments.
+set(folium_deb_symbols_source ${CMAKE_CURRENT_LIST_DIR}/libfolium0.symbols)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folium_deb_symbols_source})
+file(STRINGS ${folium_deb_symbols_source} folium_deb_symbols REGEX "^[^#]")
+list(JOIN folium_deb_symbols "\n" folium_deb_symbols)
+file(WRITE ${folium_deb_dir}/symbols "${folium_deb_symbols}\n")
+
 # Debian's own files go only into the packages (they are left out of a plain
 # `cmake --install`, which installs no component by name).
 set(folium_deb_components dev snapleaf)
@@ -111,7 +118,7 @@ set(CPACK_DEBIAN_LIB_PACKAGE_NAME ${folium_deb_lib})
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${folium_deb_dir}/triggers)
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${folium_deb_dir}/triggers ${folium_deb_dir}/symbols)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_post_build.cmake)
 string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
     "small PDF-writing library with a C interface"

@@ -80,7 +80,11 @@ int main(int argc, char **argv)
         status = EXIT_FAILURE;
     }
 
+    /* PDF_close says whether the document is complete. */
     PDF_end_page(pdf);
-    PDF_close(pdf);
+    if (PDF_close(pdf) != 0) {
+        fprintf(stderr, "hello: %s is incomplete\n", argv[1]);
+        status = EXIT_FAILURE;
+    }
     return status;
 }

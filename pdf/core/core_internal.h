@@ -49,11 +49,11 @@ void pdf_malloc_fail_after(long n);
 // ---------------------------------------------------------------------------
 
 enum pdf_coding {
-    PDF_CODING_RAW = 0,
-    PDF_CODING_ASCII85 = 1,
-    PDF_CODING_ASCIIHEX = 2,
-    PDF_CODING_FLATE = 3,
-    PDF_CODING_FLATE_ASCII85 = 4, // deflated, then ASCII85: [/ASCII85Decode /FlateDecode]
+    CODING_RAW = 0,
+    CODING_ASCII85 = 1,
+    CODING_ASCIIHEX = 2,
+    CODING_FLATE = 3,
+    CODING_FLATE_ASCII85 = 4, // deflated, then ASCII85: [/ASCII85Decode /FlateDecode]
 };
 
 // Flate, with the ASCII85 stage behind it for the 7-bit form.
@@ -177,13 +177,13 @@ template <typename T> void pdf_table_release(pdf_table<T> &table)
 // Writers the font and image parts register for close time; the core calls
 // them after the last page, in order of registration, before the page tree.
 typedef void (*pdf_close_writer)(PDF *pdf);
-constexpr int PDF_MAX_CLOSE_WRITERS = 4;
+constexpr int pdf_max_close_writers = 4;
 
 struct PDF_internal_s {
     pdf_sink sink;
     pdf_writer *out;     // where text goes: the sink, or the open stream's chain
     pdf_stream contents; // the open content section
-    pdf_close_writer close_writers[PDF_MAX_CLOSE_WRITERS];
+    pdf_close_writer close_writers[pdf_max_close_writers];
     int close_writer_count;
     pdf_table<long long> offsets; // by object number: where it begins, -1 before
     pdf_table<long> pages;        // by page number - 1: the page's object number
@@ -252,9 +252,9 @@ bool pdf_content_ready(PDF *pdf);
 // pdf_float writes every large number as an integer: no number the
 // library writes into a content stream or a page dictionary goes beyond
 // this magnitude.
-constexpr double PDF_NUMBER_LIMIT = 2147483647.0;
+constexpr double pdf_number_limit = 2147483647.0;
 
-// `x` held within +-PDF_NUMBER_LIMIT; a number beyond it is reported
+// `x` held within +-pdf_number_limit; a number beyond it is reported
 // ("Number <x> out of range, clamped to <limit>") and clamped. NaN and the
 // infinities pass unchanged (pdf_float writes them as 0).
 double pdf_clamp_number(PDF *pdf, double x);

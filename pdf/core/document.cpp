@@ -295,7 +295,7 @@ void pdf_at_close(PDF *pdf, pdf_close_writer writer)
         if (state->close_writers[i] == writer)
             return;
     }
-    if (state->close_writer_count < PDF_MAX_CLOSE_WRITERS)
+    if (state->close_writer_count < pdf_max_close_writers)
         state->close_writers[state->close_writer_count++] = writer;
 }
 

@@ -340,7 +340,12 @@ struct PDF_image_s {
     int data_minor_version;
 };
 
-/* Capacities of the document record. */
+/* Sizes of the document record's tables. A document numbers objects,
+   pages and bookmarks as far as memory goes; the tables xref, page_ids
+   and outlines hold the first PDF_MAX_OBJECTS, PDF_MAX_PAGES and
+   PDF_MAX_OUTLINES of them, for callers that read the record. A page
+   holds at most PDF_MAX_CONTENTS content sections (each image drawn
+   opens one): the next is a fatal error. */
 #define PDF_MAX_OBJECTS 10000
 #define PDF_MAX_PAGES 1000
 #define PDF_MAX_OUTLINES 1000
@@ -381,7 +386,7 @@ struct PDF_s {
     PDF_font *font;
     int out_column; /* no longer used: each stream's encoder counts its own lines */
     int page_open;  /* nonzero between PDF_begin_page and PDF_end_page */
-    int failed;     /* set when a returning handler met a full table, or a write failed */
+    int failed;     /* set once the document has failed (see "What a report does") */
     struct PDF_internal_s *internal; /* the library's own state: callers leave it alone */
 };
 
@@ -459,14 +464,16 @@ FOLIUM_API void PDF_set_user_unit(PDF *pdf, double unit);
    written byte for byte, as PDFDocEncoding. */
 FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
 
-/* The information texts of PDF_info are written verbatim between
-   parentheses. This makes such a text from `text` in UTF-8: parentheses
-   and backslashes escaped, control characters as octal escapes, and
-   characters beyond ASCII as UTF-16BE with the byte-order mark (a text
-   that is not valid UTF-8 is taken byte for byte), all in 7-bit ASCII, so
-   it reads back exactly in every reader. The result comes from
-   PDF_malloc; the caller releases it with PDF_free after PDF_close. Null
-   when memory runs out. */
+/* The body of a PDF text string (what stands between its parentheses)
+   for `text` in UTF-8, as the library writes the information texts:
+   parentheses and backslashes escaped, control characters as octal
+   escapes, and characters beyond ASCII as UTF-16BE with the byte-order
+   mark (a text that is not valid UTF-8 is taken byte for byte), all in
+   7-bit ASCII, so it reads back exactly in every reader. The information
+   texts need no such treatment: the library escapes them itself, and a
+   text made by this routine and set as one reads back with its escapes.
+   The result comes from PDF_malloc; the caller releases it with PDF_free.
+   Null when memory runs out. */
 FOLIUM_API char *PDF_make_text_string(const char *text);
 
 /* Standard page sizes, width then height in points:
@@ -487,19 +494,24 @@ FOLIUM_API extern const double PDF_11X17[2];
 #ifndef FOLIUM_NO_SHORT_NAMES
 /* The short names, as copies in the program's own objects: the library
    exports no symbol of these names, so a program's own `letter` links
-   once it defines FOLIUM_NO_SHORT_NAMES. */
-static const double a0[2] = {2380, 3368};
-static const double a1[2] = {1684, 2380};
-static const double a2[2] = {1190, 1684};
-static const double a3[2] = {842, 1190};
-static const double a4[2] = {595, 842};
-static const double a5[2] = {421, 595};
-static const double a6[2] = {297, 421};
-static const double b5[2] = {501, 709};
-static const double letter[2] = {612, 792};
-static const double legal[2] = {612, 1008};
-static const double ledger[2] = {1224, 792};
-static const double p11x17[2] = {792, 1224};
+   once it defines FOLIUM_NO_SHORT_NAMES. A program uses few of them. */
+#if defined(__GNUC__)
+#define FOLIUM_SHORT_NAME __attribute__((unused))
+#else
+#define FOLIUM_SHORT_NAME
+#endif
+FOLIUM_SHORT_NAME static const double a0[2] = {2380, 3368};
+FOLIUM_SHORT_NAME static const double a1[2] = {1684, 2380};
+FOLIUM_SHORT_NAME static const double a2[2] = {1190, 1684};
+FOLIUM_SHORT_NAME static const double a3[2] = {842, 1190};
+FOLIUM_SHORT_NAME static const double a4[2] = {595, 842};
+FOLIUM_SHORT_NAME static const double a5[2] = {421, 595};
+FOLIUM_SHORT_NAME static const double a6[2] = {297, 421};
+FOLIUM_SHORT_NAME static const double b5[2] = {501, 709};
+FOLIUM_SHORT_NAME static const double letter[2] = {612, 792};
+FOLIUM_SHORT_NAME static const double legal[2] = {612, 1008};
+FOLIUM_SHORT_NAME static const double ledger[2] = {1224, 792};
+FOLIUM_SHORT_NAME static const double p11x17[2] = {792, 1224};
 #endif
 
 /* ------------------------------------------------------------------ */

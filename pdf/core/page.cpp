@@ -42,7 +42,7 @@ number_text message_number(double x)
 
 // A page whose width or height is no number, or so small that its text is
 // 0, has no area, and readers drop such pages: that size is refused and
-// A4's taken instead. Sizes beyond PDF_NUMBER_LIMIT are clamped; any other
+// A4's taken instead. Sizes beyond pdf_number_limit are clamped; any other
 // size is kept, the very small and the very large too (a page may carry
 // /UserUnit, and readers accept what the format's own limits exceed).
 bool bogus_page_size(double size)
@@ -58,9 +58,9 @@ bool bogus_page_size(double size)
 
 double pdf_clamp_number(PDF *pdf, double x)
 {
-    if (!(std::fabs(x) > PDF_NUMBER_LIMIT) || std::isinf(x))
+    if (!(std::fabs(x) > pdf_number_limit) || std::isinf(x))
         return x;
-    double clamped = x < 0 ? -PDF_NUMBER_LIMIT : PDF_NUMBER_LIMIT;
+    double clamped = x < 0 ? -pdf_number_limit : pdf_number_limit;
     pdf_error(pdf, PDF_WARNING, "Number %s out of range, clamped to %s", message_number(x).text,
               message_number(clamped).text);
     return clamped;
@@ -131,7 +131,7 @@ void pdf_begin_contents_section(PDF *pdf)
         return;
     }
     pdf_stream &contents = pdf->internal->contents;
-    int coding = pdf_compressed_coding(pdf, PDF_CODING_RAW);
+    int coding = pdf_compressed_coding(pdf, CODING_RAW);
     long id = pdf_stream_begin(pdf, &contents, 0, coding);
     if (id == 0)
         return;

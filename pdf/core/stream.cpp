@@ -22,7 +22,7 @@ constexpr int coding_count = sizeof coding_filters / sizeof coding_filters[0];
 
 const char *const *filter_names(int coding, bool abbreviated)
 {
-    if (coding <= PDF_CODING_RAW || coding >= coding_count)
+    if (coding <= CODING_RAW || coding >= coding_count)
         return coding_filters[0].full;
     const coding_names &names = coding_filters[coding];
     return abbreviated ? names.abbreviated : names.full;
@@ -53,33 +53,33 @@ int pdf_compressed_coding(PDF *pdf, int plain)
     if (pdf->info->compress == 0)
         return plain;
     pdf_need_version(pdf, 2, "Flate-compressed streams");
-    return pdf_ascii(pdf) ? PDF_CODING_FLATE_ASCII85 : PDF_CODING_FLATE;
+    return pdf_ascii(pdf) ? CODING_FLATE_ASCII85 : CODING_FLATE;
 }
 
 void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next, PDF *pdf)
 {
     chain->coding = coding;
     switch (coding) {
-    case PDF_CODING_ASCII85:
+    case CODING_ASCII85:
         pdf_ascii85_begin(&chain->ascii85, next);
         chain->head = &chain->ascii85.writer;
         break;
-    case PDF_CODING_ASCIIHEX:
+    case CODING_ASCIIHEX:
         pdf_asciihex_begin(&chain->asciihex, next);
         chain->head = &chain->asciihex.writer;
         break;
-    case PDF_CODING_FLATE:
+    case CODING_FLATE:
         pdf_flate_begin(&chain->flate.stage, next, report_flate_memory, pdf);
         chain->head = &chain->flate.stage.writer;
         break;
-    case PDF_CODING_FLATE_ASCII85:
+    case CODING_FLATE_ASCII85:
         pdf_ascii85_begin(&chain->flate.ascii85, next);
         pdf_flate_begin(&chain->flate.stage, &chain->flate.ascii85.writer, report_flate_memory,
                         pdf);
         chain->head = &chain->flate.stage.writer;
         break;
     default:
-        chain->coding = PDF_CODING_RAW;
+        chain->coding = CODING_RAW;
         chain->head = next;
         break;
     }
@@ -90,9 +90,9 @@ void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next, PDF *pdf)
 void pdf_chain_finish(pdf_chain *chain)
 {
     switch (chain->coding) {
-    case PDF_CODING_RAW:
+    case CODING_RAW:
         break;
-    case PDF_CODING_FLATE_ASCII85:
+    case CODING_FLATE_ASCII85:
         chain->head->finish(chain->head);
         chain->flate.ascii85.writer.finish(&chain->flate.ascii85.writer);
         break;
@@ -105,13 +105,13 @@ void pdf_chain_finish(pdf_chain *chain)
 
 void pdf_chain_release(pdf_chain *chain)
 {
-    if (chain->coding == PDF_CODING_FLATE || chain->coding == PDF_CODING_FLATE_ASCII85)
+    if (chain->coding == CODING_FLATE || chain->coding == CODING_FLATE_ASCII85)
         pdf_flate_release(&chain->flate.stage);
 }
 
 long long pdf_chain_taken(const pdf_chain *chain)
 {
-    return chain->coding == PDF_CODING_ASCII85 ? chain->ascii85.taken : -1;
+    return chain->coding == CODING_ASCII85 ? chain->ascii85.taken : -1;
 }
 
 void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms, bool as_array,

@@ -29,9 +29,9 @@ bool ends_word(int ch)
 
 // The next byte of the input, or EOF at its end or at the input bound.
 // At the bound the reader looks one byte ahead, so that a file of exactly
-// AFM_INPUT_LIMIT bytes still reads to its end and only a longer one is
+// pdf_afm_input_limit bytes still reads to its end and only a longer one is
 // an overrun.
-int next_char(AFM_lexer *lex)
+int next_char(pdf_afm_lexer *lex)
 {
     // The library is single-threaded and the stream is the parse's alone
     // while it runs, so stdio's locking of every byte buys nothing.
@@ -42,7 +42,7 @@ int next_char(AFM_lexer *lex)
 #endif
     if (ch == EOF)
         return EOF;
-    if (lex->consumed == AFM_INPUT_LIMIT) {
+    if (lex->consumed == pdf_afm_input_limit) {
         std::ungetc(ch, lex->fp);
         lex->overrun = true;
         return EOF;
@@ -51,7 +51,7 @@ int next_char(AFM_lexer *lex)
     return ch;
 }
 
-void push_back(AFM_lexer *lex, int ch)
+void push_back(pdf_afm_lexer *lex, int ch)
 {
     if (ch == EOF)
         return;
@@ -61,9 +61,9 @@ void push_back(AFM_lexer *lex, int ch)
 
 // Stores one character of a token, or notes that the token had to be cut:
 // the buffer keeps its last byte for the terminator.
-void collect(AFM_lexer *lex, std::size_t &length, int ch)
+void collect(pdf_afm_lexer *lex, std::size_t &length, int ch)
 {
-    if (length + 1 < AFM_TOKEN_BUFFER_SIZE)
+    if (length + 1 < pdf_afm_token_buffer_size)
         lex->buffer[length++] = static_cast<char>(ch);
     else
         lex->cut = true;
@@ -114,7 +114,7 @@ bool too_large(std::string_view text)
 
 } // namespace
 
-const char *pdf_afm_token(AFM_lexer *lex)
+const char *pdf_afm_token(pdf_afm_lexer *lex)
 {
     if (lex->again) {
         lex->again = false;
@@ -142,9 +142,9 @@ const char *pdf_afm_token(AFM_lexer *lex)
     return lex->buffer;
 }
 
-void pdf_afm_unread(AFM_lexer *lex) { lex->again = true; }
+void pdf_afm_unread(pdf_afm_lexer *lex) { lex->again = true; }
 
-const char *pdf_afm_line_token(AFM_lexer *lex)
+const char *pdf_afm_line_token(pdf_afm_lexer *lex)
 {
     int ch;
     do

@@ -33,7 +33,7 @@ char *compose_name(const char *prefix, const char *separator, const char *name, 
 // a name is refused rather than cut into the name of some other file.
 FILE *open_composed(const char *composed)
 {
-    if (composed == nullptr || std::strlen(composed) > PDF_FILENAME_MAX)
+    if (composed == nullptr || std::strlen(composed) > pdf_filename_max)
         return nullptr;
     return std::fopen(composed, "r");
 }
@@ -52,11 +52,11 @@ void copy_field(char (&field)[64], const char *text)
 
 // Releases the parser's tree on every way out of pdf_read_afm.
 struct TreeHolder {
-    AFM_font_info *info = nullptr;
+    pdf_afm_font_info *info = nullptr;
     TreeHolder() = default;
     TreeHolder(const TreeHolder &) = delete;
     TreeHolder &operator=(const TreeHolder &) = delete;
-    ~TreeHolder() { freeStorage(info); }
+    ~TreeHolder() { pdf_afm_free(info); }
 };
 
 struct NameHolder {
@@ -87,7 +87,7 @@ namespace {
 // The characters of a parse and of a built-in font, seen alike by
 // fill_record: how many there are, and each one's name, code and width.
 struct ParsedChars {
-    const AFM_font_info *info;
+    const pdf_afm_font_info *info;
     int count() const { return info->char_count; }
     const char *name(int i) const { return info->char_metrics[i].name; }
     int code(int i) const { return info->char_metrics[i].code; }
@@ -117,7 +117,7 @@ const pdf_base14_font *builtin_metrics(const char *name)
 // from global values and characters, the same way for a metrics file and
 // for the built-in metrics.
 template <typename Chars>
-int fill_record(PDF *pdf, const char *name, int encoding, const AFM_global_info &g,
+int fill_record(PDF *pdf, const char *name, int encoding, const pdf_afm_global_info &g,
                 const Chars &chars)
 {
     // A font whose scheme is exactly AdobeStandardEncoding is a text font;
@@ -207,16 +207,16 @@ int pdf_read_afm(PDF *pdf, const char *name, int encoding)
     // The tree is released before any report, so that a handler that ends
     // the program leaves nothing behind either.
     TreeHolder tree;
-    int result = pdf_parseFile(fp, &tree.info, AFM_GLOBALS | AFM_WIDTHS | AFM_METRICS);
+    int result = pdf_afm_parse(fp, &tree.info, AFM_GLOBALS | AFM_WIDTHS | AFM_METRICS);
     std::fclose(fp);
     if (result != AFM_OK || tree.info->global_info == nullptr) {
-        freeStorage(tree.info);
+        pdf_afm_free(tree.info);
         tree.info = nullptr;
         pdf_error(pdf, PDF_FATAL_ERROR, "Error parsing AFM file %s", filename.name);
         return 0;
     }
     if (tree.info->char_metrics == nullptr) {
-        freeStorage(tree.info);
+        pdf_afm_free(tree.info);
         tree.info = nullptr;
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file %s",
                   filename.name);

@@ -105,7 +105,7 @@ enum Keyword {
     K_WEIGHT,
     K_XHEIGHT
 };
-static_assert(K_XHEIGHT + 1 == AFM_NO_KEYWORD);
+static_assert(K_XHEIGHT + 1 == pdf_afm_no_keyword);
 
 // Lines passed over whole, besides "Comment" lines, which are passed over
 // wherever they stand. In the global section: header keywords of the AFM
@@ -125,7 +125,7 @@ constexpr std::array<std::string_view, 3> typesetter_keywords = {
 };
 
 // The code that next_code gives at the end of the input.
-constexpr int NO_WORD = AFM_NO_KEYWORD + 1;
+constexpr int NO_WORD = pdf_afm_no_keyword + 1;
 
 // Outcomes of reading a keyword's values. Every other outcome is a section
 // result that ends the section: AFM_EARLY_EOF when the input ends among the
@@ -138,13 +138,13 @@ constexpr int NOT_HERE = 3; // not a keyword of this section: a parse error, and
 // must make the result a parse error even when the section they occur in
 // ends normally.
 struct Parse {
-    AFM_lexer lex;
-    AFM_font_info *info;
+    pdf_afm_lexer lex;
+    pdf_afm_font_info *info;
     bool damaged;
 };
 
 // The integers of the next words, one for each slot.
-int read_ints(AFM_lexer *lex, std::initializer_list<int *> slots)
+int read_ints(pdf_afm_lexer *lex, std::initializer_list<int *> slots)
 {
     for (int *slot : slots) {
         const char *word = pdf_afm_token(lex);
@@ -157,7 +157,7 @@ int read_ints(AFM_lexer *lex, std::initializer_list<int *> slots)
 
 // The real value of the next word; one out of range makes *result a
 // parse error.
-int read_real(AFM_lexer *lex, double *out, int *result)
+int read_real(pdf_afm_lexer *lex, double *out, int *result)
 {
     const char *word = pdf_afm_token(lex);
     if (word == nullptr)
@@ -167,7 +167,7 @@ int read_real(AFM_lexer *lex, double *out, int *result)
     return GO_ON;
 }
 
-int drop_words(AFM_lexer *lex, int count)
+int drop_words(pdf_afm_lexer *lex, int count)
 {
     for (int i = 0; i < count; ++i) {
         if (pdf_afm_token(lex) == nullptr)
@@ -180,7 +180,7 @@ int drop_words(AFM_lexer *lex, int count)
 int store_copy(char **slot, const char *text)
 {
     std::size_t length = std::strlen(text);
-    char *copy = static_cast<char *>(PDF_malloc(length + 1, "pdf_parseFile"));
+    char *copy = static_cast<char *>(PDF_malloc(length + 1, "pdf_afm_parse"));
     if (copy == nullptr)
         return AFM_STORAGE_PROBLEM;
     std::memcpy(copy, text, length + 1);
@@ -190,7 +190,7 @@ int store_copy(char **slot, const char *text)
 }
 
 // Owned copies of the next words, one for each slot.
-int read_copies(AFM_lexer *lex, std::initializer_list<char **> slots)
+int read_copies(pdf_afm_lexer *lex, std::initializer_list<char **> slots)
 {
     for (char **slot : slots) {
         const char *word = pdf_afm_token(lex);
@@ -201,7 +201,7 @@ int read_copies(AFM_lexer *lex, std::initializer_list<char **> slots)
     return GO_ON;
 }
 
-int read_line_copy(AFM_lexer *lex, char **slot)
+int read_line_copy(pdf_afm_lexer *lex, char **slot)
 {
     return store_copy(slot, pdf_afm_line_token(lex));
 }
@@ -213,17 +213,17 @@ template <typename T> T *new_array(int count)
     std::size_t entries = count > 0 ? static_cast<std::size_t>(count) : 1;
     if (entries > SIZE_MAX / sizeof(T))
         return nullptr;
-    return static_cast<T *>(PDF_malloc(entries * sizeof(T), "pdf_parseFile"));
+    return static_cast<T *>(PDF_malloc(entries * sizeof(T), "pdf_afm_parse"));
 }
 
-void free_char_metrics(AFM_char_metrics *metrics, int count)
+void free_char_metrics(pdf_afm_char_metrics *metrics, int count)
 {
     if (metrics == nullptr)
         return;
     for (int i = 0; i < count; ++i) {
-        AFM_ligature *node = metrics[i].ligatures;
+        pdf_afm_ligature *node = metrics[i].ligatures;
         while (node != nullptr) {
-            AFM_ligature *next = node->next;
+            pdf_afm_ligature *next = node->next;
             PDF_free(node->successor);
             PDF_free(node->ligature);
             PDF_free(node);
@@ -234,9 +234,9 @@ void free_char_metrics(AFM_char_metrics *metrics, int count)
     PDF_free(metrics);
 }
 
-void free_track_kerns(AFM_track_kern *kerns, int) { PDF_free(kerns); }
+void free_track_kerns(pdf_afm_track_kern *kerns, int) { PDF_free(kerns); }
 
-void free_kern_pairs(AFM_kern_pair *pairs, int count)
+void free_kern_pairs(pdf_afm_kern_pair *pairs, int count)
 {
     if (pairs == nullptr)
         return;
@@ -247,7 +247,7 @@ void free_kern_pairs(AFM_kern_pair *pairs, int count)
     PDF_free(pairs);
 }
 
-void free_composites(AFM_composite *composites, int count)
+void free_composites(pdf_afm_composite *composites, int count)
 {
     if (composites == nullptr)
         return;
@@ -266,9 +266,9 @@ void free_composites(AFM_composite *composites, int count)
 // beyond what has been read (a parse reads its file from the start), and
 // never more than the input bound, which is all a pipe or a stream over
 // memory can tell.
-long bytes_left(const AFM_lexer &lex)
+long bytes_left(const pdf_afm_lexer &lex)
 {
-    std::size_t left = AFM_INPUT_LIMIT - lex.consumed;
+    std::size_t left = pdf_afm_input_limit - lex.consumed;
     struct stat st;
     int fd = fileno(lex.fp);
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -317,7 +317,7 @@ int next_code(Parse &p, std::span<const std::string_view> passed_over)
         if (word == nullptr)
             return NO_WORD;
         int code = pdf_afm_keyword_code(word);
-        if (code != K_COMMENT && (code != AFM_NO_KEYWORD || !listed(passed_over, word)))
+        if (code != K_COMMENT && (code != pdf_afm_no_keyword || !listed(passed_over, word)))
             return code;
         pdf_afm_line_token(&p.lex);
     }
@@ -382,46 +382,46 @@ template <typename State> int read_section(Parse &p, const SectionKind &kind, St
 
 // Global font information.
 struct Globals : Tally {
-    AFM_global_info *g = nullptr;
+    pdf_afm_global_info *g = nullptr;
 };
 
 struct TextField {
     int keyword;
-    char *AFM_global_info::*field;
+    char *pdf_afm_global_info::*field;
     bool whole_line; // names, weights, versions and notices may hold blanks
 };
 
 constexpr std::array<TextField, 8> text_fields = {{
-    {K_STARTFONTMETRICS, &AFM_global_info::afm_version, false},
-    {K_FONTNAME, &AFM_global_info::font_name, false},
-    {K_ENCODINGSCHEME, &AFM_global_info::encoding_scheme, false},
-    {K_FULLNAME, &AFM_global_info::full_name, true},
-    {K_FAMILYNAME, &AFM_global_info::family_name, true},
-    {K_WEIGHT, &AFM_global_info::weight, true},
-    {K_VERSION, &AFM_global_info::version, true},
-    {K_NOTICE, &AFM_global_info::notice, true},
+    {K_STARTFONTMETRICS, &pdf_afm_global_info::afm_version, false},
+    {K_FONTNAME, &pdf_afm_global_info::font_name, false},
+    {K_ENCODINGSCHEME, &pdf_afm_global_info::encoding_scheme, false},
+    {K_FULLNAME, &pdf_afm_global_info::full_name, true},
+    {K_FAMILYNAME, &pdf_afm_global_info::family_name, true},
+    {K_WEIGHT, &pdf_afm_global_info::weight, true},
+    {K_VERSION, &pdf_afm_global_info::version, true},
+    {K_NOTICE, &pdf_afm_global_info::notice, true},
 }};
 
 struct IntegerField {
     int keyword;
-    int AFM_global_info::*field;
+    int pdf_afm_global_info::*field;
 };
 
 constexpr std::array<IntegerField, 8> integer_fields = {{
-    {K_UNDERLINEPOSITION, &AFM_global_info::underline_position},
-    {K_UNDERLINETHICKNESS, &AFM_global_info::underline_thickness},
-    {K_CAPHEIGHT, &AFM_global_info::cap_height},
-    {K_XHEIGHT, &AFM_global_info::x_height},
-    {K_ASCENDER, &AFM_global_info::ascender},
-    {K_DESCENDER, &AFM_global_info::descender},
-    {K_STDHW, &AFM_global_info::std_hw},
-    {K_STDVW, &AFM_global_info::std_vw},
+    {K_UNDERLINEPOSITION, &pdf_afm_global_info::underline_position},
+    {K_UNDERLINETHICKNESS, &pdf_afm_global_info::underline_thickness},
+    {K_CAPHEIGHT, &pdf_afm_global_info::cap_height},
+    {K_XHEIGHT, &pdf_afm_global_info::x_height},
+    {K_ASCENDER, &pdf_afm_global_info::ascender},
+    {K_DESCENDER, &pdf_afm_global_info::descender},
+    {K_STDHW, &pdf_afm_global_info::std_hw},
+    {K_STDVW, &pdf_afm_global_info::std_vw},
 }};
 
 int arm(Parse &p, Globals &s, int code)
 {
-    AFM_lexer *lex = &p.lex;
-    AFM_global_info *g = s.g;
+    pdf_afm_lexer *lex = &p.lex;
+    pdf_afm_global_info *g = s.g;
     for (const TextField &f : text_fields) {
         if (f.keyword == code)
             return f.whole_line ? read_line_copy(lex, &(g->*f.field))
@@ -474,9 +474,9 @@ int values_after(int code)
 // time and the list stays in file order. A section without a count (old
 // files have none) takes every entry that a "C" begins, in an array that
 // is moved to one twice as large when it is full.
-struct CharMetrics : Entries<AFM_char_metrics> {
-    AFM_char_metrics *entry = nullptr;
-    AFM_ligature **ligature_tail = nullptr;
+struct CharMetrics : Entries<pdf_afm_char_metrics> {
+    pdf_afm_char_metrics *entry = nullptr;
+    pdf_afm_ligature **ligature_tail = nullptr;
     bool uncounted = false;
     int capacity = 0; // entries allocated
 };
@@ -486,11 +486,11 @@ bool grow(Parse &p, CharMetrics &s)
     if (s.capacity > INT_MAX / 2)
         return false;
     int capacity = 2 * s.capacity;
-    auto *bigger = new_array<AFM_char_metrics>(capacity);
+    auto *bigger = new_array<pdf_afm_char_metrics>(capacity);
     if (bigger == nullptr)
         return false;
     std::memcpy(bigger, s.entries, static_cast<std::size_t>(s.capacity) * sizeof *bigger);
-    AFM_char_metrics *entry = bigger + (s.entry - s.entries);
+    pdf_afm_char_metrics *entry = bigger + (s.entry - s.entries);
     if (s.ligature_tail == &s.entry->ligatures)
         s.ligature_tail = &entry->ligatures;
     s.entry = entry;
@@ -503,7 +503,7 @@ bool grow(Parse &p, CharMetrics &s)
 
 int arm(Parse &p, CharMetrics &s, int code)
 {
-    AFM_lexer *lex = &p.lex;
+    pdf_afm_lexer *lex = &p.lex;
     if (s.entry == nullptr && code != K_C && values_after(code) > 0) {
         // Before the first "C" of a section counted 0, or of one without a
         // count, no entry takes these values.
@@ -518,7 +518,7 @@ int arm(Parse &p, CharMetrics &s, int code)
             s.count = s.used + 1;
             p.info->char_count = s.count;
         }
-        AFM_char_metrics *next = s.next();
+        pdf_afm_char_metrics *next = s.next();
         if (next == nullptr)
             return AFM_PARSE_ERROR; // ends the section; the main loop reads on
         if (next != s.entry) {
@@ -537,8 +537,9 @@ int arm(Parse &p, CharMetrics &s, int code)
         return drop_words(lex, values_after(code));
     case K_L: {
         // Linked in before its texts are read, so that the tree holds (and
-        // freeStorage releases) whatever a failure leaves behind.
-        auto *node = static_cast<AFM_ligature *>(PDF_malloc(sizeof(AFM_ligature), "pdf_parseFile"));
+        // pdf_afm_free releases) whatever a failure leaves behind.
+        auto *node =
+            static_cast<pdf_afm_ligature *>(PDF_malloc(sizeof(pdf_afm_ligature), "pdf_afm_parse"));
         if (node == nullptr)
             return AFM_STORAGE_PROBLEM;
         *s.ligature_tail = node;
@@ -559,7 +560,7 @@ struct Widths : Tally {
 
 int arm(Parse &p, Widths &s, int code)
 {
-    AFM_lexer *lex = &p.lex;
+    pdf_afm_lexer *lex = &p.lex;
     switch (code) {
     case K_C:
         return read_ints(lex, {&s.code});
@@ -582,11 +583,11 @@ int arm(Parse &p, Widths &s, int code)
     }
 }
 
-int arm(Parse &p, Entries<AFM_track_kern> &s, int code)
+int arm(Parse &p, Entries<pdf_afm_track_kern> &s, int code)
 {
     if (code != K_TRACKKERN)
         return NOT_HERE;
-    AFM_track_kern *entry = s.next();
+    pdf_afm_track_kern *entry = s.next();
     if (entry == nullptr)
         return AFM_PARSE_ERROR;
     int outcome = read_ints(&p.lex, {&entry->degree});
@@ -598,11 +599,11 @@ int arm(Parse &p, Entries<AFM_track_kern> &s, int code)
     return outcome;
 }
 
-int arm(Parse &p, Entries<AFM_kern_pair> &s, int code)
+int arm(Parse &p, Entries<pdf_afm_kern_pair> &s, int code)
 {
     if (code != K_KP && code != K_KPX)
         return NOT_HERE;
-    AFM_kern_pair *entry = s.next();
+    pdf_afm_kern_pair *entry = s.next();
     if (entry == nullptr)
         return AFM_PARSE_ERROR;
     int outcome = read_copies(&p.lex, {&entry->name1, &entry->name2});
@@ -616,17 +617,17 @@ int arm(Parse &p, Entries<AFM_kern_pair> &s, int code)
 // part_count when the next "CC" begins; the first "CC" compares against
 // nothing (0 parts read, 0 expected), and the last composite is never
 // compared.
-struct Composites : Entries<AFM_composite> {
-    AFM_composite *current = nullptr;
+struct Composites : Entries<pdf_afm_composite> {
+    pdf_afm_composite *current = nullptr;
     int parts_read = 0;
 };
 
 int arm(Parse &p, Composites &s, int code)
 {
-    AFM_lexer *lex = &p.lex;
+    pdf_afm_lexer *lex = &p.lex;
     switch (code) {
     case K_CC: {
-        AFM_composite *next = s.next();
+        pdf_afm_composite *next = s.next();
         if (next == nullptr)
             return AFM_PARSE_ERROR;
         if (s.parts_read != (s.current != nullptr ? s.current->part_count : 0))
@@ -641,7 +642,7 @@ int arm(Parse &p, Composites &s, int code)
             return outcome;
         next->part_count = checked_count(p, part_count);
         if (next->part_count > 0) {
-            next->parts = new_array<AFM_composite_part>(next->part_count);
+            next->parts = new_array<pdf_afm_composite_part>(next->part_count);
             if (next->parts == nullptr) {
                 next->part_count = 0;
                 return AFM_STORAGE_PROBLEM;
@@ -654,7 +655,7 @@ int arm(Parse &p, Composites &s, int code)
             s.result = AFM_PARSE_ERROR; // its words are read as keywords next
             return GO_ON;
         }
-        AFM_composite_part *part = &s.current->parts[s.parts_read++];
+        pdf_afm_composite_part *part = &s.current->parts[s.parts_read++];
         int outcome = read_copies(lex, {&part->name});
         return outcome == GO_ON ? read_ints(lex, {&part->delta_x, &part->delta_y}) : outcome;
     }
@@ -689,7 +690,7 @@ bool is_number(const char *word)
 // word of the section, which is read again there.
 int char_section(Parse &p, int flags)
 {
-    AFM_font_info *info = p.info;
+    pdf_afm_font_info *info = p.info;
     const char *word = pdf_afm_token(&p.lex);
     if (word == nullptr)
         return AFM_EARLY_EOF;
@@ -701,7 +702,7 @@ int char_section(Parse &p, int flags)
 
     if (flags & AFM_METRICS) {
         CharMetrics s;
-        s.entries = new_array<AFM_char_metrics>(info->char_count);
+        s.entries = new_array<pdf_afm_char_metrics>(info->char_count);
         if (s.entries == nullptr)
             return AFM_STORAGE_PROBLEM;
         info->char_metrics = s.entries;
@@ -716,7 +717,7 @@ int char_section(Parse &p, int flags)
     }
     if (flags & AFM_WIDTHS) {
         Widths s;
-        s.widths = static_cast<int *>(PDF_malloc(256 * sizeof(int), "pdf_parseFile"));
+        s.widths = static_cast<int *>(PDF_malloc(256 * sizeof(int), "pdf_afm_parse"));
         if (s.widths == nullptr)
             return AFM_STORAGE_PROBLEM;
         info->char_widths = s.widths;
@@ -768,14 +769,14 @@ int later_section(Parse &p, const LaterSection &later, int flags)
         Skipped s;
         return read_section(p, later.kind, s);
     }
-    AFM_font_info *info = p.info;
+    pdf_afm_font_info *info = p.info;
     switch (later.start) {
     case K_STARTTRACKKERN:
-        return kept_section<Entries<AFM_track_kern>>(p, later.kind, count, info->track_kerns,
-                                                     info->track_kern_count, free_track_kerns);
+        return kept_section<Entries<pdf_afm_track_kern>>(p, later.kind, count, info->track_kerns,
+                                                         info->track_kern_count, free_track_kerns);
     case K_STARTKERNPAIRS:
-        return kept_section<Entries<AFM_kern_pair>>(p, later.kind, count, info->kern_pairs,
-                                                    info->kern_pair_count, free_kern_pairs);
+        return kept_section<Entries<pdf_afm_kern_pair>>(p, later.kind, count, info->kern_pairs,
+                                                        info->kern_pair_count, free_kern_pairs);
     default:
         return kept_section<Composites>(p, later.kind, count, info->composites,
                                         info->composite_count, free_composites);
@@ -847,13 +848,13 @@ int parse(Parse &p, int flags)
 int pdf_afm_keyword_code(const char *token)
 {
     int low = 0;
-    int high = AFM_NO_KEYWORD;
+    int high = pdf_afm_no_keyword;
     while (high >= low) {
         int middle = (low + high) / 2;
         const char *keyword = pdf_afm_keywords[static_cast<std::size_t>(middle)];
         if (keyword == nullptr)
-            return AFM_NO_KEYWORD;
-        int order = std::strncmp(token, keyword, AFM_TOKEN_BUFFER_SIZE);
+            return pdf_afm_no_keyword;
+        int order = std::strncmp(token, keyword, pdf_afm_token_buffer_size);
         if (order == 0)
             return middle;
         if (order < 0)
@@ -861,23 +862,24 @@ int pdf_afm_keyword_code(const char *token)
         else
             low = middle + 1;
     }
-    return AFM_NO_KEYWORD;
+    return pdf_afm_no_keyword;
 }
 
-int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
+int pdf_afm_parse(FILE *fp, pdf_afm_font_info **result, int flags)
 {
-    auto *buffer = static_cast<char *>(PDF_malloc(AFM_TOKEN_BUFFER_SIZE, "pdf_parseFile"));
+    auto *buffer = static_cast<char *>(PDF_malloc(pdf_afm_token_buffer_size, "pdf_afm_parse"));
     if (buffer == nullptr)
         return AFM_STORAGE_PROBLEM;
 
     int parse_result = AFM_STORAGE_PROBLEM;
-    auto *info = static_cast<AFM_font_info *>(PDF_malloc(sizeof(AFM_font_info), "pdf_parseFile"));
+    auto *info =
+        static_cast<pdf_afm_font_info *>(PDF_malloc(sizeof(pdf_afm_font_info), "pdf_afm_parse"));
     *result = info;
     if (info != nullptr) {
         bool ready = true;
         if (flags & AFM_GLOBALS) {
-            auto *g = static_cast<AFM_global_info *>(
-                PDF_malloc(sizeof(AFM_global_info), "pdf_parseFile"));
+            auto *g = static_cast<pdf_afm_global_info *>(
+                PDF_malloc(sizeof(pdf_afm_global_info), "pdf_afm_parse"));
             info->global_info = g;
             if (g == nullptr) {
                 ready = false;
@@ -902,11 +904,11 @@ int pdf_parseFile(FILE *fp, AFM_font_info **result, int flags)
     return parse_result;
 }
 
-void freeStorage(AFM_font_info *info)
+void pdf_afm_free(pdf_afm_font_info *info)
 {
     if (info == nullptr)
         return;
-    if (AFM_global_info *g = info->global_info) {
+    if (pdf_afm_global_info *g = info->global_info) {
         char *texts[] = {g->afm_version, g->font_name, g->full_name, g->family_name,
                          g->weight,      g->version,   g->notice,    g->encoding_scheme};
         for (char *text : texts)

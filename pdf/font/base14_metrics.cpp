@@ -566,9 +566,9 @@ char name_11[] = "Times-Italic", weight_11[] = "Medium", scheme_11[] = "AdobeSta
 char name_12[] = "Times-BoldItalic", weight_12[] = "Bold", scheme_12[] = "AdobeStandardEncoding";
 char name_13[] = "ZapfDingbats", weight_13[] = "Medium", scheme_13[] = "FontSpecific";
 
-// Fields as AFM_global_info orders them; what the files leave out holds the
+// Fields as pdf_afm_global_info orders them; what the files leave out holds the
 // parser's defaults, and texts the library does not use are null.
-const AFM_global_info globals[14] = {
+const pdf_afm_global_info globals[14] = {
     {nullptr, name_0, nullptr, nullptr, weight_0, 0.0, 1, {-23, -250, 715, 805},
      -100, 50, nullptr, nullptr, scheme_0, 562, 426, 629, -157, 51, 51},
     {nullptr, name_1, nullptr, nullptr, weight_1, 0.0, 1, {-113, -250, 749, 801},

@@ -21,7 +21,7 @@ struct pdf_base14_char {
 // from a file (what the file leaves out holding the parser's defaults), and
 // its characters.
 struct pdf_base14_font {
-    const AFM_global_info *globals;
+    const pdf_afm_global_info *globals;
     const pdf_base14_char *chars;
     int char_count;
 };

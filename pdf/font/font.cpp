@@ -175,7 +175,7 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
 
     // The font program is looked for before anything of the font is
     // written; without it the font keeps its widths and descriptor.
-    PDF_t1data *t1 = nullptr;
+    pdf_t1data *t1 = nullptr;
     if (embed) {
         char *tried = nullptr;
         FILE *fontfile = pdf_open_font_file(pdf, name, "", &tried);
@@ -186,7 +186,7 @@ void pdf_put_t1font(PDF *pdf, const char *name, long obj_id, int position, int e
         } else if (fontfile == nullptr) {
             pdf_error(pdf, PDF_WARNING, "Couldn't open font file %s", tried);
         } else {
-            t1 = static_cast<PDF_t1data *>(PDF_malloc(sizeof(PDF_t1data), "pdf_put_t1font"));
+            t1 = static_cast<pdf_t1data *>(PDF_malloc(sizeof(pdf_t1data), "pdf_put_t1font"));
             if (t1 == nullptr) {
                 std::fclose(fontfile);
                 pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory to embed font %s", name);

@@ -45,7 +45,7 @@ bool pdf_name_has_escapes(const char *name);
 
 // File names of metrics and font files are at most this long; longer
 // composed names are refused as if the file could not be opened.
-constexpr std::size_t PDF_FILENAME_MAX = 255;
+constexpr std::size_t pdf_filename_max = 255;
 
 // Opens `name` + `suffix` in the current directory, then in font_path
 // (font_path + "/" + name + suffix), for reading. On return *tried holds
@@ -63,7 +63,7 @@ enum { T1_CLEARTEXT = 0, T1_ENCRYPTED = 1, T1_TRAILER = 2 };
 // Reader state of the Type 1 font source (its private_data). A line
 // longer than the line buffer comes in several chunks; a hexadecimal
 // digit whose partner lies in the next chunk waits in `pending_digit`.
-struct PDF_t1data {
+struct pdf_t1data {
     int portion;
     long length1; // bytes of clear text delivered
     long length2; // bytes of the encrypted part, after decoding
@@ -74,7 +74,7 @@ struct PDF_t1data {
     int warned_lower;  // lower-case digits have been reported (once per file)
     int warned_bogus;  // other characters have been reported (once per file)
 };
-static_assert(std::is_trivially_copyable_v<PDF_t1data> && std::is_standard_layout_v<PDF_t1data>);
+static_assert(std::is_trivially_copyable_v<pdf_t1data> && std::is_standard_layout_v<pdf_t1data>);
 
 // The font descriptor of a font that is not standard, from the metrics in
 // pdf->font; /FontFile is written only when fontfile_id is not 0.
@@ -82,11 +82,11 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
 
 // The font-file stream (object fontfile_id) with its four length objects,
 // the program read from t1->fontfile; the caller closes the file.
-void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1);
+void pdf_put_font_file(PDF *pdf, long fontfile_id, pdf_t1data *t1);
 
 // The source callbacks: one line of the font file per chunk (a long line
 // in chunks of at most 255 bytes), the hexadecimal encrypted part decoded
 // to binary in place.
-void t1data_init(PDF *pdf, PDF_data_source *src);
-int t1data_fill(PDF *pdf, PDF_data_source *src);
-void t1data_terminate(PDF *pdf, PDF_data_source *src);
+void pdf_t1data_init(PDF *pdf, PDF_data_source *src);
+int pdf_t1data_fill(PDF *pdf, PDF_data_source *src);
+void pdf_t1data_terminate(PDF *pdf, PDF_data_source *src);

@@ -84,7 +84,7 @@ shown_char shown(int c)
 // with any other character that is no digit (a digit without a partner
 // included): a file whose every line is lower case says so once, not once
 // per pair.
-void check_pair(PDF *pdf, PDF_t1data *t1, unsigned char high, int low)
+void check_pair(PDF *pdf, pdf_t1data *t1, unsigned char high, int low)
 {
     bool low_plain = low >= 0 && plain_hex(static_cast<unsigned char>(low));
     if (plain_hex(high) && low_plain)
@@ -104,7 +104,7 @@ void check_pair(PDF *pdf, PDF_t1data *t1, unsigned char high, int low)
 // waits for it. At the end of a line a digit left without a partner is
 // completed by 0. Never writes ahead of what it has read. Returns the
 // number of bytes.
-std::size_t decode_hex(PDF *pdf, PDF_t1data *t1, unsigned char *chunk, std::size_t count,
+std::size_t decode_hex(PDF *pdf, pdf_t1data *t1, unsigned char *chunk, std::size_t count,
                        bool line_ends)
 {
     std::size_t out = 0;
@@ -217,9 +217,9 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
 // the encrypted part in binary, the trailer; /Length1 to /Length3 count
 // those three parts of the decoded program, /Length the bytes stored
 // (hexadecimal digits in ASCII mode).
-void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1)
+void pdf_put_font_file(PDF *pdf, long fontfile_id, pdf_t1data *t1)
 {
-    int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? PDF_CODING_ASCIIHEX : PDF_CODING_RAW);
+    int coding = pdf_compressed_coding(pdf, pdf_ascii(pdf) ? CODING_ASCIIHEX : CODING_RAW);
     pdf_stream file;
     if (pdf_stream_begin(pdf, &file, fontfile_id, coding, 3) == 0)
         return;
@@ -227,9 +227,9 @@ void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1)
     pdf_stream_data(pdf, &file);
 
     PDF_data_source src{};
-    src.init = t1data_init;
-    src.fill = t1data_fill;
-    src.terminate = t1data_terminate;
+    src.init = pdf_t1data_init;
+    src.fill = pdf_t1data_fill;
+    src.terminate = pdf_t1data_terminate;
     src.private_data = t1;
     pdf_stream_copy(pdf, &file, &src);
 
@@ -239,9 +239,9 @@ void pdf_put_font_file(PDF *pdf, long fontfile_id, PDF_t1data *t1)
     pdf_stream_end(pdf, &file);
 }
 
-void t1data_init(PDF *pdf, PDF_data_source *src)
+void pdf_t1data_init(PDF *pdf, PDF_data_source *src)
 {
-    auto *t1 = static_cast<PDF_t1data *>(src->private_data);
+    auto *t1 = static_cast<pdf_t1data *>(src->private_data);
     t1->portion = T1_CLEARTEXT;
     t1->length1 = 0;
     t1->length2 = 0;
@@ -250,7 +250,7 @@ void t1data_init(PDF *pdf, PDF_data_source *src)
     t1->pending_digit = -1;
     t1->warned_lower = 0;
     t1->warned_bogus = 0;
-    src->buffer_start = static_cast<unsigned char *>(PDF_malloc(T1_LINE_BUFFER, "t1data_init"));
+    src->buffer_start = static_cast<unsigned char *>(PDF_malloc(T1_LINE_BUFFER, "pdf_t1data_init"));
     src->buffer_length = src->buffer_start != nullptr ? static_cast<long>(T1_LINE_BUFFER) : 0;
     src->next_byte = src->buffer_start;
     src->bytes_available = 0;
@@ -265,9 +265,9 @@ void t1data_init(PDF *pdf, PDF_data_source *src)
 // hexadecimal in place. The portions change only at the start of a line:
 // the eexec line starts the encrypted part with the line after it, the
 // first line of zeros starts the trailer.
-int t1data_fill(PDF *pdf, PDF_data_source *src)
+int pdf_t1data_fill(PDF *pdf, PDF_data_source *src)
 {
-    auto *t1 = static_cast<PDF_t1data *>(src->private_data);
+    auto *t1 = static_cast<pdf_t1data *>(src->private_data);
     unsigned char *chunk = src->buffer_start;
     if (chunk == nullptr)
         return 0;
@@ -314,7 +314,7 @@ int t1data_fill(PDF *pdf, PDF_data_source *src)
     return 1;
 }
 
-void t1data_terminate(PDF *, PDF_data_source *src)
+void pdf_t1data_terminate(PDF *, PDF_data_source *src)
 {
     PDF_free(src->buffer_start);
     src->buffer_start = nullptr;

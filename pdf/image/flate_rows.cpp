@@ -47,13 +47,13 @@ pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk,
     f->z.zfree = pdf_zfree;
     f->z.opaque = const_cast<char *>(caller);
     // deflateInit2's only failure here is memory; zlib has freed what it took.
-    int level = effort == PDF_FLATE_QUICK ? 3 : 4;
-    int strategy = effort == PDF_FLATE_RUNS ? Z_RLE : Z_DEFAULT_STRATEGY;
+    int level = effort == FLATE_QUICK ? 3 : 4;
+    int strategy = effort == FLATE_RUNS ? Z_RLE : Z_DEFAULT_STRATEGY;
     if (deflateInit2(&f->z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
         PDF_free(f);
         return nullptr;
     }
-    if (effort == PDF_FLATE_QUICK)
+    if (effort == FLATE_QUICK)
         deflateTune(&f->z, 4, 32, 258, 8);
     return f;
 }

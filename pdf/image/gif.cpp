@@ -321,7 +321,7 @@ void gif_init(PDF *pdf, PDF_data_source *src)
     }
     run->file = file;
     run->pdf = pdf;
-    run->flate = pdf_flate_rows_begin(PDF_FLATE_THOROUGH, chunk_size, "gif_init");
+    run->flate = pdf_flate_rows_begin(FLATE_THOROUGH, chunk_size, "gif_init");
     run->row = static_cast<unsigned char *>(PDF_malloc(file->image.width, "gif_init"));
     if (file->interlaced)
         run->picture = static_cast<unsigned char *>(

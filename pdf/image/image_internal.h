@@ -157,9 +157,9 @@ typedef bool (*pdf_next_row)(void *context, const unsigned char **row, std::size
 struct pdf_flate_rows;
 // How hard the deflater looks for repeats, by what the rows hold.
 enum pdf_flate_effort {
-    PDF_FLATE_RUNS,     // runs of one value (opacity): zlib's run-length matching
-    PDF_FLATE_QUICK,    // samples that repeat little (photographs, shadows)
-    PDF_FLATE_THOROUGH, // samples that repeat a lot (flat screenshots, indices)
+    FLATE_RUNS,     // runs of one value (opacity): zlib's run-length matching
+    FLATE_QUICK,    // samples that repeat little (photographs, shadows)
+    FLATE_THOROUGH, // samples that repeat a lot (flat screenshots, indices)
 };
 // Sets up a deflater with chunks of `chunk` bytes; null when memory runs
 // out (PDF_malloc has said so, under the name `caller`).

@@ -17,7 +17,7 @@ void PDF_place_inline_image(PDF *pdf, PDF_image *given, double x, double y, doub
         return;
     pdf_image_view view(pdf, given);
     PDF_image *image = view.get();
-    int coding = pdf_ascii(pdf) ? PDF_CODING_ASCII85 : PDF_CODING_RAW;
+    int coding = pdf_ascii(pdf) ? CODING_ASCII85 : CODING_RAW;
 
     pdf->procset |= pdf_image_procset(image);
     pdf_end_text(pdf);

@@ -673,7 +673,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         return nullptr;
     pdf_jpeg_record *record = pdf_jpeg_record_of(image);
 
-    record->stream_chunk = PDF_JPEG_STREAM_CHUNK;
+    record->stream_chunk = pdf_jpeg_stream_chunk;
     image->filter = PDF_FILTER_DCT;
     image->adobe = 0;
     image->dpi = 0.0;
@@ -760,7 +760,7 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     auto *image = static_cast<PDF_image *>(src->private_data);
     src->next_byte = nullptr;
     src->bytes_available = 0;
-    long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : PDF_JPEG_CHUNK;
+    long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : pdf_jpeg_chunk;
     src->buffer_start = static_cast<unsigned char *>(
         PDF_malloc(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
     if (src->buffer_start == nullptr) {

@@ -22,7 +22,7 @@ void icc_init(PDF *, PDF_data_source *src)
     src->next_byte = nullptr;
     src->bytes_available = 0;
     src->buffer_start = record->icc_buffer;
-    src->buffer_length = PDF_JPEG_CHUNK;
+    src->buffer_length = pdf_jpeg_chunk;
     // What the stream holds from an earlier read is dropped, as for the
     // image's own source: the bytes come from the file as it is now.
     std::clearerr(record->image.fp);
@@ -50,7 +50,7 @@ int icc_fill(PDF *pdf, PDF_data_source *src)
         icc.placed = true;
     }
     long left = chunk.length - icc.done;
-    auto want = static_cast<std::size_t>(left < PDF_JPEG_CHUNK ? left : PDF_JPEG_CHUNK);
+    auto want = static_cast<std::size_t>(left < pdf_jpeg_chunk ? left : pdf_jpeg_chunk);
     std::size_t got = pdf_read_bytes(record->icc_buffer, want, fp);
     if (got < want) {
         // The file ends early (it shrank since it was opened), or fails.

@@ -35,7 +35,7 @@ pdf_exif_info pdf_read_exif(const unsigned char *tiff, std::size_t size);
 // A profile travels in up to 255 APP2 chunks, each numbered 1..count. The
 // reader notes where each chunk's bytes lie in the file instead of keeping
 // them; the profile source copies them from the file when it is written.
-constexpr int PDF_MAX_ICC_CHUNKS = 255;
+constexpr int pdf_max_icc_chunks = 255;
 
 struct pdf_icc_chunk {
     long offset; // in the file; 0 for a chunk not seen (no chunk starts there)
@@ -46,7 +46,7 @@ struct pdf_icc_chunks {
     int count;   // the chunk count the segments state; 0 before the first
     int noted;   // chunks seen so far
     bool broken; // a chunk contradicts the others: the profile is left out
-    pdf_icc_chunk chunk[PDF_MAX_ICC_CHUNKS]; // by sequence number, from 1
+    pdf_icc_chunk chunk[pdf_max_icc_chunks]; // by sequence number, from 1
     // The profile source's place: chunk `at`, `done` bytes of it delivered.
     int at;
     long done;
@@ -126,17 +126,17 @@ struct pdf_jpeg_scan {
 
 // The stdio buffer of the image file, for the byte-wise reading of the
 // markers before the first scan.
-constexpr std::size_t PDF_JPEG_INPUT_BUFFER = 16 * 1024;
+constexpr std::size_t pdf_jpeg_input_buffer = 16 * 1024;
 
 // The image stream's chunk. Each is read straight into place (stdio passes
 // a read of its buffer's size or more by) and written on without a copy
 // (the sink passes a block of half its buffer or more by). Chunks of 512 KB
 // took a tenth less time than 128 KB ones in bench/compare: fewer system
 // calls, and no more copying.
-constexpr long PDF_JPEG_STREAM_CHUNK = 512 * 1024;
+constexpr long pdf_jpeg_stream_chunk = 512 * 1024;
 
 // Chunk size of the profile source.
-constexpr long PDF_JPEG_CHUNK = 512;
+constexpr long pdf_jpeg_chunk = 512;
 
 // What PDF_open_JPEG allocates: the public record first, so that the
 // image's address is the record's, then the reader's own state and the
@@ -148,8 +148,8 @@ struct pdf_jpeg_record {
     pdf_jpeg_layout layout;
     bool read_failed;  // a read from the file failed: reported, and nothing more is read
     long stream_chunk; // bytes per fill of the image stream's source
-    unsigned char icc_buffer[PDF_JPEG_CHUNK];
-    char input_buffer[PDF_JPEG_INPUT_BUFFER];
+    unsigned char icc_buffer[pdf_jpeg_chunk];
+    char input_buffer[pdf_jpeg_input_buffer];
 };
 static_assert(std::is_standard_layout_v<pdf_jpeg_record>);
 static_assert(offsetof(pdf_jpeg_record, image) == 0);

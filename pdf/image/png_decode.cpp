@@ -283,9 +283,9 @@ void pdf_png_decode_init(PDF *pdf, PDF_data_source *src)
     // Opacity is mostly runs of one value, which zlib's run-length matching
     // finds in a fraction of the time its full search takes. How well the
     // file compressed tells how much the colour samples repeat.
-    pdf_flate_effort effort = run->mode != Mode::colour ? PDF_FLATE_RUNS
-                              : file->flat              ? PDF_FLATE_THOROUGH
-                                                        : PDF_FLATE_QUICK;
+    pdf_flate_effort effort = run->mode != Mode::colour ? FLATE_RUNS
+                              : file->flat              ? FLATE_THOROUGH
+                                                        : FLATE_QUICK;
     run->flate = pdf_flate_rows_begin(effort, pdf_png_chunk, "pdf_png_decode_init");
     if (run->flate == nullptr)
         run->out_of_memory = true;

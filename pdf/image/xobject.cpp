@@ -31,7 +31,7 @@ long put_palette(PDF *pdf, PDF_image *image, int coding)
     PDF_data_source src{};
     PDF_data_source_from_buf(pdf, &src, &image->palette[0][0], palette_bytes(image));
     pdf_stream_copy(pdf, &palette, &src);
-    if (coding == PDF_CODING_RAW)
+    if (coding == CODING_RAW)
         pdf_puts(pdf, "\n");
     pdf_stream_end(pdf, &palette);
     return palette_id;
@@ -60,7 +60,7 @@ long put_icc_profile(PDF *pdf, PDF_image *image, int coding)
 // resource gets the next /I name; a soft mask is named by its image only.
 long put_xobject(PDF *pdf, PDF_image *image, long smask_id, bool resource)
 {
-    int coding = pdf_ascii(pdf) ? PDF_CODING_ASCII85 : PDF_CODING_RAW;
+    int coding = pdf_ascii(pdf) ? CODING_ASCII85 : CODING_RAW;
     pdf_image_objects objects{0, smask_id, 0};
     if (image->icc.fill != nullptr)
         objects.icc = put_icc_profile(pdf, image, coding);

@@ -161,7 +161,7 @@ struct ReadyWords {
 // into one integer below 2^53 (each byte a digit plus '!', no carries),
 // whose bits are those of the double's mantissa once 2^52 is added.
 __attribute__((target("avx2,fma"))) bool a85_block_words_avx2(const unsigned char *p,
-                                                               BlockWords &words)
+                                                              BlockWords &words)
 {
     const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
                                           2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
@@ -180,11 +180,10 @@ __attribute__((target("avx2,fma"))) bool a85_block_words_avx2(const unsigned cha
             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * i)), swap);
         zero = _mm256_or_si256(zero, _mm256_cmpeq_epi32(values, _mm256_setzero_si256()));
         for (int half = 0; half < 2; ++half) {
-            __m128i four = half == 0 ? _mm256_castsi256_si128(values)
-                                     : _mm256_extracti128_si256(values, 1);
+            __m128i four =
+                half == 0 ? _mm256_castsi256_si128(values) : _mm256_extracti128_si256(values, 1);
             __m256d t = _mm256_sub_pd(
-                _mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(four), exponent)),
-                two52);
+                _mm256_castsi256_pd(_mm256_or_si256(_mm256_cvtepu32_epi64(four), exponent)), two52);
             __m256d word = first;
             for (const __m256d &place : places) {
                 __m256d q = _mm256_floor_pd(_mm256_fmadd_pd(t, inverse, half_inverse));

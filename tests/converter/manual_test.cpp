@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// manual_test.cpp - snapleaf's manual page against its options table: synopsis and options.
+// manual_test.cpp - snapleaf's manual page against the program: synopsis, options and messages.
 #include "convert.h"
+#include "snapleaf_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +150,126 @@ TEST(ManualPage, OptionsSectionFollowsTheTable)
         expected.push_back(tag);
     }
     EXPECT_EQ(tags, expected);
+}
+
+// The words of a roff request's arguments: quoted strings or bare words,
+// with the escapes the page uses turned into their characters.
+std::vector<std::string> roff_arguments(const std::string &line)
+{
+    std::vector<std::string> words;
+    std::size_t at = line.find(' ');
+    while (at != std::string::npos && at < line.size()) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            break;
+        std::size_t end;
+        std::string word;
+        if (line[at] == '"') {
+            end = line.find('"', at + 1);
+            word = line.substr(at + 1, end - at - 1);
+            end = end == std::string::npos ? end : end + 1;
+        } else {
+            end = line.find(' ', at);
+            word = line.substr(at, end - at);
+        }
+        for (const auto &[escape, character] : std::vector<std::pair<std::string, std::string>>{
+                 {"\\-", "-"}, {"\\(aq", "'"}, {"\\(dq", "\""}, {"\\e", "\\"}, {"\\&", ""}}) {
+            for (std::size_t p = word.find(escape); p != std::string::npos;
+                 p = word.find(escape, p + character.size()))
+                word.replace(p, escape.size(), character);
+        }
+        words.push_back(word);
+        at = end;
+    }
+    return words;
+}
+
+std::string regex_quoted(const std::string &text)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+// What the DIAGNOSTICS section says snapleaf prints: a pattern for each
+// entry's tag (its italic words stand for any text), and each line of the
+// usage text shown after it.
+std::vector<std::regex> documented_messages()
+{
+    std::vector<std::regex> messages;
+    std::string page = folium_test::read_file(std::string(FOLIUM_SOURCE_DIR) + "/man/snapleaf.1");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < page.size();) {
+        std::size_t end = page.find('\n', at);
+        lines.push_back(page.substr(at, end - at));
+        at = end == std::string::npos ? page.size() : end + 1;
+    }
+    bool inside = false, usage = false, tag = false;
+    for (const std::string &line : lines) {
+        if (line.compare(0, 4, ".SH ") == 0)
+            inside = line == ".SH DIAGNOSTICS";
+        if (!inside)
+            continue;
+        if (line == ".nf" || line == ".fi") {
+            usage = line == ".nf";
+        } else if (usage && line[0] != '.') {
+            std::string text = roff_arguments("x " + std::string(1, '"') + line + '"')[0];
+            messages.emplace_back(regex_quoted(text));
+        } else if (line == ".TP" || line == ".TQ") {
+            tag = true;
+        } else if (tag) {
+            tag = false;
+            std::string request = line.substr(0, line.find(' '));
+            std::vector<std::string> words = roff_arguments(line);
+            // .BI and .IB alternate bold and italic: the italic words are
+            // placeholders; .B and .BR are literal throughout.
+            std::string pattern;
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                bool italic = (request == ".BI" && i % 2 == 1) ||
+                              (request == ".IB" && i % 2 == 0) || request == ".I";
+                pattern += italic ? std::string(".+") : regex_quoted(words[i]);
+                if (request == ".B" && i + 1 < words.size())
+                    pattern += " ";
+            }
+            messages.emplace_back(pattern);
+        }
+    }
+    return messages;
+}
+
+// Every line snapleaf prints on standard error, in runs that meet the
+// usual problems, is one the manual page describes: no message the page
+// lacks, and none printed otherwise than it says (no empty line after a
+// warning, say).
+TEST(ManualPage, DiagnosticsAreWhatSnapleafPrints)
+{
+    std::vector<std::regex> documented = documented_messages();
+    ASSERT_GT(documented.size(), 20u);
+    std::string dir = snapleaf_test::make_workspace();
+    snapleaf_test::sh("cd '" + dir +
+                      "' && convert -size 8x6 xc:blue pic.jpg && echo text >notes.txt");
+    const std::vector<std::vector<std::string>> runs = {
+        {"-o", "out.pdf", "nosuch.jpg", "pic.jpg"},
+        {"-o", "out.pdf", "notes.txt"},
+        {"-o", "pic.jpg", "pic.jpg"},
+        {"-o", "out.pdf", "/proc/self/mem", "pic.jpg"},
+        {"-p", "a44", "-o", "out.pdf", "pic.jpg"},
+        {"-o", "missing/out.pdf", "pic.jpg"},
+        {"pic.jpg"},
+    };
+    for (const std::vector<std::string> &args : runs) {
+        folium_test::CommandResult r = snapleaf_test::snapleaf(args, dir);
+        SCOPED_TRACE(r.err);
+        EXPECT_NE(r.err, "");
+        for (std::size_t at = 0; at < r.err.size();) {
+            std::size_t end = r.err.find('\n', at);
+            std::string line = r.err.substr(at, end - at);
+            at = end == std::string::npos ? r.err.size() : end + 1;
+            bool known = false;
+            for (const std::regex &message : documented)
+                known = known || std::regex_match(line, message);
+            EXPECT_TRUE(known) << "not in the manual page: \"" << line << "\"";
+        }
+    }
 }
 
 } // namespace

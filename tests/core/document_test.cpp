@@ -51,6 +51,65 @@ TEST(Open, DefaultsOfTheOptionsRecord)
     PDF_free(info);
 }
 
+// PDF_get_info() hands over the header's version and record sizes; a
+// newer header, or a record of another size, is refused with a message
+// that names both sides, and nothing is allocated. An older header with
+// today's records is served.
+TEST(Open, HandshakeRefusesOtherHeadersAndRecords)
+{
+    const std::size_t info = sizeof(PDF_info);
+    const std::size_t image = sizeof(PDF_image);
+    auto refusal = [&](const char *what, const char *header, std::size_t info_size,
+                       std::size_t image_size) {
+        return std::string("Folium ") + FOLIUM_VERSION_STRING + ": this program was built with " +
+               what + " (folium.h " + header + ", PDF_info of " + std::to_string(info_size) +
+               " bytes, PDF_image of " + std::to_string(image_size) + "; the library's are " +
+               std::to_string(info) + " and " + std::to_string(image) +
+               "): rebuild it against this library's header\n";
+    };
+    struct Case {
+        int version;
+        std::size_t info_size;
+        std::size_t image_size;
+        std::string message; // empty: served
+    };
+    const int v = FOLIUM_VERSION_NUMBER;
+    const Case cases[] = {
+        {v, info, image, ""},
+        {600, info, image, ""},
+        {v + 100, info, image, refusal("a newer header than the library", "0.8.0", info, image)},
+        {10000, info, image, refusal("a newer header than the library", "1.0.0", info, image)},
+        {v, info + 8, image,
+         refusal("a PDF_info record of another size", "0.7.0", info + 8, image)},
+        {v, info - 8, image,
+         refusal("a PDF_info record of another size", "0.7.0", info - 8, image)},
+        {v, info, image + 4,
+         refusal("a PDF_image record of another size", "0.7.0", info, image + 4)},
+        {v, info, 1000, refusal("a PDF_image record of another size", "0.7.0", info, 1000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + std::to_string(c.info_size) + " " +
+                     std::to_string(c.image_size));
+        testing::internal::CaptureStderr();
+        PDF_info *got = PDF_get_info_checked(c.version, c.info_size, c.image_size);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        if (c.message.empty()) {
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got->image_size, c.image_size);
+            PDF_free(got);
+        } else {
+            EXPECT_EQ(got, nullptr);
+        }
+    }
+    // The macro passes this header's own values, and PDF_version agrees.
+    PDF_info *own = PDF_get_info();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->image_size, sizeof(PDF_image));
+    PDF_free(own);
+    EXPECT_STREQ(PDF_version(), FOLIUM_VERSION_STRING);
+    EXPECT_EQ(PDF_version_number(), FOLIUM_VERSION_NUMBER);
+}
+
 // Information texts appear in a fixed order, only when set, as text
 // strings: escaped where PDF needs it, UTF-16BE beyond ASCII.
 TEST(Open, InformationDictionary)
@@ -92,6 +151,91 @@ TEST(Open, InformationDictionary)
         EXPECT_EQ(object_text(bytes, 1), std::string("1 0 obj\n") + c.expected + "endobj\n");
         EXPECT_EQ(qpdf_problems(path), "");
     }
+}
+
+// The five information texts of each file as pikepdf reads them, in UTF-8,
+// file by file in the order of `keys`; "-" for a text that is absent.
+std::vector<std::string> pikepdf_texts(const std::vector<std::string> &paths)
+{
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c",
+                                     "import pikepdf, sys\n"
+                                     "for path in sys.argv[1:]:\n"
+                                     "    pdf = pikepdf.open(path)\n"
+                                     "    for key in ('/Keywords', '/Subject', '/Title',\n"
+                                     "                '/Creator', '/Author'):\n"
+                                     "        value = pdf.docinfo.get(key)\n"
+                                     "        print('-' if value is None else\n"
+                                     "              str(value).encode('utf-8').hex())\n"};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    CommandResult r = run(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < r.out.size();) {
+        std::size_t end = r.out.find('\n', at);
+        std::string line = r.out.substr(at, end - at);
+        std::string text;
+        for (std::size_t i = 0; line != "-" && i + 1 < line.size(); i += 2)
+            text += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+        texts.push_back(line == "-" ? line : text);
+        at = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    return texts;
+}
+
+// Any text a caller sets reads back exactly in a reader: parentheses that
+// pair and that do not, backslashes (one at the end too), control
+// characters, UTF-8 beyond ASCII and beyond the 16-bit plane. Bytes that
+// are not UTF-8 are taken as PDFDocEncoding, as readers decode them. Every
+// text stands in every field once, in both output modes.
+TEST(Open, InformationTextsReadBackInReaders)
+{
+    struct Case {
+        const char *given;
+        const char *read; // UTF-8
+    };
+    const Case cases[] = {
+        {"Holiday (2026", "Holiday (2026"},
+        {"a) b) (c", "a) b) (c"},
+        {"C:\\photos\\ end\\", "C:\\photos\\ end\\"},
+        {"tab\there\nand (\r)", "tab\there\nand (\r)"},
+        {"Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 (\u0141\u00f3d\u017a",
+         "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 (\u0141\u00f3d\u017a"},
+        {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \\ \u03ba\u03cc\u03c3\u03bc\u03b5)",
+         "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \\ \u03ba\u03cc\u03c3\u03bc\u03b5)"},
+        {"Photos \U0001F4F7 \U0001F304 (2026)", "Photos \U0001F4F7 \U0001F304 (2026)"},
+        // Latin-1 bytes, a cut UTF-8 sequence: PDFDocEncoding's letters,
+        // bullet (0x80) and euro sign (0xA0).
+        {"caf\xE9 \x80 \xA0 (\xC3)", "caf\u00e9 \u2022 \u20ac (\u00c3)"},
+        {"", ""},
+    };
+    const int count = static_cast<int>(std::size(cases));
+    clear_reports();
+    for (int binary = 0; binary <= 1; ++binary) {
+        SCOPED_TRACE(binary != 0 ? "binary" : "ASCII");
+        std::vector<std::string> paths;
+        std::vector<std::string> expected;
+        for (int d = 0; d < count; ++d) {
+            std::string path =
+                temp_path("texts" + std::to_string(binary) + "-" + std::to_string(d) + ".pdf");
+            PDF_info *info = PDF_get_info();
+            ASSERT_NE(info, nullptr);
+            record_reports(info);
+            info->binary_mode = binary;
+            const char **fields[] = {&info->keywords, &info->subject, &info->title, &info->creator,
+                                     &info->author};
+            for (int f = 0; f < 5; ++f) {
+                *fields[f] = cases[(d + f) % count].given;
+                expected.emplace_back(cases[(d + f) % count].read);
+            }
+            PDF *pdf = PDF_open(std::fopen(path.c_str(), "wb"), info);
+            PDF_begin_page(pdf, 10, 10);
+            EXPECT_EQ(PDF_close(pdf), 0);
+            EXPECT_EQ(qpdf_problems(path), "") << path;
+            paths.push_back(path);
+        }
+        EXPECT_EQ(pikepdf_texts(paths), expected);
+    }
+    EXPECT_TRUE(reports().empty());
 }
 
 // D: and fourteen digits of local time, zero-padded, no zone.

@@ -122,8 +122,6 @@ TEST(Outlines, EntryBeforeAnyPageIsRefused)
     EXPECT_EQ(qpdf_problems(doc.path()), "");
 }
 
-// The table holds 1000 entries; the 1001st is refused with a warning and
-// the document stays sound.
 // Entries go as far as memory goes; the record's outlines table mirrors
 // the first PDF_MAX_OUTLINES.
 TEST(Outlines, NoCapOnEntries)

@@ -403,8 +403,6 @@ TEST(PageSizes, Constants)
     }
 }
 
-// Page 1000 is the last one; page 1001 is refused and, with a handler that
-// returns, the document is failed: nothing more is written.
 // Pages go as far as memory goes, in flat memory; the record's page_ids
 // mirrors the first PDF_MAX_PAGES.
 TEST(Capacity, Pages)

@@ -86,7 +86,7 @@ TEST(FlateStage, ThroughAscii85)
     std::string bytes;
     Capture sink{{capture_write, capture_finish, nullptr}, &bytes};
     pdf_chain chain{};
-    pdf_chain_begin(&chain, PDF_CODING_FLATE_ASCII85, &sink.writer);
+    pdf_chain_begin(&chain, CODING_FLATE_ASCII85, &sink.writer);
     pdf_write(chain.head, text);
     pdf_chain_finish(&chain);
     EXPECT_EQ(chain.flate.stage.zlib, nullptr); // finishing gave the memory back

@@ -36,14 +36,14 @@ ssize_t read_source(void *cookie, char *to, std::size_t wanted)
     return static_cast<ssize_t>(n);
 }
 
-int parse_source(Source &source, AFM_font_info **info)
+int parse_source(Source &source, pdf_afm_font_info **info)
 {
     FILE *fp =
         fopencookie(&source, "r", cookie_io_functions_t{read_source, nullptr, nullptr, nullptr});
     EXPECT_NE(fp, nullptr);
     if (fp == nullptr)
         return 99;
-    int result = pdf_parseFile(fp, info, LOADER_FLAGS);
+    int result = pdf_afm_parse(fp, info, LOADER_FLAGS);
     std::fclose(fp);
     return result;
 }
@@ -56,14 +56,14 @@ TEST(AfmEndless, InputBoundedNotCut)
 {
     const std::string tail = "\nStartCharMetrics 1\nC 32 ; WX 250 ; N space ;\n"
                              "EndCharMetrics\nEndFontMetrics\n";
-    Source exact{"StartFontMetrics 4.1\nFontName Long\n", ' ', tail, AFM_INPUT_LIMIT};
-    AFM_font_info *info = nullptr;
+    Source exact{"StartFontMetrics 4.1\nFontName Long\n", ' ', tail, pdf_afm_input_limit};
+    pdf_afm_font_info *info = nullptr;
     EXPECT_EQ(parse_source(exact, &info), AFM_OK);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->global_info->font_name, "Long");
     ASSERT_EQ(info->char_count, 1);
     EXPECT_EQ(info->char_metrics[0].wx, 250);
-    freeStorage(info);
+    pdf_afm_free(info);
 
     Source endless[] = {
         {"StartFontMetrics 4.1\nFontName Long\n", ' ', "", 0},
@@ -73,9 +73,9 @@ TEST(AfmEndless, InputBoundedNotCut)
         SCOPED_TRACE(source.head);
         info = nullptr;
         EXPECT_EQ(parse_source(source, &info), AFM_PARSE_ERROR);
-        EXPECT_GE(source.served, AFM_INPUT_LIMIT);
-        EXPECT_LE(source.served, AFM_INPUT_LIMIT + 65536);
-        freeStorage(info);
+        EXPECT_GE(source.served, pdf_afm_input_limit);
+        EXPECT_LE(source.served, pdf_afm_input_limit + 65536);
+        pdf_afm_free(info);
     }
 }
 

@@ -16,8 +16,8 @@ using namespace font_test;
 
 TEST(AfmKeywords, TableIsSortedAndEveryKeywordFindsItsCode)
 {
-    ASSERT_EQ(pdf_afm_keywords[AFM_NO_KEYWORD], nullptr);
-    for (int code = 0; code < AFM_NO_KEYWORD; ++code) {
+    ASSERT_EQ(pdf_afm_keywords[pdf_afm_no_keyword], nullptr);
+    for (int code = 0; code < pdf_afm_no_keyword; ++code) {
         const char *keyword = pdf_afm_keywords[static_cast<std::size_t>(code)];
         SCOPED_TRACE(keyword);
         EXPECT_EQ(pdf_afm_keyword_code(keyword), code);
@@ -28,7 +28,7 @@ TEST(AfmKeywords, TableIsSortedAndEveryKeywordFindsItsCode)
     }
     // Exact and case-sensitive; tokens outside the table at either end.
     for (const char *other : {"", "A", "c", "comment", "EndFontMetricsX", "Ascende", "Zzz", "~"})
-        EXPECT_EQ(pdf_afm_keyword_code(other), AFM_NO_KEYWORD) << other;
+        EXPECT_EQ(pdf_afm_keyword_code(other), pdf_afm_no_keyword) << other;
 }
 
 // The parser's table of edge cases, one small file each.
@@ -46,7 +46,7 @@ TEST(AfmParse, DefaultsOfTheGlobalRecord)
     Parsed p;
     parse_text(p, "StartFontMetrics 4.1\nEndFontMetrics\n", AFM_GLOBALS);
     ASSERT_EQ(p.result, AFM_OK);
-    const AFM_global_info &g = p.g();
+    const pdf_afm_global_info &g = p.g();
     EXPECT_STREQ(g.afm_version, "4.1");
     EXPECT_EQ(g.font_name, nullptr);
     EXPECT_EQ(g.encoding_scheme, nullptr);
@@ -78,7 +78,7 @@ TEST(AfmParse, EveryGlobalKeyword)
                "Ascender 720\nDescender -210\nStdHW 30\nStdVW 80\nEndFontMetrics\n",
                AFM_GLOBALS);
     ASSERT_EQ(p.result, AFM_OK);
-    const AFM_global_info &g = p.g();
+    const pdf_afm_global_info &g = p.g();
     EXPECT_STREQ(g.afm_version, "3.0");
     EXPECT_STREQ(g.font_name, "Demo-Bold");
     EXPECT_STREQ(g.full_name, "Demo Bold");
@@ -273,14 +273,14 @@ TEST(AfmParse, CharacterEntryWithAllItsKeywords)
                ALL_SECTIONS);
     ASSERT_EQ(p.result, AFM_OK);
     ASSERT_EQ(p.info->char_count, 3);
-    const AFM_char_metrics &space = p.info->char_metrics[0];
+    const pdf_afm_char_metrics &space = p.info->char_metrics[0];
     EXPECT_EQ(space.code, 32);
     EXPECT_EQ(space.wx, 278);
     EXPECT_STREQ(space.name, "space");
     EXPECT_EQ(space.char_bbox.llx, 0);
     EXPECT_EQ(space.char_bbox.ury, 0);
     EXPECT_EQ(space.ligatures, nullptr);
-    const AFM_char_metrics &f = p.info->char_metrics[1];
+    const pdf_afm_char_metrics &f = p.info->char_metrics[1];
     EXPECT_EQ(f.char_bbox.ury, 0); // the values after B are dropped
     ASSERT_NE(f.ligatures, nullptr);
     EXPECT_STREQ(f.ligatures->successor, "i");
@@ -289,7 +289,7 @@ TEST(AfmParse, CharacterEntryWithAllItsKeywords)
     EXPECT_STREQ(f.ligatures->next->successor, "l");
     EXPECT_STREQ(f.ligatures->next->ligature, "fl");
     EXPECT_EQ(f.ligatures->next->next, nullptr);
-    const AFM_char_metrics &vert = p.info->char_metrics[2];
+    const pdf_afm_char_metrics &vert = p.info->char_metrics[2];
     EXPECT_EQ(vert.code, -1);
     EXPECT_EQ(vert.wx, 500);
     EXPECT_EQ(vert.wy, -20);
@@ -313,7 +313,7 @@ TEST(AfmParse, CharacterMetricsWithoutACount)
     ASSERT_EQ(full.info->char_count, 300);
     for (int code = 0; code < 300; ++code) {
         SCOPED_TRACE(code);
-        const AFM_char_metrics &entry = full.info->char_metrics[code];
+        const pdf_afm_char_metrics &entry = full.info->char_metrics[code];
         EXPECT_EQ(entry.code, code);
         EXPECT_EQ(entry.wx, code + 1000);
         EXPECT_EQ(std::string(entry.name), "g" + std::to_string(code));
@@ -385,9 +385,9 @@ TEST(AfmParse, LigaturesInFileOrder)
     parse_text(p, afm("", {"L i fi ; C 101 ; L x ex ; N e ;", many, "C 103 ; L a ga ;"}),
                ALL_SECTIONS);
     ASSERT_EQ(p.result, AFM_OK);
-    auto list = [](const AFM_char_metrics &entry) {
+    auto list = [](const pdf_afm_char_metrics &entry) {
         std::vector<std::string> out;
-        for (const AFM_ligature *l = entry.ligatures; l != nullptr; l = l->next)
+        for (const pdf_afm_ligature *l = entry.ligatures; l != nullptr; l = l->next)
             out.push_back(std::string(l->successor) + " " + l->ligature);
         return out;
     };
@@ -458,14 +458,14 @@ TEST(AfmParse, KerningAndComposites)
     EXPECT_EQ(p.info->track_kerns[0].max_point_size, 72);
     EXPECT_EQ(p.info->track_kerns[0].max_kern_amount, -2.5);
     ASSERT_EQ(p.info->kern_pair_count, 2);
-    const AFM_kern_pair &kpx = p.info->kern_pairs[0];
+    const pdf_afm_kern_pair &kpx = p.info->kern_pairs[0];
     EXPECT_STREQ(kpx.name1, "A");
     EXPECT_STREQ(kpx.name2, "y");
     EXPECT_EQ(kpx.x_amount, -40);
     EXPECT_EQ(kpx.y_amount, 0);
     EXPECT_EQ(p.info->kern_pairs[1].y_amount, 5);
     ASSERT_EQ(p.info->composite_count, 2);
-    const AFM_composite &aacute = p.info->composites[0];
+    const pdf_afm_composite &aacute = p.info->composites[0];
     EXPECT_STREQ(aacute.name, "Aacute");
     ASSERT_EQ(aacute.part_count, 2);
     EXPECT_STREQ(aacute.parts[1].name, "acute");
@@ -701,14 +701,14 @@ TEST(AfmParse, StopsRightAfterEndFontMetrics)
     std::string text = afm("", {"C 1 ;"}) + "trailing words";
     FILE *fp = fmemopen(text.data(), text.size(), "r");
     ASSERT_NE(fp, nullptr);
-    AFM_font_info *info = nullptr;
-    EXPECT_EQ(pdf_parseFile(fp, &info, ALL_SECTIONS), AFM_OK);
+    pdf_afm_font_info *info = nullptr;
+    EXPECT_EQ(pdf_afm_parse(fp, &info, ALL_SECTIONS), AFM_OK);
     char rest[32] = {};
     EXPECT_EQ(std::fread(rest, 1, sizeof rest - 1, fp), 15u);
     EXPECT_STREQ(rest, "\ntrailing words");
     std::fclose(fp);
-    freeStorage(info);
-    freeStorage(nullptr);
+    pdf_afm_free(info);
+    pdf_afm_free(nullptr);
 }
 
 // Every allocation of a parse fails in turn: the result is -3 each time
@@ -733,15 +733,15 @@ TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
         SCOPED_TRACE(testing::Message() << "flags " << flags);
         bool succeeded = false;
         FILE *fp = nullptr;
-        auto *untouched = reinterpret_cast<AFM_font_info *>(&succeeded);
-        AFM_font_info *info = untouched;
+        auto *untouched = reinterpret_cast<pdf_afm_font_info *>(&succeeded);
+        pdf_afm_font_info *info = untouched;
         int result = -1;
         folium_test::sweep_allocations(
             [&] {
                 fp = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
                 info = untouched;
                 if (fp != nullptr)
-                    result = pdf_parseFile(fp, &info, flags);
+                    result = pdf_afm_parse(fp, &info, flags);
             },
             [&](const folium_test::AllocationRun &run) {
                 ASSERT_NE(fp, nullptr);
@@ -756,7 +756,7 @@ TEST(AfmParse, EveryAllocationFailureIsAStorageProblem)
                     EXPECT_EQ(result, AFM_STORAGE_PROBLEM);
                 else
                     succeeded = result == AFM_OK;
-                freeStorage(info);
+                pdf_afm_free(info);
             },
             99);
         EXPECT_TRUE(succeeded);

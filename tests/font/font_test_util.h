@@ -20,12 +20,12 @@ using namespace folium_test;
 // Parses `text` as an AFM file; the tree is released with the holder.
 struct Parsed {
     int result = 99;
-    AFM_font_info *info = nullptr;
+    pdf_afm_font_info *info = nullptr;
     Parsed() = default;
     Parsed(const Parsed &) = delete;
     Parsed &operator=(const Parsed &) = delete;
-    ~Parsed() { freeStorage(info); }
-    const AFM_global_info &g() const { return *info->global_info; }
+    ~Parsed() { pdf_afm_free(info); }
+    const pdf_afm_global_info &g() const { return *info->global_info; }
 };
 
 // The text is parsed from a file, as the loader parses metrics files: the
@@ -36,7 +36,7 @@ inline void parse_text(Parsed &out, const std::string &text, int flags)
     ASSERT_NE(fp, nullptr);
     ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
     std::rewind(fp);
-    out.result = pdf_parseFile(fp, &out.info, flags);
+    out.result = pdf_afm_parse(fp, &out.info, flags);
     std::fclose(fp);
 }
 

@@ -16,17 +16,17 @@ volatile size_t sink;
 // block, which the address sanitizer checks as strlen walks it.
 size_t text_length(const char *text) { return text != nullptr ? std::strlen(text) : 0; }
 
-void walk_tree(const AFM_font_info *info, int flags, int result)
+void walk_tree(const pdf_afm_font_info *info, int flags, int result)
 {
     size_t seen = 0;
-    const AFM_global_info *g = info->global_info;
+    const pdf_afm_global_info *g = info->global_info;
     FUZZ_CHECK((g != nullptr) == ((flags & AFM_GLOBALS) != 0) || result == AFM_STORAGE_PROBLEM);
     if (g != nullptr) {
         size_t total = text_length(g->afm_version) + text_length(g->font_name) +
                        text_length(g->full_name) + text_length(g->family_name) +
-                       text_length(g->weight) + text_length(g->version) +
-                       text_length(g->notice) + text_length(g->encoding_scheme);
-        FUZZ_CHECK(total < 16 * AFM_TOKEN_BUFFER_SIZE);
+                       text_length(g->weight) + text_length(g->version) + text_length(g->notice) +
+                       text_length(g->encoding_scheme);
+        FUZZ_CHECK(total < 16 * pdf_afm_token_buffer_size);
         FUZZ_CHECK(g->is_fixed_pitch == 0 || g->is_fixed_pitch == 1);
     }
     if (info->char_widths != nullptr) {
@@ -37,17 +37,16 @@ void walk_tree(const AFM_font_info *info, int flags, int result)
     if (info->char_metrics != nullptr) {
         FUZZ_CHECK((flags & AFM_METRICS) != 0);
         for (int i = 0; i < info->char_count; ++i) {
-            const AFM_char_metrics &m = info->char_metrics[i];
+            const pdf_afm_char_metrics &m = info->char_metrics[i];
             seen += text_length(m.name);
-            for (const AFM_ligature *l = m.ligatures; l != nullptr; l = l->next)
+            for (const pdf_afm_ligature *l = m.ligatures; l != nullptr; l = l->next)
                 seen += text_length(l->successor) + text_length(l->ligature);
         }
     }
     if (info->kern_pairs != nullptr) {
         FUZZ_CHECK((flags & AFM_PAIR_KERNING) != 0);
         for (int i = 0; i < info->kern_pair_count; ++i)
-            seen += text_length(info->kern_pairs[i].name1) +
-                    text_length(info->kern_pairs[i].name2);
+            seen += text_length(info->kern_pairs[i].name1) + text_length(info->kern_pairs[i].name2);
     }
     if (info->track_kerns != nullptr) {
         FUZZ_CHECK((flags & AFM_TRACK_KERNING) != 0);
@@ -57,7 +56,7 @@ void walk_tree(const AFM_font_info *info, int flags, int result)
     if (info->composites != nullptr) {
         FUZZ_CHECK((flags & AFM_COMPOSITES) != 0);
         for (int i = 0; i < info->composite_count; ++i) {
-            const AFM_composite &c = info->composites[i];
+            const pdf_afm_composite &c = info->composites[i];
             seen += text_length(c.name);
             for (int j = 0; c.parts != nullptr && j < c.part_count; ++j)
                 seen += text_length(c.parts[j].name);
@@ -79,15 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FILE *fp = fdopen(dup(fd), "r");
         FUZZ_CHECK(fp != nullptr);
         std::rewind(fp);
-        AFM_font_info *info = nullptr;
-        int result = pdf_parseFile(fp, &info, flags);
+        pdf_afm_font_info *info = nullptr;
+        int result = pdf_afm_parse(fp, &info, flags);
         std::fclose(fp);
         FUZZ_CHECK(result == AFM_OK || result == AFM_PARSE_ERROR || result == AFM_EARLY_EOF ||
                    result == AFM_STORAGE_PROBLEM);
         FUZZ_CHECK(info != nullptr || result == AFM_STORAGE_PROBLEM);
         if (info != nullptr)
             walk_tree(info, flags, result);
-        freeStorage(info);
+        pdf_afm_free(info);
     }
     close(fd);
     return 0;

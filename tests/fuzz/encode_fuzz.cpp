@@ -58,15 +58,15 @@ int coding_of(Encoder encoder)
 {
     switch (encoder) {
     case Encoder::ascii85:
-        return PDF_CODING_ASCII85;
+        return CODING_ASCII85;
     case Encoder::hex:
-        return PDF_CODING_ASCIIHEX;
+        return CODING_ASCIIHEX;
     case Encoder::flate:
-        return PDF_CODING_FLATE;
+        return CODING_FLATE;
     case Encoder::flate_ascii85:
-        return PDF_CODING_FLATE_ASCII85;
+        return CODING_FLATE_ASCII85;
     default:
-        return PDF_CODING_RAW;
+        return CODING_RAW;
     }
 }
 

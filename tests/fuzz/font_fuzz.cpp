@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// font_fuzz.cpp - fuzz target: metrics loading, font selection and the font writer on a fuzzed AFM file and font program.
+// font_fuzz.cpp - fuzz target: metrics, font selection and font writer on a fuzzed AFM and font.
 #include "fuzz_support.h"
 
 #include "folium.h"

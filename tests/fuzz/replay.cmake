@@ -8,7 +8,8 @@ if(FOLIUM_FUZZ)
 endif()
 
 set(fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
-foreach(target jpeg png gif afm font type1 encode getopt)
+include(${fuzz_dir}/targets.cmake)
+foreach(target ${folium_fuzz_targets})
     add_executable(fuzz_replay_${target} ${fuzz_dir}/${target}_fuzz.cpp ${fuzz_dir}/replay_main.cpp)
     target_include_directories(fuzz_replay_${target} PRIVATE ${PROJECT_SOURCE_DIR}/pdf
                                ${PROJECT_SOURCE_DIR}/converter ${PROJECT_SOURCE_DIR}/tests/support)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// replay_main.cpp - runs a fuzz target on files without libFuzzer, so every seed is an ordinary test.
+// replay_main.cpp - runs a fuzz target on files without libFuzzer: every seed is an ordinary test.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

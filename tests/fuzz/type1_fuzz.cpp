@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// type1_fuzz.cpp - fuzz target: the Type 1 font source on any file, alone and as the font-file stream in both modes.
+// type1_fuzz.cpp - fuzz target: the Type 1 font source on any file, alone and as a font stream.
 #include "fuzz_support.h"
 
 #include "font/font_internal.h"
@@ -12,12 +12,12 @@ namespace {
 // delivered.
 void run_source(PDF *pdf, FILE *fontfile)
 {
-    PDF_t1data t1{};
+    pdf_t1data t1{};
     t1.fontfile = fontfile;
     PDF_data_source src{};
-    src.init = t1data_init;
-    src.fill = t1data_fill;
-    src.terminate = t1data_terminate;
+    src.init = pdf_t1data_init;
+    src.fill = pdf_t1data_fill;
+    src.terminate = pdf_t1data_terminate;
     src.private_data = &t1;
 
     src.init(pdf, &src);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::MemDoc doc(binary);
         FILE *fontfile = std::fopen(path.c_str(), "r");
         FUZZ_CHECK(fontfile != nullptr);
-        PDF_t1data t1{};
+        pdf_t1data t1{};
         t1.fontfile = fontfile;
         pdf_put_font_file(doc.pdf(), pdf_alloc_id(doc.pdf()), &t1);
         std::fclose(fontfile);

@@ -156,6 +156,29 @@ check_pdf fonts-test/run/fonts.pdf
 text=$(pdftotext fonts-test/run/fonts.pdf -)
 case $text in *"Café"*"αβγ"*) ;; *) fail "fonts.pdf reads back as: $text" ;; esac
 
+# Names: a program with its own NONE, LZW, letter and a4, short names off,
+# and one that spells everything as earlier releases did, short names on.
+# Neither takes a page size of the library by a short name.
+mkdir names
+for program in own_names short_names; do
+    # shellcheck disable=SC2046
+    quiet "$CC" -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags folium) \
+        "$SOURCE_DIR/tests/install/$program.c" -o "names/$program" $(pkg-config --libs folium)
+    "names/$program" "names/$program.pdf" >"names/$program.out" 2>names/stderr ||
+        { cat names/stderr >&2; fail "$program failed"; }
+    [ ! -s names/stderr ] || { cat names/stderr >&2; fail "$program reported something"; }
+    check_pdf "names/$program.pdf"
+    imported=$(nm -D "names/$program" 2>/dev/null | awk '{ print $NF }' |
+        grep -E '^(a[0-6]|b5|letter|legal|ledger|p11x17)(@|$)' || true)
+    [ -z "$imported" ] || fail "$program takes page sizes from the library by short names: $imported"
+done
+[ "$(cat names/own_names.out)" = "1 8.5 11 4" ] || fail "own_names saw its own names as: $(cat names/own_names.out)"
+pdfinfo names/own_names.pdf | grep -q 'Page size: *612 x 792 pts (letter)' || fail "own_names.pdf is not Letter"
+pdftotext names/own_names.pdf - | grep -q 'Own names' || fail "own_names.pdf lacks its text"
+[ "$(cat names/short_names.out)" = "0 4 1" ] || fail "short_names saw: $(cat names/short_names.out)"
+pdfinfo names/short_names.pdf | grep -q 'Page size: *595 x 842 pts (A4)' || fail "short_names.pdf is not A4"
+pdftotext names/short_names.pdf - | grep -q 'Short names' || fail "short_names.pdf lacks its text"
+
 # The README's five lines, in a main of their own, run in an empty folder.
 mkdir readme
 sed -n '/^```c$/,/^```$/p' "$SOURCE_DIR/README.md" | sed '1d;$d' >readme/lines.c

@@ -77,9 +77,9 @@ for deb in "$lib_deb" "$dev_deb" "$program_deb"; do
     done
 done
 
-# libfolium0: the shared library and its SONAME link, with the shlibs file
-# that lets dpkg-shlibdeps name it, and ldconfig run by dpkg's trigger
-# rather than by maintainer scripts.
+# libfolium0: the shared library and its SONAME link, with the shlibs and
+# symbols files that let dpkg-shlibdeps name it, and ldconfig run by dpkg's
+# trigger rather than by maintainer scripts.
 [ "$(field "$lib_deb" Package)" = "$lib" ] || fail "the library package is $(field "$lib_deb" Package)"
 [ "$(field "$lib_deb" Section)" = libs ] || fail "$lib: Section $(field "$lib_deb" Section)"
 check_files "$lib_deb" "$libdir/libfolium.so.$VERSION
@@ -96,6 +96,17 @@ dpkg-deb -e "$lib_deb" "$control"
 [ "$(cat "$control/shlibs")" = "libfolium $VERSION_MAJOR $lib (>= $VERSION)" ] ||
     fail "$lib: shlibs: $(cat "$control/shlibs")"
 grep -qx 'activate-noawait ldconfig' "$control/triggers" || fail "$lib: no ldconfig trigger"
+# The symbols file is cmake/libfolium0.symbols without its comments, and
+# lists the packaged library's symbols exactly, with their versions: a
+# symbol added, lost or moved to another version node fails dpkg-gensymbols.
+symbols=$SOURCE_DIR/cmake/libfolium0.symbols
+grep -v '^#' "$symbols" | cmp -s - "$control/symbols" || fail "$lib: symbols is not cmake/libfolium0.symbols:
+$(grep -v '^#' "$symbols" | diff - "$control/symbols")"
+mkdir "$out/gensymbols"
+(cd "$out/gensymbols" && dpkg-gensymbols -p"$lib" -P"$out/$lib" -v"$VERSION" -I"$symbols" -c4 \
+    -O"$out/gensymbols/symbols" >"$out/gensymbols/log" 2>&1) ||
+    fail "$lib: its symbols file does not list the library's symbols:
+$(cat "$out/gensymbols/log")"
 for script in preinst postinst prerm postrm; do
     [ ! -e "$control/$script" ] || fail "$lib: has a $script script: $(cat "$control/$script")"
 done

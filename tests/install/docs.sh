@@ -24,4 +24,28 @@ names=$( (grep -oE '\bPDF_[A-Za-z0-9_]+\(' "$header" | tr -d '(';
 missing=$(echo "$names" | while read -r n; do grep -q "\\b$n\\b" "$reference" || echo "$n"; done)
 [ -z "$missing" ] || fail "the reference does not describe:
 $missing"
+# The tutorial's CMake lines are the example's.
+sed -n '/^```cmake$/,/^```$/p' "$tutorial" | sed '1d;$d' | while read -r line; do
+    grep -qxF "$line" "$SOURCE_DIR/examples/consumer/CMakeLists.txt" ||
+        fail "the tutorial's CMake line is not in examples/consumer/CMakeLists.txt: $line"
+done
+
+# The README names every fuzz target, and no other, in its paragraph on
+# tests/fuzz/run.
+targets=$(sed -n 's/^set(folium_fuzz_targets \(.*\))$/\1/p' "$SOURCE_DIR/tests/fuzz/targets.cmake" |
+    tr ' ' '\n' | sort)
+[ -n "$targets" ] || fail "tests/fuzz/targets.cmake sets no folium_fuzz_targets"
+listed=$(sed -n '/^`tests\/fuzz\/run SECONDS`/,/^$/p' "$SOURCE_DIR/README.md" |
+    grep -oE '`[a-z0-9]+`' | tr -d '`' | sort)
+[ "$listed" = "$targets" ] || fail "the README's fuzz targets are not the build's:
+$(echo "$listed" | tr '\n' ' ')instead of $(echo "$targets" | tr '\n' ' ')"
+
+# Pages, bookmarks, objects, fonts and images are numbered as far as memory
+# goes, and each page names only its own resources: no document may say
+# that the 1001st of anything fails or that resources gather over pages.
+for f in "$reference" "$header" "$tutorial" "$SOURCE_DIR/man/snapleaf.1" "$SOURCE_DIR/README.md"; do
+    claims=$(grep -nE '\b1001(st)?\b|\bat most 1000\b|accumulat|so far in the document' "$f" || true)
+    [ -z "$claims" ] || fail "$f states capacities the library no longer has:
+$claims"
+done
 echo "ok: documentation"

@@ -14,11 +14,12 @@ else
     files=$(find . -path './build*' -prune -o -path ./.git -prune -o -type f -print | sed 's|^\./||')
 fi
 
-# Left out: the fuzzers' seeds and the sample images (data, not text), the
+# Left out: the fuzzers' seeds, the sample images and the released ABI
+# (data, not text; abidiff reads an ABI file only from its first line on), the
 # Markdown documents, and the licence and notice texts themselves.
 missing=$(echo "$files" | while read -r f; do
     case $f in
-        tests/fuzz/seeds/* | *.md | LICENSE | NOTICE | demo.pdf) continue ;;
+        tests/fuzz/seeds/* | tests/install/abi/*.abi | *.md | LICENSE | NOTICE | demo.pdf) continue ;;
         *.jpg | *.jpeg | *.png | *.gif | *.pnm | *.ppm | *.pgm | *.pbm | *.bmp | *.tif | *.tiff) continue ;;
     esac
     top=$(head -n 5 "$f")

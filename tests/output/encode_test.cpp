@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // encode_test.cpp - the memory source, the pump, the ASCII85 and hexadecimal stages and the sink.
-#include "encoded_text.h"
 #include "core/core_internal.h"
+#include "encoded_text.h"
 #include "test_support.h"
 
 #include <cstdio>
@@ -489,9 +489,9 @@ void expect_plain_encoders_output()
         ASSERT_EQ(ascii85(&split.src), whole) << at;
     }
     // Group values at the edges of the digits' ranges, whole lines of them.
-    const unsigned int edges[] = {1u,           84u,         85u,         7224u,       7225u,
-                                  614124u,      614125u,     52200624u,   52200625u,   0x7fffffffu,
-                                  0x80000000u,  4294967295u, 4294967294u, 4228250624u, 4228250625u};
+    const unsigned int edges[] = {1u,          84u,         85u,         7224u,       7225u,
+                                  614124u,     614125u,     52200624u,   52200625u,   0x7fffffffu,
+                                  0x80000000u, 4294967295u, 4294967294u, 4228250624u, 4228250625u};
     std::string lines;
     for (int copy = 0; copy < 20; ++copy)
         for (unsigned int value : edges)
