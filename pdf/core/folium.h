@@ -675,14 +675,24 @@ FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
    text stays valid until the calling thread's next open. */
 FOLIUM_API const char *PDF_image_refusal(void);
 
-/* Writes the image as an XObject (closing the open content section). */
+/* Writes the image as an XObject (closing the open content section). A
+   record that cannot be written as it is (no data source, no pixels, more
+   than the readers' limit above, a bit depth other than 1, 2, 4, 8 or 16,
+   a colour space other than the device spaces, components that disagree
+   with it, a palette without entries or of indices above 8 bits, a
+   colour-key mask of the wrong length, a soft mask that is no single
+   DeviceGray component) is refused with the warning "Image <name> not
+   written: <why>", and nothing is written. */
 FOLIUM_API void PDF_put_image(PDF *pdf, PDF_image *image);
 /* Draws the image last put, lower-left corner at (x, y), each pixel
-   `scale` units wide. */
+   `scale` units wide. A scale of 0, or one that is no number, draws
+   nothing, with a warning. */
 FOLIUM_API void PDF_execute_image(PDF *pdf, PDF_image *image, double x, double y, double scale);
-/* PDF_put_image, then PDF_execute_image. */
+/* PDF_put_image, then PDF_execute_image (not when the put was refused). */
 FOLIUM_API void PDF_place_image(PDF *pdf, PDF_image *image, double x, double y, double scale);
-/* Writes the image inline into the open content stream. */
+/* Writes the image inline into the open content stream; a record that
+   cannot be written is refused as by PDF_put_image, and so is a palette
+   image, which has no inline form. */
 FOLIUM_API void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, double y,
                                        double scale);
 /* Calls the image's close routine; the record is gone afterwards. */
@@ -718,6 +728,11 @@ FOLIUM_API void PDF_set_word_spacing(PDF *pdf, double spacing);
 FOLIUM_API void PDF_set_text_rendering(PDF *pdf, unsigned char mode);
 FOLIUM_API void PDF_set_text_matrix(PDF *pdf, PDF_matrix m);
 FOLIUM_API void PDF_set_text_pos(PDF *pdf, double x, double y);
+/* The three that show text need a font in effect on the page: one
+   selected with PDF_set_font since the page began, and not given back by
+   the PDF_restore of an earlier PDF_save. Without one the text is refused
+   with a warning and nothing is written, since readers refuse a page that
+   shows text in no font. */
 FOLIUM_API void PDF_show(PDF *pdf, const char *text);
 FOLIUM_API void PDF_continue_text(PDF *pdf, const char *text);
 FOLIUM_API void PDF_show_xy(PDF *pdf, const char *text, double x, double y);

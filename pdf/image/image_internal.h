@@ -32,6 +32,15 @@ struct pdf_image_objects {
 void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form, int coding,
                              const pdf_image_objects &objects);
 
+// Why an image record cannot be written as it is (as an XObject, or in
+// the inline form), in words for the caller; null when it can. A record
+// filled by hand may hold anything: no data source, no pixels, more pixels
+// than readers draw, a bit depth PDF does not know, a colour space the
+// library does not write, components that disagree with it, a palette
+// without entries, a mask of the wrong length, a soft mask that is none.
+// Writing any of them would give an image that readers refuse.
+const char *pdf_image_problem(const PDF_image *image, bool inline_form, char (&why)[200]);
+
 // The name of the device space with `components` components, for the
 // /Alternate of an ICC profile; null for a count that has none.
 const char *pdf_device_space(int components);
