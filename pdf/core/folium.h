@@ -116,7 +116,8 @@ typedef struct PDF_info_s {
                                 (see PDF_image_minor_version) gets one warning for it, as
                                 the header is written first and never again */
     long long creation_time; /* nonzero: /CreationDate is this time, in seconds since
-                                1970-01-01 UTC, written in UTC; 0: now, local time */
+                                1970-01-01 UTC, written in UTC ("Z"); 0: now, in local
+                                time with its offset from UTC (+01'00') */
     /* Reports (see "What a report does"). A report_handler, when set, takes
        every report in place of error_handler, with report_data. */
     PDF_report_handler report_handler;
