@@ -462,14 +462,19 @@ FOLIUM_API void PDF_set_user_unit(PDF *pdf, double unit);
    copied and must stay valid until PDF_close. A title that is valid UTF-8
    with characters beyond ASCII is written as a PDF text string in UTF-16BE
    (with the byte-order mark), so every reader shows it; any other title is
-   written byte for byte, as PDFDocEncoding. */
+   written byte for byte, as PDFDocEncoding. Control characters (a file
+   name may hold them) read back as themselves: TAB, LF and CR, which
+   PDFDocEncoding has, as escapes; any other makes the title UTF-16BE (a
+   title that is not UTF-8 then keeps its other bytes as PDFDocEncoding
+   reads them). The information texts follow the same rule. */
 FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
 
 /* The body of a PDF text string (what stands between its parentheses)
    for `text` in UTF-8, as the library writes the information texts:
    parentheses and backslashes escaped, control characters as octal
-   escapes, and characters beyond ASCII as UTF-16BE with the byte-order
-   mark (a text that is not valid UTF-8 is taken byte for byte), all in
+   escapes, and characters beyond ASCII, or control characters that
+   PDFDocEncoding lacks, as UTF-16BE with the byte-order mark (a text that
+   is not valid UTF-8 is taken byte for byte), all in
    7-bit ASCII, so it reads back exactly in every reader. The information
    texts need no such treatment: the library escapes them itself, and a
    text made by this routine and set as one reads back with its escapes.

@@ -203,6 +203,9 @@ TEST(Open, InformationTextsReadBackInReaders)
         {"a) b) (c", "a) b) (c"},
         {"C:\\photos\\ end\\", "C:\\photos\\ end\\"},
         {"tab\there\nand (\r)", "tab\there\nand (\r)"},
+        // Control characters that PDFDocEncoding lacks: UTF-16, as themselves.
+        {"bell\x07 and escape\x1B", "bell\x07 and escape\x1B"},
+        {"caf\xE9\x01", "caf\u00e9\x01"},
         {"Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 (\u0141\u00f3d\u017a",
          "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 (\u0141\u00f3d\u017a"},
         {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \\ \u03ba\u03cc\u03c3\u03bc\u03b5)",
