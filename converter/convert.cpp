@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,14 +130,40 @@ void say_skipped(const char *name)
     std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", name);
 }
 
+// The size no document reaches: its cross-reference entries hold ten digits.
+constexpr long long largest_document = 10000000000LL;
+
 // What the look at the inputs before the document found.
 struct Survey {
-    int usable = 0;        // inputs that a reader takes
-    int minor_version = 1; // the least PDF 1.x that their pages need
+    int usable = 0;            // inputs that a reader takes
+    int minor_version = 1;     // the least PDF 1.x that their pages need
+    long long least_bytes = 0; // what their data take in the document at least
     // Per input, the format whose reader took it (null: none did), so the
     // conversion need not read the file's first bytes again.
     std::vector<const ImageFormat *> formats;
 };
+
+// What an image's data take in the document at least, as far as the file
+// tells before its data are read: a JPEG file's bytes from its start of
+// image on, when the file ends with its end-of-image marker (what follows
+// an image, a phone's video, stays out of the document, and where the
+// image ends in such a file is not known yet); a PNG file's, when it has
+// no soft mask (its data are carried, or decoded and compressed alike). A
+// GIF file's data are decoded and compressed anew: nothing is known.
+long long least_bytes(const ImageFormat &format, const PDF_image *image)
+{
+    struct stat st;
+    if (image->fp == nullptr || fstat(fileno(image->fp), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    if (std::strcmp(format.name, "PNG") == 0)
+        return image->soft_mask == nullptr ? st.st_size : 0;
+    if (std::strcmp(format.name, "JPEG") != 0 || st.st_size < image->header_offset + 2)
+        return 0;
+    unsigned char end[2];
+    if (pread(fileno(image->fp), end, 2, st.st_size - 2) != 2 || end[0] != 0xFF || end[1] != 0xD9)
+        return 0;
+    return st.st_size - image->header_offset;
+}
 
 // Opens every input with the readers, without a document (they then report
 // nothing), and closes it again: whether any page will come, and which PDF
@@ -155,6 +182,7 @@ Survey survey_inputs(const Options &options)
         survey.formats[static_cast<std::size_t>(i)] = &format;
         ++survey.usable;
         survey.minor_version = std::max(survey.minor_version, PDF_image_minor_version(image));
+        survey.least_bytes += least_bytes(format, image);
         // A caption never takes a page past the size that needs a user unit.
         if (lay_out(options.layout, facts_of(*image), 0).user_unit > 1)
             survey.minor_version = std::max(survey.minor_version, 6);
@@ -276,6 +304,19 @@ int convert(const Options &options, Output &out, long long creation_time)
             say_skipped(options.inputs[i]);
         }
         return nothing_converted();
+    }
+    // A cross-reference entry holds ten digits of offset: a document that
+    // reaches 10^10 bytes cannot be completed. What the survey knows of the
+    // images' sizes says so before anything is written (ASCII85 makes four
+    // bytes five).
+    long long least = options.ascii ? survey.least_bytes / 4 * 5 : survey.least_bytes;
+    if (least >= largest_document) {
+        output_discard(out);
+        std::fprintf(stderr,
+                     "Error: the images would take at least %lld bytes, more than the %lld "
+                     "bytes a PDF file can hold; convert them into several documents.\n",
+                     least, largest_document);
+        return SNAPLEAF_USAGE_ERROR;
     }
 
     // PDF_malloc has printed which allocation failed.

@@ -122,6 +122,48 @@ TEST(SnapleafLimits, LargestImageSize)
     EXPECT_FALSE(snapleaf_test::exists(dir + "/larger.pdf"));
 }
 
+// Images whose data would take the document past 10^10 bytes, which no
+// cross-reference entry can address, are refused before anything is
+// written: the files' sizes say so (here sparse files of gigabytes, whose
+// image ends with the file). In ASCII mode the data grow by a quarter.
+// Nothing is read beyond the files' headers and ends.
+TEST(SnapleafLimits, DocumentsBeyondTenGigabytesAreRefusedAtOnce)
+{
+    std::string dir = snapleaf_test::make_workspace();
+    const std::string image = header_only_jpeg(2, 3);
+    auto sparse = [&](const std::string &name, long long size) {
+        std::string path = dir + "/" + name;
+        folium_test::write_file(path, image.substr(0, image.size() - 2));
+        ASSERT_EQ(truncate(path.c_str(), size - 2), 0);
+        FILE *fp = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(fp, nullptr);
+        std::fputs("\xFF\xD9", fp);
+        std::fclose(fp);
+    };
+    sparse("big1.jpg", 5000000000LL);
+    sparse("big2.jpg", 5000000000LL);
+    sparse("four1.jpg", 4100000000LL);
+    sparse("four2.jpg", 4100000000LL);
+    folium_test::write_file(dir + "/old.pdf", "%PDF-1.1\n% kept\n");
+    const std::vector<std::string> runs[] = {
+        {"-q", "-o", "old.pdf", "big1.jpg", "big2.jpg"},
+        {"-q", "-a", "-o", "old.pdf", "four1.jpg", "four2.jpg"},
+    };
+    for (const std::vector<std::string> &args : runs) {
+        folium_test::CommandResult r = snapleaf_test::snapleaf(args, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("Error: the images would take at least ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(" bytes, more than the 10000000000 bytes a PDF file can hold; convert "
+                             "them into several documents.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(folium_test::read_file(dir + "/old.pdf"), "%PDF-1.1\n% kept\n");
+    }
+    EXPECT_EQ(
+        snapleaf_test::listing(dir),
+        (std::vector<std::string>{"big1.jpg", "big2.jpg", "four1.jpg", "four2.jpg", "old.pdf"}));
+}
+
 // A path of PATH_MAX - 1 characters is the longest the system opens: its
 // page is made and its bookmark carries the whole name. One character more
 // and the file cannot be opened (a warning, then the skip), and neither can
