@@ -638,7 +638,9 @@ FOLIUM_API void PDF_data_source_from_buf(PDF *pdf, PDF_data_source *src, unsigne
    Its stream ends with the image's end-of-image marker. A file that ends
    inside its image data when the image is written gets a warning naming
    the rows of the picture that are missing (a note when only the
-   end-of-image marker is); one that by then ends before its image data
+   end-of-image marker is), and its stream the end-of-image marker the file
+   lacks, so that readers meet a proper end; one that by then ends before
+   its image data
    (it changed since it was opened) fails the document. The name is not
    copied. */
 FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);

@@ -607,7 +607,7 @@ namespace {
 // file that no longer reaches its image data at all (it changed since it
 // was opened) would give an image that no reader draws: the document
 // fails.
-void report_cut(PDF *pdf, pdf_jpeg_record *record)
+bool report_cut(PDF *pdf, pdf_jpeg_record *record)
 {
     const PDF_image &image = record->image;
     const char *name = image.filename != nullptr ? image.filename : "";
@@ -617,7 +617,7 @@ void report_cut(PDF *pdf, pdf_jpeg_record *record)
                   "JPEG file %s has changed since it was opened: it now ends before its image "
                   "data",
                   name);
-        return;
+        return false;
     }
     pdf_jpeg_extent extent{};
     if (record->scan.scans <= 1 &&
@@ -628,19 +628,20 @@ void report_cut(PDF *pdf, pdf_jpeg_record *record)
                       "JPEG file %s ends without its end-of-image marker; its image data are "
                       "whole",
                       name);
-            return;
+            return true;
         }
         pdf_error(pdf, PDF_WARNING,
                   "JPEG file %s is cut short inside its image data: %ld of its %ld rows are "
                   "missing (%ld%% of the picture)",
                   name, missing, extent.rows,
                   extent.rows > 0 ? (missing * 100 + extent.rows - 1) / extent.rows : 0);
-        return;
+        return true;
     }
     pdf_error(pdf, PDF_WARNING,
               "JPEG file %s is cut short inside scan %d of its image data: what that scan and "
               "any after it add to the picture is missing",
               name, record->scan.scans > 0 ? record->scan.scans : 1);
+    return true;
 }
 
 } // namespace
@@ -773,7 +774,7 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     src->buffer_length = chunk;
     if (image == nullptr)
         return;
-    pdf_jpeg_record_of(image)->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0, 0, 0};
+    pdf_jpeg_record_of(image)->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0, 0, 0, false};
     // Each run streams the file as it is now: what the stream still holds
     // in its buffer from an earlier read is dropped (fflush on an input
     // stream discards it on POSIX systems), or a seek inside that buffer
@@ -792,6 +793,14 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
         return 0;
     pdf_jpeg_record *record = pdf_jpeg_record_of(image);
     pdf_jpeg_scan &scan = record->scan;
+    if (scan.end_owed && !record->read_failed) {
+        scan.end_owed = false;
+        src->next_byte = src->buffer_start;
+        src->buffer_start[0] = 0xFF;
+        src->buffer_start[1] = 0xD9;
+        src->bytes_available = 2;
+        return 1;
+    }
     if (scan.state == SCAN_DONE || record->read_failed)
         return 0;
     src->next_byte = src->buffer_start;
@@ -806,9 +815,14 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
     src->bytes_available = scan_stream(scan, src->buffer_start, static_cast<long>(got));
     scan.copied += static_cast<long long>(got);
     if (got < chunk && scan.state != SCAN_DONE) {
-        // The file ends without the end of its image.
+        // The file ends without the end of its image: the end-of-image
+        // marker it lacks closes the stream, so that readers meet the end
+        // of the data where they expect it (qpdf, for one, refuses a JPEG
+        // stream that just stops) and draw what the data hold.
         scan.state = SCAN_DONE;
-        report_cut(pdf, record);
+        scan.end_owed = report_cut(pdf, record);
+        if (src->bytes_available == 0 && scan.end_owed)
+            return pdf_jpeg_source_fill(pdf, src);
     }
     return src->bytes_available != 0 ? 1 : 0;
 }

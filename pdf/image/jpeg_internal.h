@@ -122,6 +122,7 @@ struct pdf_jpeg_scan {
     int length;       // the first byte of a length field
     int scans;        // start-of-scan markers passed
     long long copied; // bytes read from the start of image on
+    bool end_owed;    // the file ended inside the image: its end-of-image marker follows
 };
 
 // The stdio buffer of the image file, for the byte-wise reading of the

@@ -23,9 +23,10 @@ std::string sample_jpeg(const char *name)
     return folium_test::read_file(std::string(FOLIUM_SOURCE_DIR) + "/examples/images/" + name);
 }
 
-// qpdf's check, less its complaints that the image data no longer decodes
-// (which is what changing the file does): what is left are faults of the
-// document's structure.
+// qpdf's check, less its complaints that the image data no longer decode,
+// or decode with a gap (which is what changing the file does; a cut JPEG
+// ends with the end-of-image marker its file lacks, and libjpeg says its
+// data end early): what is left are faults of the document's structure.
 std::string structure_problems(const std::string &path)
 {
     folium_test::CommandResult r = folium_test::run({"qpdf", "--check", path});
@@ -41,7 +42,9 @@ std::string structure_problems(const std::string &path)
         if (line.find("WARNING") == std::string::npos && line.find("rror") == std::string::npos)
             continue;
         if (line.find("error decoding stream data for object") != std::string::npos ||
-            line.find("stream will be re-processed without filtering") != std::string::npos)
+            line.find("stream will be re-processed without filtering") != std::string::npos ||
+            line.rfind("No syntax or stream encoding errors found", 0) == 0 ||
+            line == "errors that qpdf cannot detect" || line.rfind("Corrupt JPEG data: ", 0) == 0)
             continue;
         problems += line + "\n";
     }

@@ -508,6 +508,7 @@ TEST(JpegSource, EndOfImageFoundAcrossChunks)
         const char *what;
         std::string image; // after the start of image, to the image's end
         std::string after; // what follows it in the file
+        bool cut = false;  // the file ends inside the image: its end-of-image marker is added
     };
     const End ends[] = {
         {"stuffed zeros, restart markers and fill before the end",
@@ -527,9 +528,9 @@ TEST(JpegSource, EndOfImageFoundAcrossChunks)
              sos("\x02") + eoi(),
          "\xFF\xD9"},
         {"a second image after the first", frame0 + sos("\x12") + eoi(), thumbnail},
-        {"cut short: no end of image", frame0 + sos(std::string(100, '\x33') + "\xFF"), ""},
+        {"cut short: no end of image", frame0 + sos(std::string(100, '\x33') + "\xFF"), "", true},
         {"a length below 2 after the scan: the rest of the file",
-         frame0 + sos("\x12") + lit("\xFF\xC4\x00\x01\x34\xFF\xD9\x56"), ""},
+         frame0 + sos("\x12") + lit("\xFF\xC4\x00\x01\x34\xFF\xD9\x56"), "", true},
     };
     TempDoc doc;
     for (const End &e : ends) {
@@ -542,9 +543,10 @@ TEST(JpegSource, EndOfImageFoundAcrossChunks)
             pdf_jpeg_record_of(opened)->stream_chunk = 512;
             std::string streamed = stream_of(doc.pdf(), opened);
             PDF_close_image(doc.pdf(), opened);
-            if (streamed != image) {
+            std::string expected = image + (e.cut ? "\xFF\xD9" : "");
+            if (streamed != expected) {
                 ADD_FAILURE() << "shifted by " << shift << ": " << streamed.size() << " bytes, not "
-                              << image.size();
+                              << expected.size();
                 break;
             }
         }
@@ -637,8 +639,9 @@ TEST(JpegSource, FileChangedAfterOpening)
         }
         EXPECT_EQ(doc.status(), 0);
         EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
+        // A cut image gets the end-of-image marker its file lacks.
         WrittenImage w = written_image(pdf);
-        EXPECT_EQ(w.data, original.substr(0, c.streamed));
+        EXPECT_EQ(w.data, original.substr(0, c.streamed) + (c.level != 0 ? "\xFF\xD9" : ""));
     }
 }
 
