@@ -505,12 +505,17 @@ Commit write_in_place(Output &out)
     SignalsHeld held;
     off_t from = 0;
     off_t to = 0;
+    bool in_kernel = true;
     while (from < size) {
-        ssize_t n = copy_file_range(out.file, &from, out.target, &to,
-                                    static_cast<std::size_t>(size - from), 0);
-        if (n < 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        ssize_t n = -1;
+        if (in_kernel) {
+            n = copy_file_range(out.file, &from, out.target, &to,
+                                static_cast<std::size_t>(size - from), 0);
             // No copy in the kernel between these two: through a buffer.
+            in_kernel = n >= 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+                                   errno != EOPNOTSUPP);
+        }
+        if (!in_kernel) {
             static char buffer[1 << 16];
             ssize_t got = pread(out.file, buffer, sizeof buffer, from);
             n = got > 0 ? pwrite(out.target, buffer, static_cast<std::size_t>(got), to) : got;

@@ -337,7 +337,10 @@ TEST(Durability, FlushedBeforeItTakesTheName)
 // A loop-mounted file system shut down right after the run, without
 // flushing its log, as a crash or a power cut would: mounted again, it
 // holds the new document, whole, where the old one stood (and where none
-// stood).
+// stood). Everything happens in a mount namespace of its own, so that no
+// other process (another test's, in its own namespace) keeps the shut-down
+// file system alive, and the second mount is a fresh one; what the file
+// system holds afterwards is copied out before it is unmounted.
 TEST(Durability, TheNewDocumentSurvivesAShutdownRightAfterTheRun)
 {
     ASSERT_EQ(geteuid(), 0u) << "mounts file systems: run as root";
@@ -355,22 +358,22 @@ TEST(Durability, TheNewDocumentSurvivesAShutdownRightAfterTheRun)
             SCOPED_TRACE(std::string(fs.name) + (existing ? ", replacing" : ", new"));
             std::string dir = snapleaf_test::make_workspace();
             folium_test::write_file(dir + "/a.jpg", folium_test::read_file(grey));
-            std::string mnt = dir + "/mnt";
-            sh("cd '" + dir + "' && truncate -s " + fs.size + " fs.img && " + fs.make +
-               " && mkdir mnt && mount -o loop fs.img mnt");
-            if (existing) {
-                folium_test::write_file(mnt + "/doc.pdf", old_document);
-                sh("sync");
-            }
+            folium_test::write_file(dir + "/old.pdf", old_document);
+            std::string steps =
+                std::string("set -e; truncate -s ") + fs.size + " fs.img; " + fs.make +
+                "; mkdir mnt; mount -o loop fs.img mnt; " +
+                (existing ? "cp old.pdf mnt/doc.pdf; sync; " : "") +
+                "status=0; \"$SNAPLEAF\" -q -o mnt/doc.pdf a.jpg || status=$?; "
+                "xfs_io -x -c shutdown mnt; umount mnt; mount -o loop fs.img mnt; "
+                "cp mnt/doc.pdf after.pdf || true; ls -a mnt > listing; umount mnt; "
+                "exit $status";
             folium_test::CommandResult r =
-                script(dir, "\"$SNAPLEAF\" -q -o mnt/doc.pdf a.jpg; status=$?; "
-                            "xfs_io -x -c shutdown mnt && umount mnt && mount -o loop fs.img mnt; "
-                            "exit $status");
+                script(dir, "exec unshare --mount --propagation private sh -c '" + steps + "'");
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_TRUE(is_the_new_document(mnt + "/doc.pdf"))
-                << folium_test::read_file(mnt + "/doc.pdf").size() << " bytes";
-            EXPECT_EQ(hidden(mnt), std::vector<std::string>{});
-            sh("umount '" + mnt + "'");
+            EXPECT_TRUE(is_the_new_document(dir + "/after.pdf"))
+                << folium_test::read_file(dir + "/after.pdf").size() << " bytes";
+            std::string listing = folium_test::read_file(dir + "/listing");
+            EXPECT_EQ(listing.find(".doc.pdf"), std::string::npos) << listing;
         }
     }
 }
