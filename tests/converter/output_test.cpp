@@ -372,7 +372,11 @@ TEST_F(OutputSafety, TerminatingSignalsLeaveNothing)
             Launch launch;
             launch.cwd = dir;
             launch.ignored = row.ignored;
-            std::string run = "\"$SNAPLEAF\" -o old.pdf a.jpg slow.jpg";
+            // A sanitizer build's runtime would take SIGSEGV, SIGBUS and
+            // SIGFPE for itself; it is asked to leave them to the program.
+            std::string run = "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:"
+                              "handle_sigbus=0:handle_sigfpe=0\" \"$SNAPLEAF\" -o old.pdf a.jpg "
+                              "slow.jpg";
             launch.shell = row.named
                                ? "exec unshare --mount --propagation private sh -c 'mount -t tmpfs "
                                  "none /proc/$$/fd && exec setpriv --reuid=65534 --regid=65534 "

@@ -296,8 +296,10 @@ TEST(Durability, FlushedBeforeItTakesTheName)
         if (existing)
             folium_test::write_file(dir + "/doc.pdf", old_document);
         folium_test::CommandResult r = script(
-            dir, "exec strace -qq -f -o trace -e trace=openat,fsync,fdatasync,linkat,renameat,"
-                 "renameat2,rename \"$SNAPLEAF\" -q -o doc.pdf a.jpg");
+            // A sanitizer build's leak checker cannot work under ptrace.
+            dir, "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" exec strace -qq "
+                 "-f -o trace -e trace=openat,fsync,fdatasync,linkat,renameat,renameat2,rename "
+                 "\"$SNAPLEAF\" -q -o doc.pdf a.jpg");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(is_the_new_document(dir + "/doc.pdf"));
 
