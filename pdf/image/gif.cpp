@@ -216,6 +216,10 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
 
     std::uint64_t held = static_cast<std::uint64_t>(file->width) * file->height;
     if (file->interlaced && held > interlaced_limit) {
+        pdf_refuse("its interlaced image takes %llu MB to decode, more than the %llu MB this "
+                   "reader holds",
+                   static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
+                   static_cast<unsigned long long>(interlaced_limit >> 20));
         if (pdf != nullptr)
             pdf_error(pdf, PDF_WARNING,
                       "GIF file %s is interlaced and %u by %u pixels: decoding it takes %llu MB, "

@@ -567,8 +567,14 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             // Refused for its size at once, before its data are read.
             if (pdf_picture_too_large(file->width, file->height))
                 return Scan::refused;
-            if (file->interlaced != 0 && interlaced_bytes(file) > pdf_png_interlaced_limit)
+            if (file->interlaced != 0 && interlaced_bytes(file) > pdf_png_interlaced_limit) {
+                pdf_refuse(
+                    "its interlaced picture takes %llu MB to decode, more than the %llu "
+                    "MB this reader holds",
+                    static_cast<unsigned long long>((interlaced_bytes(file) + (1 << 20) - 1) >> 20),
+                    static_cast<unsigned long long>(pdf_png_interlaced_limit >> 20));
                 return Scan::interlaced_too_large;
+            }
         } else if (is_type(c.type, "PLTE")) {
             unsigned char p[768];
             if (c.length > 768 || c.length % 3 != 0) {

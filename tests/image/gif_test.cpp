@@ -580,6 +580,10 @@ TEST(GifFaults, InterlacedImagesAboveTheLimitAreRefused)
                       "GIF file " + path +
                           " is interlaced and 8193 by 8193 pixels: decoding it takes 65 MB, more "
                           "than the 64 MB this reader holds");
+            const char *reason = PDF_image_refusal();
+            EXPECT_EQ(reason != nullptr ? reason : "",
+                      std::string("its interlaced image takes 65 MB to decode, more than the 64 "
+                                  "MB this reader holds"));
         }
     }
 }

@@ -1098,6 +1098,12 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
             << reports()[0].message;
         EXPECT_NE(reports()[0].message.find("more than the 64 MB this reader holds"),
                   std::string::npos);
+        // Without a document (a look before one), the reason is the refusal's.
+        EXPECT_EQ(PDF_open_PNG(nullptr, path.c_str()), nullptr);
+        const char *reason = PDF_image_refusal();
+        EXPECT_NE(std::string(reason != nullptr ? reason : "")
+                      .find("MB to decode, more than the 64 MB this reader holds"),
+                  std::string::npos);
     }
 }
 
