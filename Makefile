@@ -14,7 +14,8 @@ GENERATOR ?= $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 # check` (which installs Ninja), share build/ and its objects.
 configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
 
-.PHONY: all demo deps build-deps check sanitize gcc-sanitize valgrind fuzz deb bench clean
+.PHONY: all demo deps build-deps check sanitize gcc-sanitize tsan valgrind fuzz deb bench \
+	bench-scale bench-parallel bench-report bench-reflink clean
 
 all: build-deps
 	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -59,6 +60,16 @@ gcc-sanitize: deps
 	cmake --build build-gcc-asan -j $(JOBS)
 	cd build-gcc-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE '^install$$'
 
+# The tests of what runs in threads (images prepared ahead, snapleaf's
+# workers) under ThreadSanitizer, built by clang.
+TSAN_TESTS ?= Prepared|Parallel
+tsan: deps
+	CC=clang CXX=clang++ $(call configure,build-tsan) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DFOLIUM_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target snapleaf image_prepare_test converter_parallel_test
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	      ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 # The suite under valgrind's memcheck: any invalid read or write, any use of
 # uninitialised memory and any leak fails the test. Every test program runs
 # under valgrind, and so does snapleaf where a test runs it; the system's
@@ -84,10 +95,44 @@ fuzz:
 deb: deps
 	JOBS=$(JOBS) sh tools/make-deb $(DEB_BUILD) $(CMAKE_FLAGS)
 
-# Side-by-side timings against img2pdf, cat and basenc (on demand, never in CI).
+# Side-by-side timings against img2pdf, cat and basenc, the text report's time
+# and text pages' sizes beside cairo's (on demand, never in CI).
 bench: deps
 	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	pkg-config --exists cairo || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libcairo2-dev
 	bench/compare
+	bench/text
+
+# Pages at 10,000 and 100,000, captions, and 20,000 tiny files against cat.
+bench-scale: deps
+	bench/scale
+
+# Real RGBA PNG files of Debian's artwork and documentation packages, one
+# thread and every processor, against img2pdf.
+bench-parallel: deps
+	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	for p in gimp-data opencv-doc desktop-base; do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
+	done
+	bench/parallel-png
+
+# bench/report.c's 1,000-page report with Folium, libharu and cairo.
+bench-report: deps
+	for p in libhpdf-dev libcairo2-dev; do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
+	done
+	bench/report-peers
+
+# An album on loop-mounted btrfs and xfs: --reflink against cat (needs root).
+bench-reflink: deps
+	command -v img2pdf >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq img2pdf
+	for p in btrfs-progs xfsprogs; do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$p; \
+	done
+	bench/reflink
 
 clean:
-	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-valgrind build-fuzz demo.pdf
+	rm -rf $(BUILD) $(DEB_BUILD) build-asan build-gcc-asan build-tsan build-valgrind build-fuzz demo.pdf

@@ -122,7 +122,8 @@ set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${folium_deb_dir}/triggers ${folium_d
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_post_build.cmake)
 string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
     "small PDF-writing library with a C interface"
-    "Folium writes PDF documents: pages, text in Type 1 fonts, JPEG"
+    "Folium writes PDF documents: pages, text in any language in TrueType,"
+    "OpenType and Type 1 fonts (shaped, subset and searchable), JPEG"
     "photographs embedded unchanged, inline images, graphics-state operators"
     "and bookmarks. It is written in C++ and called from C or C++ through"
     "one header."
@@ -131,10 +132,12 @@ string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${folium_deb_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "zlib1g-dev, libpng-dev, libgif-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "zlib1g-dev, libpng-dev, libgif-dev, libharfbuzz-dev, libfribidi-dev, libunibreak-dev")
 string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
     "small PDF-writing library with a C interface - development files"
-    "Folium writes PDF documents: pages, text in Type 1 fonts, JPEG"
+    "Folium writes PDF documents: pages, text in any language in TrueType,"
+    "OpenType and Type 1 fonts (shaped, subset and searchable), JPEG"
     "photographs embedded unchanged, inline images, graphics-state operators"
     "and bookmarks. It is written in C++ and called from C or C++ through"
     "one header."

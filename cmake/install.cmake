@@ -74,11 +74,12 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 file(RELATIVE_PATH folium_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" folium_pc_to_prefix "${folium_pc_to_prefix}")
-# A static library carries no record of what it needs: zlib and libpng by
-# their own pkg-config files, giflib (which has none), the maths library and
-# the C++ runtime by name. A static-only install lists them where a plain
+# A static library carries no record of what it needs: zlib, libpng,
+# HarfBuzz (with its subsetter), FriBidi and libunibreak by their own
+# pkg-config files, giflib (which has none), the maths library and the C++
+# runtime by name. A static-only install lists them where a plain
 # `pkg-config --libs` finds them too.
-set(folium_pc_requires_private "zlib libpng")
+set(folium_pc_requires_private "zlib libpng harfbuzz harfbuzz-subset fribidi libunibreak")
 set(folium_pc_private_libs "-lgif -lm")
 foreach(lib ${folium_runtime_libs})
     string(APPEND folium_pc_private_libs " -l${lib}")
@@ -115,7 +116,11 @@ set(folium_config_dependencies "")
 if(NOT BUILD_SHARED_LIBS OR TARGET folium_static)
     string(JOIN "\n" folium_config_dependencies
         "include(CMakeFindDependencyMacro)"
-        "find_dependency(ZLIB)" "find_dependency(PNG)" "find_dependency(GIF)")
+        "find_dependency(ZLIB)" "find_dependency(PNG)" "find_dependency(GIF)"
+        "find_dependency(PkgConfig)"
+        "pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz harfbuzz-subset)"
+        "pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)"
+        "pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)")
 endif()
 install(EXPORT FoliumTargets NAMESPACE Folium:: DESTINATION ${folium_cmake_dir} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/FoliumConfig.cmake.in

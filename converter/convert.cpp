@@ -3,7 +3,10 @@
 // convert.cpp - snapleaf's command line and conversion loop: one page per image.
 #include "convert.h"
 
+#include "inputs.h"
 #include "output.h"
+#include "pool.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -32,22 +37,56 @@ const ImageFormat image_formats[] = {
 };
 const std::size_t image_format_count = sizeof image_formats / sizeof image_formats[0];
 
+const ImageFormat *format_by_signature(std::string_view head)
+{
+    for (std::size_t i = 0; i < image_format_count; ++i) {
+        const ImageFormat &format = image_formats[i];
+        for (std::string_view signature : format.signatures) {
+            if (!signature.empty() && head.substr(0, signature.size()) == signature)
+                return &format;
+        }
+    }
+    return nullptr;
+}
+
+const ImageFormat &format_of(std::string_view head)
+{
+    const ImageFormat *signed_format = format_by_signature(head);
+    if (signed_format != nullptr)
+        return *signed_format;
+    const ImageFormat *rest = &image_formats[0];
+    for (std::size_t i = 0; i < image_format_count; ++i) {
+        if (image_formats[i].takes_the_rest)
+            rest = &image_formats[i];
+    }
+    return *rest;
+}
+
 namespace {
 
 // Rows of options_table, by position.
 enum OptionRow : int {
     row_ascii,
     row_output,
+    row_from_file,
+    row_null,
     row_pagesize,
     row_fit,
     row_margin,
     row_dpi,
+    row_rotate,
     row_caption,
+    row_labels,
+    row_page_mode,
+    row_page_layout,
     row_title,
     row_author,
     row_subject,
     row_keywords,
+    row_strict,
     row_quiet,
+    row_jobs,
+    row_reflink,
     row_no_auto_rotate,
     row_help,
     row_version,
@@ -59,7 +98,7 @@ enum OptionRow : int {
 int finish_standard_output()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fputs("Error: cannot write to standard output.\n", stderr);
+        std::fprintf(stderr, "Error: cannot write to standard output: %s.\n", std::strerror(errno));
         return SNAPLEAF_USAGE_ERROR;
     }
     return SNAPLEAF_OK;
@@ -93,31 +132,19 @@ bool open_standard_descriptors()
 }
 
 // The format of a file by its first bytes, whatever its name. A file that
-// cannot be opened or read goes to the reader that takes the rest, which
-// says so as it always has.
+// cannot be opened or read goes to the reader that takes the rest.
 const ImageFormat &identify(const char *name)
 {
     std::array<char, 16> head{};
     ssize_t got = 0;
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         do
             got = read(fd, head.data(), head.size());
         while (got < 0 && errno == EINTR);
         close(fd);
     }
-    std::string_view start(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-    const ImageFormat *rest = &image_formats[0];
-    for (std::size_t i = 0; i < image_format_count; ++i) {
-        const ImageFormat &format = image_formats[i];
-        for (std::string_view signature : format.signatures) {
-            if (!signature.empty() && start.substr(0, signature.size()) == signature)
-                return format;
-        }
-        if (format.takes_the_rest)
-            rest = &format;
-    }
-    return *rest;
+    return format_of(std::string_view(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
 }
 
 ImageFacts facts_of(const PDF_image &image)
@@ -125,9 +152,20 @@ ImageFacts facts_of(const PDF_image &image)
     return ImageFacts{image.width, image.height, image.dpi, image.dpi_y, image.orientation};
 }
 
-void say_skipped(const char *name)
+// The reason of a skip on a line of its own, "snapleaf: NAME: REASON", then
+// the line that has always said it. A name of the files that looks like an
+// option and names no file was meant to come before them.
+void say_skipped(Progress &progress, const Options &options, const Input &input,
+                 const std::string &reason)
 {
-    std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", name);
+    progress.before_message();
+    if (!reason.empty()) {
+        bool misplaced = looks_like_an_option(input.name) && reason == std::strerror(ENOENT);
+        std::fprintf(stderr, "%s: %s: %s%s\n", options.program, input.name, reason.c_str(),
+                     misplaced ? " (options go before the image files)" : "");
+    }
+    std::fprintf(stderr, "Error: Couldn't analyze image %s - skipped.\n", input.name);
+    progress.after_message();
 }
 
 // The size no document reaches: its cross-reference entries hold ten digits.
@@ -136,11 +174,9 @@ constexpr long long largest_document = 10000000000LL;
 // What the look at the inputs before the document found.
 struct Survey {
     int usable = 0;            // inputs that a reader takes
+    int skipped = 0;           // inputs that none takes
     int minor_version = 1;     // the least PDF 1.x that their pages need
     long long least_bytes = 0; // what their data take in the document at least
-    // Per input, the format whose reader took it (null: none did), so the
-    // conversion need not read the file's first bytes again.
-    std::vector<const ImageFormat *> formats;
 };
 
 // What an image's data take in the document at least, as far as the file
@@ -167,22 +203,58 @@ long long least_bytes(const ImageFormat &format, const PDF_image *image)
 
 // Opens every input with the readers, without a document (they then report
 // nothing), and closes it again: whether any page will come, and which PDF
-// version the header must name, are known before a byte is written. A file
-// can still change before the conversion reads it, which copes with that on
-// its own (the library warns of a feature beyond the header's version).
-Survey survey_inputs(const Options &options)
+// version the header must name, are known before a byte is written. Each
+// input keeps the format whose reader took it, so the conversion need not
+// read its first bytes again, or the reason why none did. A file can still
+// change before the conversion reads it, which copes with that on its own
+// (the library warns of a feature beyond the header's version).
+Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
 {
     Survey survey;
-    survey.formats.assign(static_cast<std::size_t>(options.input_count), nullptr);
-    for (int i = 0; i < options.input_count; ++i) {
-        const ImageFormat &format = identify(options.inputs[i]);
-        PDF_image *image = format.open(nullptr, options.inputs[i]);
-        if (image == nullptr)
+    const ImageFormat *rest = &format_of("");
+    if (options.labels)
+        survey.minor_version = 3; // page labels
+    for (std::size_t i = 0; i < set.items.size(); ++i) {
+        Input &input = set.items[i];
+        progress.checking(i + 1, input.name);
+        if (!input.reason.empty()) { // a stream that is no image
+            ++survey.skipped;
             continue;
-        survey.formats[static_cast<std::size_t>(i)] = &format;
+        }
+        // Most inputs are JPEG files that begin with their start of image:
+        // the JPEG reader takes them without a first look at their bytes,
+        // which would cost an open of its own, and what it takes is what the
+        // first look would have given it. A JPEG stream found further in may
+        // follow another format's signature, and a file the reader refuses
+        // has its reason found: both take the first look, which the JPEG
+        // reader is not asked again after.
+        PDF_image *image = rest->open(nullptr, input.path);
+        bool rest_refused = image == nullptr;
+        FirstLook look;
+        if (image != nullptr && image->header_offset == 0) {
+            input.format = rest;
+        } else {
+            look = first_look(input.path);
+            if (image != nullptr && look.format != rest) {
+                PDF_close_image(nullptr, image);
+                image = nullptr;
+            }
+            if (image == nullptr && look.format != nullptr &&
+                !(rest_refused && look.format == rest))
+                image = look.format->open(nullptr, input.path);
+        }
+        if (image == nullptr) {
+            input.reason = look.format == nullptr
+                               ? look.reason
+                               : refusal_reason(look, PDF_image_refusal(), input.ask_again);
+            ++survey.skipped;
+            continue;
+        }
+        if (input.format == nullptr)
+            input.format = look.format;
         ++survey.usable;
         survey.minor_version = std::max(survey.minor_version, PDF_image_minor_version(image));
-        survey.least_bytes += least_bytes(format, image);
+        survey.least_bytes += least_bytes(*input.format, image);
         // A caption never takes a page past the size that needs a user unit.
         if (lay_out(options.layout, facts_of(*image), 0).user_unit > 1)
             survey.minor_version = std::max(survey.minor_version, 6);
@@ -258,6 +330,25 @@ void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page)
         PDF_restore(pdf);
 }
 
+// The operand that would have named the output had it come before the
+// images ("-o", "-oFILE", "--output", "--output=FILE"), when it has a value.
+const char *misplaced_output(const Options &options)
+{
+    static char shown[PATH_MAX + 16];
+    for (int i = 0; i < options.input_count; ++i) {
+        const char *word = options.inputs[i];
+        bool next = i + 1 < options.input_count;
+        if ((std::strcmp(word, "-o") == 0 || std::strcmp(word, "--output") == 0) && next) {
+            std::snprintf(shown, sizeof shown, "%s %s", word, options.inputs[i + 1]);
+            return shown;
+        }
+        if ((std::strncmp(word, "-o", 2) == 0 && word[2] != '\0' && word[2] != '-') ||
+            std::strncmp(word, "--output=", 9) == 0)
+            return word;
+    }
+    return nullptr;
+}
+
 int nothing_converted()
 {
     std::fputs("Error: no image could be converted.\n", stderr);
@@ -267,9 +358,11 @@ int nothing_converted()
 // The library's reports, as its default handler prints them, but without
 // ending the process: the run decides its own status once the document is
 // closed, and gives up the temporary file itself. The worst level heard
-// stays in `worst`.
+// stays in `worst`; --strict counts the warnings.
 struct Reports {
     int worst = 0;
+    int warnings = 0;
+    Progress *progress = nullptr;
 };
 
 extern "C" void report(PDF *, int level, const char *message, void *data)
@@ -278,9 +371,34 @@ extern "C" void report(PDF *, int level, const char *message, void *data)
                          : level == PDF_WARNING        ? "Folium warning: "
                          : level == PDF_INTERNAL_ERROR ? "Folium internal error: "
                                                        : "Folium fatal error: ";
-    std::fprintf(stderr, "%s%s\n", prefix, message);
     auto *reports = static_cast<Reports *>(data);
+    reports->progress->before_message();
+    std::fprintf(stderr, "%s%s\n", prefix, message);
+    reports->progress->after_message();
     reports->worst = std::max(reports->worst, level);
+    reports->warnings += level == PDF_WARNING ? 1 : 0;
+}
+
+// --strict: the run fails with status 1 and writes nothing, and says why
+// ("1 image file was skipped", "2 warnings were given").
+int strictly_failed(int count, const char *one, const char *more)
+{
+    std::fprintf(stderr, "Error: %d %s; with --strict nothing is written.\n", count,
+                 count == 1 ? one : more);
+    return SNAPLEAF_USAGE_ERROR;
+}
+
+constexpr const char *skipped_one = "image file was skipped";
+constexpr const char *skipped_more = "image files were skipped";
+
+// The size of the document where it is a file of its own (replaced or
+// made), -1 where it is not known (a pipe, a device, standard output).
+long long written_size(bool own_file, const char *target)
+{
+    struct stat st;
+    if (own_file && stat(target, &st) == 0)
+        return st.st_size;
+    return -1;
 }
 
 // A document that failed ends the run: status 88 for the library's
@@ -290,19 +408,60 @@ int failed_status(const Reports &reports)
     return reports.worst == PDF_INTERNAL_ERROR ? SNAPLEAF_INTERNAL_ERROR : SNAPLEAF_FAILED;
 }
 
+// The readers whose pictures are decoded and compressed on the way into
+// the document; JPEG files are copied as they are, and gain nothing.
+bool decodes(const ImageFormat *format)
+{
+    return format != nullptr && (format->open == PDF_open_PNG || format->open == PDF_open_GIF);
+}
+
+// The workers for the inputs that are decoded, when more than one thread
+// is asked for (or the machine has more than one processor) and two or
+// more such inputs come: one decoded picture gains nothing from a thread.
+// Their spill files go beside the output.
+std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, const Output &out)
+{
+    int jobs = options.jobs > 0 ? options.jobs : default_jobs();
+    if (jobs <= 1)
+        return nullptr;
+    std::vector<PoolInput> inputs;
+    for (std::size_t i = 0; i < set.items.size(); ++i) {
+        const Input &input = set.items[i];
+        if (decodes(input.format))
+            inputs.push_back(
+                PoolInput{static_cast<int>(i), input.path, input.name, input.format->open});
+    }
+    if (inputs.size() < 2)
+        return nullptr;
+    return std::make_unique<Pool>(std::move(inputs), jobs, out.folder);
+}
+
 // Writes the document of every input to the prepared output and puts it in
 // place. On every way out that is not a success the output is given up, so a
 // file that stood at the target stays as it was.
-int convert(const Options &options, Output &out, long long creation_time)
+int convert(const Options &options, InputSet &set, Output &out, long long creation_time)
 {
-    Survey survey = survey_inputs(options);
+    Progress progress(progress_mode(options.quiet), set.items.size());
+    Survey survey = survey_inputs(options, set, progress);
+
+    // With --strict every skip is said before anything is written, and
+    // nothing is.
+    if (options.strict && survey.skipped > 0) {
+        output_discard(out);
+        progress.finish(false, options.output, 0, 0, -1);
+        for (const Input &input : set.items) {
+            if (!input.reason.empty())
+                say_skipped(progress, options, input, input.reason);
+        }
+        return strictly_failed(survey.skipped, skipped_one, skipped_more);
+    }
     if (survey.usable == 0) {
         output_discard(out);
-        for (int i = 0; i < options.input_count; ++i) {
-            if (!options.quiet)
-                std::fprintf(stderr, "Processing image file %s...\n", options.inputs[i]);
-            say_skipped(options.inputs[i]);
+        for (std::size_t i = 0; i < set.items.size(); ++i) {
+            progress.converting(i + 1, set.items[i].name);
+            say_skipped(progress, options, set.items[i], set.items[i].reason);
         }
+        progress.finish(false, options.output, 0, 0, -1);
         return nothing_converted();
     }
     // A cross-reference entry holds ten digits of offset: a document that
@@ -312,6 +471,7 @@ int convert(const Options &options, Output &out, long long creation_time)
     long long least = options.ascii ? survey.least_bytes / 4 * 5 : survey.least_bytes;
     if (least >= largest_document) {
         output_discard(out);
+        progress.finish(false, options.output, 0, 0, -1);
         std::fprintf(stderr,
                      "Error: the images would take at least %lld bytes, more than the %lld "
                      "bytes a PDF file can hold; convert them into several documents.\n",
@@ -326,6 +486,7 @@ int convert(const Options &options, Output &out, long long creation_time)
         return SNAPLEAF_FAILED;
     }
     Reports reports;
+    reports.progress = &progress;
     info->report_handler = report;
     info->report_data = &reports;
     info->binary_mode = options.ascii ? 0 : 1;
@@ -345,37 +506,83 @@ int convert(const Options &options, Output &out, long long creation_time)
         return SNAPLEAF_FAILED;
     }
     out.fp = nullptr;
+    // Where the blocks cannot be shared the library says so once, and the
+    // photographs are copied as without the option.
+    if (options.reflink)
+        PDF_set_block_sharing(pdf, PDF_SHARING_ON);
+    // Without these options the catalog says what it always has.
+    if (options.page_mode != PDF_PAGE_MODE_DEFAULT)
+        PDF_set_page_mode(pdf, options.page_mode);
+    if (options.page_layout != PDF_PAGE_LAYOUT_DEFAULT)
+        PDF_set_page_layout(pdf, options.page_layout);
+    std::unique_ptr<Pool> pool = start_pool(options, set, out);
     int pages = 0;
-    for (int i = 0; i < options.input_count && PDF_status(pdf) == 0; ++i) {
-        const char *name = options.inputs[i];
-        if (!options.quiet)
-            std::fprintf(stderr, "Processing image file %s...\n", name);
-        // A file that no reader took is given to one again, which tells why.
-        const ImageFormat *format = survey.formats[static_cast<std::size_t>(i)];
-        PDF_image *image = (format != nullptr ? *format : identify(name)).open(pdf, name);
+    int skipped = 0;
+    for (std::size_t i = 0; i < set.items.size() && PDF_status(pdf) == 0; ++i) {
+        Input &input = set.items[i];
+        progress.converting(i + 1, input.name);
+        // A picture the workers prepared; one they could not open is opened
+        // again here, with the document, which says why.
+        PDF_image *image = pool != nullptr && pool->handles(static_cast<int>(i))
+                               ? pool->take(static_cast<int>(i))
+                               : nullptr;
+        if (image == nullptr && input.format != nullptr)
+            image = input.format->open(pdf, input.path);
+        else if (image == nullptr && input.ask_again)
+            // Refused for a reason no one gave: the reader, asked with the
+            // document, reports it (a read error, no memory).
+            image = identify(input.path).open(pdf, input.path);
         if (image == nullptr) {
-            say_skipped(name);
+            // A file that changed since the survey has the reader's reason.
+            const char *refusal = input.format != nullptr ? PDF_image_refusal() : nullptr;
+            if (PDF_status(pdf) == 0)
+                say_skipped(progress, options, input, refusal != nullptr ? refusal : input.reason);
+            ++skipped;
             continue;
         }
-        put_page(pdf, image, name, options.layout);
+        // Messages about the image name it as the user did, not its spool.
+        image->filename = input.name;
+        put_page(pdf, image, input.name, options.layout, options.labels);
         PDF_close_image(pdf, image);
         ++pages;
     }
+
+    // Every record the pool handed over is closed: its threads and files go.
+    pool.reset();
 
     // A failed write of the file is reported inside PDF_close; whatever
     // failed the document, the temporary file goes and the old one stays.
     if (PDF_close(pdf) != 0) {
         output_discard(out);
+        progress.finish(false, options.output, pages, skipped, -1);
         return failed_status(reports);
     }
     if (pages == 0) {
         // Every file that looked usable was refused when it was read.
         output_discard(out);
+        progress.finish(false, options.output, pages, skipped, -1);
         return nothing_converted();
     }
-    switch (output_commit(out)) {
-    case Commit::done:
+    // A page left out or drawn in part (a file that changed meanwhile, a
+    // damaged image) fails a strict run as a skipped file does.
+    if (options.strict && (skipped > 0 || reports.warnings > 0)) {
+        output_discard(out);
+        progress.finish(false, options.output, pages, skipped, -1);
+        return skipped > 0
+                   ? strictly_failed(skipped, skipped_one, skipped_more)
+                   : strictly_failed(reports.warnings, "warning was given", "warnings were given");
+    }
+    bool own_file = out.kind == OutputKind::replace || out.kind == OutputKind::in_place;
+    Commit committed = output_commit(out);
+    if (committed == Commit::done) {
+        progress.finish(true, options.output, pages, skipped,
+                        written_size(own_file, options.output));
         return SNAPLEAF_OK;
+    }
+    progress.finish(false, options.output, pages, skipped, -1);
+    switch (committed) {
+    case Commit::done:
+        break;
     case Commit::failed:
         std::fprintf(stderr, "Error: cannot write output file %s (%s).\n", options.output,
                      std::strerror(errno));
@@ -395,6 +602,9 @@ int convert(const Options &options, Output &out, long long creation_time)
     }
     return SNAPLEAF_FAILED;
 }
+
+// More threads than this buy nothing on any machine of today.
+constexpr int max_jobs = 1024;
 
 // The latest time whose year /CreationDate can hold in four digits
 // (9999-12-31 23:59:59 UTC).
@@ -418,6 +628,36 @@ DateSource source_date(long long &seconds)
     return DateSource::given;
 }
 
+// The words of --page-mode and --page-layout.
+struct Choice {
+    std::string_view word;
+    int value;
+};
+constexpr Choice page_modes[] = {
+    {"outlines", PDF_PAGE_MODE_OUTLINES},
+    {"none", PDF_PAGE_MODE_NONE},
+    {"thumbs", PDF_PAGE_MODE_THUMBS},
+    {"fullscreen", PDF_PAGE_MODE_FULLSCREEN},
+};
+constexpr Choice page_layouts[] = {
+    {"single", PDF_PAGE_LAYOUT_SINGLE},
+    {"one-column", PDF_PAGE_LAYOUT_ONE_COLUMN},
+    {"two-column-left", PDF_PAGE_LAYOUT_TWO_COLUMN_LEFT},
+    {"two-column-right", PDF_PAGE_LAYOUT_TWO_COLUMN_RIGHT},
+};
+
+template <std::size_t N>
+bool parse_choice(std::string_view text, const Choice (&choices)[N], int &value)
+{
+    for (const Choice &choice : choices) {
+        if (text == choice.word) {
+            value = choice.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A value that the option's row does not take: the option as written, the
 // value, and what it takes.
 void refuse_value(const OptionScan &scan, int row, const char *takes)
@@ -432,16 +672,25 @@ void refuse_value(const OptionScan &scan, int row, const char *takes)
 const Option options_table[] = {
     {'a', "ascii", nullptr, "ASCII mode (default: binary)"},
     {'o', "output", "file", "output file (- for standard output)"},
+    {'\0', "from-file", "list", "read image file names from list (- for standard input)"},
+    {'0', "null", nullptr, "with --from-file: names end in NUL, not in newline"},
     {'p', "pagesize", "size", "page size: a0-a6, b5, letter, legal, ledger, 11x17, WxH"},
     {'\0', "fit", "mode", "with -p: into (default), fill or shrink"},
-    {'m', "margin", "length", "margin on every side, in pt, mm, cm or in (default: 0)"},
+    {'m', "margin", "length", "margins: 1 to 4 lengths as in CSS, in pt, mm, cm or in"},
     {'r', "dpi", "dpi", "pixels per inch, or auto: each file's own (default: 72)"},
+    {'\0', "rotate", "degrees", "turn every page by 90, 180 or 270 degrees clockwise"},
     {'c', "caption", nullptr, "print each file's name under its image"},
+    {'\0', "labels", nullptr, "name each page by its file in the viewer's page box"},
+    {'\0', "page-mode", "mode", "open with outlines (default), none, thumbs or fullscreen"},
+    {'\0', "page-layout", "name", "single, one-column, two-column-left, two-column-right"},
     {'\0', "title", "text", "document title"},
     {'\0', "author", "text", "document author"},
     {'\0', "subject", "text", "document subject"},
     {'\0', "keywords", "text", "document keywords"},
+    {'\0', "strict", nullptr, "fail, writing nothing, when any file is skipped"},
     {'q', "quiet", nullptr, "no progress messages"},
+    {'j', "jobs", "n", "threads that decode pictures (default: one per processor)"},
+    {'\0', "reflink", nullptr, "share the photos' blocks where the file system can"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
     {'h', "help", nullptr, "print this text and exit"},
     {'V', "version", nullptr, "print the version and exit"},
@@ -454,6 +703,7 @@ Options parse_command_line(int argc, char *const argv[])
     Options options;
     LayoutOptions &layout = options.layout;
     OptionScan scan{argc, argv, options_table, options_count};
+    options.program = program_name(argc, argv);
     const char *page_word = nullptr;
     const char *margin_word = nullptr;
     bool page_given = false;
@@ -469,6 +719,12 @@ Options parse_command_line(int argc, char *const argv[])
         case row_output:
             // The last -o names the output; nothing is opened yet.
             options.output = scan.argument;
+            break;
+        case row_from_file:
+            options.lists.push_back(scan.argument);
+            break;
+        case row_null:
+            options.null_separated = true;
             break;
         case row_pagesize:
             page_given = true;
@@ -490,10 +746,12 @@ Options parse_command_line(int argc, char *const argv[])
             }
             break;
         case row_margin:
-            if (parse_length(scan.argument, layout.margin)) {
+            if (parse_margins(scan.argument, layout.margin)) {
                 margin_word = scan.argument;
             } else {
-                refuse_value(scan, row, "a length from 0 up, with pt, mm, cm or in after it");
+                refuse_value(scan, row,
+                             "one to four lengths from 0 up, separated by commas, each with pt, "
+                             "mm, cm or in after it");
                 options.bad = true;
             }
             break;
@@ -503,8 +761,29 @@ Options parse_command_line(int argc, char *const argv[])
                 options.bad = true;
             }
             break;
+        case row_rotate:
+            if (!parse_rotation(scan.argument, layout.quarter_turns)) {
+                refuse_value(scan, row, "0, 90, 180 or 270");
+                options.bad = true;
+            }
+            break;
         case row_caption:
             layout.caption = true;
+            break;
+        case row_labels:
+            options.labels = true;
+            break;
+        case row_page_mode:
+            if (!parse_choice(scan.argument, page_modes, options.page_mode)) {
+                refuse_value(scan, row, "outlines, none, thumbs or fullscreen");
+                options.bad = true;
+            }
+            break;
+        case row_page_layout:
+            if (!parse_choice(scan.argument, page_layouts, options.page_layout)) {
+                refuse_value(scan, row, "single, one-column, two-column-left or two-column-right");
+                options.bad = true;
+            }
             break;
         case row_title:
             options.title = scan.argument;
@@ -518,8 +797,26 @@ Options parse_command_line(int argc, char *const argv[])
         case row_keywords:
             options.keywords = scan.argument;
             break;
+        case row_strict:
+            options.strict = true;
+            break;
         case row_quiet:
             options.quiet = true;
+            break;
+        case row_jobs: {
+            const char *end = scan.argument + std::strlen(scan.argument);
+            int jobs = 0;
+            std::from_chars_result r = std::from_chars(scan.argument, end, jobs);
+            if (r.ec != std::errc() || r.ptr != end || jobs < 1 || jobs > max_jobs) {
+                refuse_value(scan, row, "a number from 1 to 1024");
+                options.bad = true;
+            } else {
+                options.jobs = jobs;
+            }
+            break;
+        }
+        case row_reflink:
+            options.reflink = true;
             break;
         case row_no_auto_rotate:
             layout.keep_orientation = true;
@@ -544,6 +841,10 @@ Options parse_command_line(int argc, char *const argv[])
         std::fprintf(stderr, "%s: option '--fit' needs a page size (-p)\n", program);
         options.bad = true;
     }
+    if (options.null_separated && options.lists.empty()) {
+        std::fprintf(stderr, "%s: option '-0' needs a list (--from-file)\n", program);
+        options.bad = true;
+    }
     if (!leaves_room(layout)) {
         std::fprintf(stderr,
                      "%s: a margin of '%s' leaves no room for the image%s on pages of '%s'\n",
@@ -560,8 +861,7 @@ void print_usage(FILE *to)
     for (std::size_t i = 0; i < image_format_count; ++i)
         std::fprintf(to, "%s%s", i > 0 ? "/" : "", image_formats[i].name);
     std::fputs(" images to PDF.\n"
-               "usage: snapleaf [options] imagefile(s)\n"
-               "Available options:\n",
+               "usage: snapleaf [options] -o file imagefile(s) (the options come first)\n",
                to);
 
     // "-a, --ascii", "-x" or "--long", and the argument, in a column as
@@ -585,7 +885,7 @@ void print_usage(FILE *to)
         std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
 }
 
-void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout)
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout, bool label)
 {
     // The caption is measured before the page begins, as a page without
     // -p may widen for it: the font's metrics are read without a page open.
@@ -604,6 +904,9 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
     PDF_set_user_unit(pdf, unit);
     PDF_begin_page(pdf, page.width / unit, page.height / unit);
     PDF_add_outline(pdf, name);
+    // The name alone, without a number: the label the viewer's page box shows.
+    if (label)
+        PDF_add_page_label(pdf, pdf->current_page, PDF_LABEL_NONE, name, 1);
     draw_image(pdf, image, page);
     if (layout.caption) {
         PDF_set_font(pdf, caption_font, page.caption_size / unit, PDF_WINANSI);
@@ -614,9 +917,11 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
 
 } // namespace snapleaf
 
-int snapleaf_main(int argc, char **argv)
+namespace snapleaf {
+namespace {
+
+int run_snapleaf(int argc, char **argv, Output &out)
 {
-    using namespace snapleaf;
     if (!open_standard_descriptors()) {
         std::fputs("Error: cannot open /dev/null.\n", stderr);
         return SNAPLEAF_FAILED;
@@ -635,11 +940,22 @@ int snapleaf_main(int argc, char **argv)
             std::fputs("snapleaf " FOLIUM_VERSION "\n", stdout);
         return finish_standard_output();
     }
-    if (options.input_count == 0) {
+    if (options.input_count == 0 && options.lists.empty()) {
         std::fputs("Error: no image files given.\n", stderr);
         return usage_error();
     }
     if (options.output == nullptr) {
+        // "snapleaf *.jpg -o album.pdf": the words after the images are
+        // images too (a file named "-o" in a glob must not become an
+        // option), but what was meant is plain.
+        const char *misplaced = misplaced_output(options);
+        if (misplaced != nullptr) {
+            std::fprintf(stderr,
+                         "Error: no output file given: options go before the image files, and "
+                         "'%s' comes after them.\n",
+                         misplaced);
+            return SNAPLEAF_USAGE_ERROR;
+        }
         std::fputs("Error: no output file given.\n", stderr);
         return usage_error();
     }
@@ -665,8 +981,16 @@ int snapleaf_main(int argc, char **argv)
         return SNAPLEAF_USAGE_ERROR;
     }
 
-    Output out;
-    switch (output_open(out, options.output, options.inputs, options.input_count)) {
+    InputSet inputs;
+    if (!gather_inputs(options, inputs))
+        return SNAPLEAF_USAGE_ERROR;
+    if (inputs.items.empty()) {
+        std::fputs("Error: no image files given: the lists hold no names.\n", stderr);
+        return SNAPLEAF_USAGE_ERROR;
+    }
+
+    std::vector<char *> paths = input_paths(inputs);
+    switch (output_open(out, options.output, paths.data(), static_cast<int>(paths.size()))) {
     case OutputCheck::ready:
         break;
     case OutputCheck::is_an_input:
@@ -683,18 +1007,31 @@ int snapleaf_main(int argc, char **argv)
         std::fprintf(stderr,
                      "Error: cannot open output file %s: it can only be written in place, and "
                      "no scratch file for the document can be made in %s (%s).\n",
-                     options.output,
-                     std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp",
-                     std::strerror(errno));
+                     options.output, scratch_folder(), std::strerror(errno));
         return SNAPLEAF_USAGE_ERROR;
     }
-    // Memory that runs out in the converter's own allocations ends the run
-    // like memory the library cannot get: the new file goes, and the file
-    // that stood at the output stays.
-    try {
-        return convert(options, out, creation_time);
-    } catch (const std::bad_alloc &) {
+    // A picture from a stream is read once, before the survey reads it.
+    if (!spool_streams(inputs)) {
         output_discard(out);
+        return SNAPLEAF_FAILED;
+    }
+    return convert(options, inputs, out, creation_time);
+}
+
+} // namespace
+} // namespace snapleaf
+
+// Memory that runs out in the converter's own allocations (a std::bad_alloc
+// from its strings and vectors, wherever in the run) ends the run like
+// memory the library cannot get: the new file goes, the file that stood at
+// the output stays, and the status is 99.
+int snapleaf_main(int argc, char **argv)
+{
+    snapleaf::Output out;
+    try {
+        return snapleaf::run_snapleaf(argc, argv, out);
+    } catch (const std::bad_alloc &) {
+        snapleaf::output_discard(out);
         std::fputs("Error: out of memory.\n", stderr);
         return SNAPLEAF_FAILED;
     }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 // Exit statuses of snapleaf.
 enum {
@@ -23,15 +24,24 @@ enum {
 namespace snapleaf {
 
 // What the command line asks for. The words stay the caller's: `output`,
-// the information texts and `inputs` point into argv.
+// the information texts, the lists and `inputs` point into argv.
 struct Options {
-    bool ascii = false;           // -a: image data ASCII85-encoded
-    bool quiet = false;           // -q: no "Processing image file" lines
-    bool help = false;            // -h
-    bool version = false;         // -V
-    bool bad = false;             // a word or value the reading refused (it has said why)
-    LayoutOptions layout;         // -p, --fit, -m, -r, -c, --no-auto-rotate
-    const char *output = nullptr; // the last -o, "-" for standard output
+    const char *program = "snapleaf"; // how the parser's messages name the program
+    bool ascii = false;               // -a: image data ASCII85-encoded
+    bool quiet = false;               // -q: no progress
+    bool help = false;                // -h
+    bool version = false;             // -V
+    bool bad = false;                 // a word or value the reading refused (it has said why)
+    bool strict = false;              // --strict: a skipped file fails the run
+    int jobs = 0;                     // -j: threads that decode pictures (0: one per processor)
+    bool reflink = false;             // --reflink: the document shares the photographs' blocks
+    bool labels = false;              // --labels: each page's label is its file's name
+    bool null_separated = false;      // -0: the lists' names end in NUL bytes
+    std::vector<const char *> lists;  // --from-file, in their order ("-": standard input)
+    int page_mode = PDF_PAGE_MODE_DEFAULT;     // --page-mode
+    int page_layout = PDF_PAGE_LAYOUT_DEFAULT; // --page-layout
+    LayoutOptions layout;                      // -p, --fit, -m, -r, --rotate, -c, --no-auto-rotate
+    const char *output = nullptr;              // the last -o, "-" for standard output
     // The document information, in UTF-8, as given; null when not given.
     const char *title = nullptr;
     const char *author = nullptr;
@@ -57,6 +67,11 @@ struct ImageFormat {
 extern const ImageFormat image_formats[];
 extern const std::size_t image_format_count;
 
+// The format whose signature a file's first bytes show, null when none
+// does; format_of gives the one that takes the rest then.
+const ImageFormat *format_by_signature(std::string_view head);
+const ImageFormat &format_of(std::string_view head);
+
 // Reads the options and the image file names; prints the messages of the
 // parser and of the values it refuses, opens nothing.
 Options parse_command_line(int argc, char *const argv[]);
@@ -66,8 +81,10 @@ Options parse_command_line(int argc, char *const argv[]);
 void print_usage(FILE *to);
 
 // The page of one opened image, with its bookmark (the name as typed,
-// which must stay valid until PDF_close) and, when asked, its caption.
-void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout);
+// which must stay valid until PDF_close) and, when asked, its caption and
+// the name as its page label.
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout,
+              bool label = false);
 
 } // namespace snapleaf
 

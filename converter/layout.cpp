@@ -151,6 +151,61 @@ bool parse_length(std::string_view text, double &points)
     return true;
 }
 
+bool parse_margins(std::string_view text, Margins &margins)
+{
+    double sides[4] = {};
+    std::size_t count = 0;
+    for (;;) {
+        std::size_t comma = text.find(',');
+        if (count == 4 || !parse_length(text.substr(0, comma), sides[count]))
+            return false;
+        ++count;
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    switch (count) {
+    case 1:
+        margins = Margins(sides[0]);
+        break;
+    case 2:
+        margins = Margins(sides[0], sides[1], sides[0], sides[1]);
+        break;
+    case 3:
+        margins = Margins(sides[0], sides[1], sides[2], sides[1]);
+        break;
+    default:
+        margins = Margins(sides[0], sides[1], sides[2], sides[3]);
+        break;
+    }
+    return true;
+}
+
+bool parse_rotation(std::string_view text, int &quarter_turns)
+{
+    constexpr std::array<std::string_view, 4> degrees = {"0", "90", "180", "270"};
+    for (std::size_t i = 0; i < degrees.size(); ++i) {
+        if (text == degrees[i]) {
+            quarter_turns = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A quarter turn clockwise after each orientation: as stored becomes
+// turned clockwise (1 to 6), a mirror left to right one along the other
+// diagonal (2 to 7), and so on round the group of the square's eight
+// symmetries.
+int turned(int orientation, int quarter_turns)
+{
+    constexpr std::array<int, 9> quarter = {0, 6, 7, 8, 5, 2, 3, 4, 1};
+    int o = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    for (int i = 0; i < (quarter_turns % 4 + 4) % 4; ++i)
+        o = quarter[static_cast<std::size_t>(o)];
+    return o;
+}
+
 bool parse_dpi(std::string_view text, double &dpi)
 {
     if (same_letters(text, "auto")) {
@@ -187,18 +242,20 @@ bool leaves_room(const LayoutOptions &options)
     double band = options.caption ? caption_band : 0;
     double width = options.page.width;
     double height = options.page.height;
+    const Margins &m = options.margin;
     // A paper name may be turned either way.
     if (options.page.named)
         width = height = std::min(width, height);
-    return width - 2 * options.margin > 0 && height - 2 * options.margin - band > 0;
+    return width - m.left - m.right > 0 && height - m.top - m.bottom - band > 0;
 }
 
 PageLayout lay_out(const LayoutOptions &options, const ImageFacts &image, double caption_width)
 {
     PageLayout page;
-    page.orientation = options.keep_orientation || image.orientation < 1 || image.orientation > 8
-                           ? 1
-                           : image.orientation;
+    int stored = options.keep_orientation || image.orientation < 1 || image.orientation > 8
+                     ? 1
+                     : image.orientation;
+    page.orientation = turned(stored, options.quarter_turns);
     bool turned = page.orientation >= 5; // the stored rows stand upright on the page
 
     // Points per pixel at the image's own size: the option's resolution,
@@ -220,7 +277,7 @@ PageLayout lay_out(const LayoutOptions &options, const ImageFacts &image, double
     double width = turned ? stored_height : stored_width;
     double height = turned ? stored_width : stored_height;
 
-    double margin = options.margin;
+    const Margins &margin = options.margin;
     double band = options.caption ? caption_band : 0;
     double scale = 1;      // the image's size on the page over its own size
     double room_width = 0; // the width the caption may take
@@ -230,11 +287,13 @@ PageLayout lay_out(const LayoutOptions &options, const ImageFacts &image, double
         // widens for a caption wider than the image, as far as pages go.
         room_width = width;
         if (options.caption && caption_width > width)
-            room_width = std::min(caption_width, std::max(width, largest_page_side - 2 * margin));
-        page.width = room_width + 2 * margin;
-        page.height = height + band + 2 * margin;
-        page.image = Box{margin + (room_width - width) / 2, margin + band, width, height};
-        block_foot = margin;
+            room_width = std::min(caption_width,
+                                  std::max(width, largest_page_side - margin.left - margin.right));
+        page.width = room_width + margin.left + margin.right;
+        page.height = height + band + margin.top + margin.bottom;
+        page.image =
+            Box{margin.left + (room_width - width) / 2, margin.bottom + band, width, height};
+        block_foot = margin.bottom;
     } else {
         double page_width = options.page.width;
         double page_height = options.page.height;
@@ -244,8 +303,8 @@ PageLayout lay_out(const LayoutOptions &options, const ImageFacts &image, double
             if (width > height)
                 std::swap(page_width, page_height);
         }
-        room_width = page_width - 2 * margin;
-        double room_height = page_height - 2 * margin - band;
+        room_width = page_width - margin.left - margin.right;
+        double room_height = page_height - margin.top - margin.bottom - band;
         double across = room_width / width;
         double down = room_height / height;
         switch (options.fit) {
@@ -265,15 +324,17 @@ PageLayout lay_out(const LayoutOptions &options, const ImageFacts &image, double
         // is clipped, unless only the page's edges cut it off.
         double image_width = width * scale;
         double image_height = height * scale;
-        block_foot = margin + (room_height - image_height) / 2;
+        block_foot = margin.bottom + (room_height - image_height) / 2;
         page.width = page_width;
         page.height = page_height;
-        page.image = Box{margin + (room_width - image_width) / 2, block_foot + band, image_width,
-                         image_height};
+        page.image = Box{margin.left + (room_width - image_width) / 2, block_foot + band,
+                         image_width, image_height};
         if (options.fit == Fit::fill) {
-            block_foot = margin;
-            if (margin > 0 || band > 0)
-                page.clip = Box{margin, margin + band, room_width, room_height};
+            block_foot = margin.bottom;
+            bool margins =
+                margin.top > 0 || margin.right > 0 || margin.bottom > 0 || margin.left > 0;
+            if (margins || band > 0)
+                page.clip = Box{margin.left, margin.bottom + band, room_width, room_height};
         }
     }
     page.scale_x = own_x * scale;

@@ -22,15 +22,29 @@ struct PageSize {
     bool named = false; // a paper name: turned to landscape for an image wider than tall
 };
 
+// The margins of a page, in points.
+struct Margins {
+    Margins(double all = 0) : top(all), right(all), bottom(all), left(all) {}
+    Margins(double top_, double right_, double bottom_, double left_)
+        : top(top_), right(right_), bottom(bottom_), left(left_)
+    {
+    }
+    double top;
+    double right;
+    double bottom;
+    double left;
+};
+
 // The layout the command line asks for.
 struct LayoutOptions {
     bool paged = false; // -p: every page has `page`'s size
     PageSize page;
     Fit fit = Fit::into;
-    double margin = 0;             // points, on every side
+    Margins margin;                // -m
     double dpi = 72;               // pixels per inch; 0: each file's own (72 when it says nothing)
     bool caption = false;          // the file name under each image
     bool keep_orientation = false; // --no-auto-rotate
+    int quarter_turns = 0;         // --rotate: quarter turns clockwise, after the orientation
 };
 
 // What a reader found out about an image.
@@ -89,6 +103,16 @@ constexpr double largest_dpi = 1000000;
 // unit; numbers are plain decimals ("8.5", not "1e3", "-1" or "inf").
 bool parse_page_size(std::string_view text, PageSize &size);
 bool parse_length(std::string_view text, double &points);
+// One to four lengths, separated by commas, as CSS gives margins: all
+// sides; top and bottom, then left and right; top, left and right,
+// bottom; top, right, bottom, left.
+bool parse_margins(std::string_view text, Margins &margins);
+// --rotate: 0, 90, 180 or 270 (degrees clockwise), as quarter turns.
+bool parse_rotation(std::string_view text, int &quarter_turns);
+
+// The EXIF orientation (1 to 8) of a picture stored in `orientation` and
+// then turned clockwise by `quarter_turns` quarters.
+int turned(int orientation, int quarter_turns);
 bool parse_dpi(std::string_view text, double &dpi); // "auto" gives 0
 bool parse_fit(std::string_view text, Fit &fit);
 

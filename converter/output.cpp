@@ -450,9 +450,7 @@ void close_fd(int &fd)
 // without a name, so that nothing is left of it whatever ends the run.
 int scratch_file()
 {
-    const char *dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0')
-        dir = "/tmp";
+    const char *dir = scratch_folder();
 #ifdef O_TMPFILE
     int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
@@ -685,6 +683,12 @@ OutputCheck give_up(Output &out, OutputCheck check)
 }
 
 } // namespace
+
+const char *scratch_folder()
+{
+    const char *dir = std::getenv("TMPDIR");
+    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
 
 OutputCheck output_open(Output &out, const char *name, char *const inputs[], int count)
 {

@@ -44,6 +44,10 @@ enum class OutputCheck {
                      // made for the document meanwhile (errno says why)
 };
 
+// Where the scratch file of a document written in place goes: $TMPDIR, or
+// /tmp when that is not set.
+const char *scratch_folder();
+
 // Which of the standard descriptors 0, 1 and 2 were closed when the run
 // began (the run opens /dev/null on them, so that no file takes their
 // numbers): bit n for descriptor n.

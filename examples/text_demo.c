@@ -6,8 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
-/* The fonts the demo uses. The folder given on the command line (or the
-   library's default font path, ./fonts) must hold:
+/* The fonts the demo uses. The folder given on the command line (or
+   ./fonts) must hold:
      Helvetica.afm        metrics of the standard font (for example from
                           python3-matplotlib's mpl-data/fonts/pdfcorefonts)
      P052-Roman.afm       metrics of an URW font (fonts-urw-base35)
@@ -109,8 +109,8 @@ int main(int argc, char **argv)
     info = PDF_get_info();
     if (info == NULL)
         return 1;
-    if (argc == 3)
-        info->font_path = argv[2];
+    /* The folder named, else the one the library looks in by default. */
+    info->font_path = argc == 3 ? argv[2] : "./fonts";
 
     /* Missing fonts would only show at close; say so before writing. */
     if (!readable(info->font_path, standard_font, ".afm") ||

@@ -37,9 +37,30 @@ void pdf_error(PDF *pdf, int level, const char *format, ...)
     ;
 void pdf_default_error_handler(int level, const char *format, va_list args);
 
+// PDF_malloc without the zero-filling: for buffers whose bytes are written
+// before they are read. pdf_malloc_head zeroes the first `zeroed` bytes (a
+// record's fields before its buffers). Released with PDF_free; failures
+// are reported and counted as PDF_malloc's are.
+void *pdf_malloc_unfilled(std::size_t size, const char *caller);
+void *pdf_malloc_head(std::size_t size, std::size_t zeroed, const char *caller);
+
 // Test builds only: make the n-th PDF_malloc call from now fail (0: never).
 #ifdef FOLIUM_TEST_HOOKS
 void pdf_malloc_fail_after(long n);
+#endif
+
+// The document looked at `n` entries of a list or table it holds, to find
+// one. Nothing in the library's own build; the tests' allocator counts the
+// entries (and its calls), so that a test can hold a document's cost to
+// the shape of what it holds: a page costs the same however many came
+// before it.
+void pdf_note_steps(long n);
+#ifdef FOLIUM_TEST_HOOKS
+struct pdf_work_count {
+    long long steps;
+    long long allocations;
+};
+pdf_work_count pdf_work_done();
 #endif
 
 // ---------------------------------------------------------------------------
@@ -106,8 +127,10 @@ void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms,
 const char *pdf_coding_filter(int coding, bool abbreviated);
 
 // Ends the dictionary ("/Length..", ">>\nstream\n"); from here on every
-// byte the document writes goes into the stream, through its chain.
-void pdf_stream_data(PDF *pdf, pdf_stream *s);
+// byte the document writes goes into the stream, through its chain. With
+// an `alignment`, spaces before ">>" make the data begin at a multiple of
+// it in the file.
+void pdf_stream_data(PDF *pdf, pdf_stream *s, long alignment = 0);
 
 // Runs a data source into the open stream.
 void pdf_stream_copy(PDF *pdf, pdf_stream *s, PDF_data_source *src);
@@ -174,6 +197,29 @@ template <typename T> void pdf_table_release(pdf_table<T> &table)
     table.capacity = 0;
 }
 
+// A range of page labels (labels.cpp): from page `page` (from 1) up to the
+// next range, the prefix (a copy from PDF_malloc, or null) followed by the
+// page's number in `style` (a PDF_label_style), counting from `first`.
+struct pdf_page_label {
+    int page;
+    int style;
+    int first;
+    char *prefix;
+};
+
+// A link annotation (links.cpp) on page `page`: its rectangle in default
+// user space (lower left, upper right), its border's width, and where it
+// leads: a URI (a copy from PDF_malloc) or, when `uri` is null, the top of
+// page `target`.
+struct pdf_link {
+    long id;
+    int page;
+    int target;
+    double rect[4];
+    double border;
+    char *uri;
+};
+
 // Writers the font and image parts register for close time; the core calls
 // them after the last page, in order of registration, before the page tree.
 typedef void (*pdf_close_writer)(PDF *pdf);
@@ -191,7 +237,16 @@ struct PDF_internal_s {
     pdf_table<PDF_outline> outlines;
     PDF_resource *fonts_tail; // the last nodes of the two resource lists
     PDF_resource *xobjects_tail;
-    double user_unit; // /UserUnit of the pages ended from now on; 0 or 1: none
+    // The resources the open page names (the next page's, between pages),
+    // in the order they were first named there: the page's resource
+    // dictionary comes from these, not from the document's lists.
+    pdf_table<struct pdf_resource_node *> page_resources;
+    long page_resource_count;
+    pdf_table<PDF_resource *> xobject_index; // by position: the node of /I<position>
+    struct z_stream_s *flate_spare;          // zlib's stream between compressed streams (see flate)
+    int share_blocks;                 // PDF_SHARING_OFF, PDF_SHARING_ON or PDF_SHARING_ALWAYS
+    unsigned long long output_device; // the output's file system, when sharing
+    double user_unit;                 // /UserUnit of the pages ended from now on; 0 or 1: none
     // The font in effect on the open page: Tf sets it in the graphics
     // state, which q saves and Q restores, and each page begins without.
     // gstate_depth counts the q's not yet restored; font_level is the
@@ -200,6 +255,19 @@ struct PDF_internal_s {
     long font_level;
     int header_minor;          // the header says PDF 1.<header_minor>
     unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
+    // The font part's own state (font.cpp): fonts loaded and metrics read,
+    // released by release_fonts when the document goes.
+    struct pdf_font_registry *fonts;
+    void (*release_fonts)(PDF *pdf);
+    double leading_factor;            // the leading is the font size times this; 0: 1
+    double text_rise;                 // the rise last set by PDF_set_text_rise
+    pdf_table<pdf_page_label> labels; // by page, ascending
+    int label_count;
+    pdf_table<pdf_link> links; // in the order they were added, so by page
+    long link_count;
+    double link_border; // the border of links added from now on (0: none)
+    int page_mode;      // a PDF_page_mode
+    int page_layout;    // a PDF_page_layout
 };
 static_assert(std::is_trivially_copyable_v<PDF_internal_s>);
 
@@ -302,6 +370,18 @@ extern const char *const pdf_transition_names[8];
 
 // Outlines (outline.cpp).
 void pdf_write_outlines(PDF *pdf);
+
+// Page labels (labels.cpp): the number tree, as an object of its own,
+// when the document has labels; returns its number (0: none).
+long pdf_write_page_labels(PDF *pdf);
+void pdf_release_page_labels(PDF *pdf);
+
+// Links (links.cpp). PDF_end_page writes "/Annots [...]" for the links of
+// the ending page (nothing when it has none); PDF_close writes the
+// annotations, once every page's height and number are known.
+void pdf_write_page_annots(PDF *pdf);
+void pdf_write_links(PDF *pdf);
+void pdf_release_links(PDF *pdf);
 
 // Last step of PDF_close (document.cpp).
 void pdf_finalize(PDF *pdf);

@@ -3,7 +3,9 @@
 // document.cpp - options record, document open and close, and the closing structures.
 #include "core_internal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -14,15 +16,16 @@ const char producer[] = "Folium V0.6";
 // chunks, and a large buffer turns those into few large writes.
 constexpr std::size_t output_buffer_size = 256 * 1024;
 
-// The first failed write of the document, reported once; nothing more is
-// written after it.
+// The first failed write of the document, reported once with the
+// system's words for its cause; nothing more is written after it.
 void report_write_error(void *context)
 {
     auto *pdf = static_cast<PDF *>(context);
     if (pdf->failed != 0)
         return;
     pdf->failed = 1;
-    pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file!");
+    pdf_error(pdf, PDF_FATAL_ERROR, "Write error on PDF output file: %s",
+              std::strerror(pdf->internal->sink.error != 0 ? pdf->internal->sink.error : EIO));
 }
 
 // "/Key (text)\n" for each information text that is set, as a text string
@@ -80,15 +83,30 @@ void write_page_tree(PDF *pdf)
     pdf_puts(pdf, "]\n>>\nendobj\n");
 }
 
-void write_catalog(PDF *pdf)
+// /PageMode and /PageLayout by PDF_page_mode and PDF_page_layout. Without
+// a choice of the caller's the outline is shown when there is one, and no
+// layout is named: the reader keeps its own.
+constexpr const char *page_mode_names[] = {nullptr, "UseNone", "UseOutlines", "UseThumbs",
+                                           "FullScreen"};
+constexpr const char *page_layout_names[] = {nullptr, "SinglePage", "OneColumn", "TwoColumnLeft",
+                                             "TwoColumnRight"};
+
+void write_catalog(PDF *pdf, long labels_id)
 {
+    const PDF_internal_s *state = pdf->internal;
     pdf_begin_obj(pdf, pdf->root_id);
     pdf_printf(pdf, "<</Type /Catalog\n/OpenAction %ld 0 R\n", pdf->open_action_id);
-    if (pdf->outline_count > 0)
+    if (state->page_mode != PDF_PAGE_MODE_DEFAULT)
+        pdf_printf(pdf, "/PageMode /%s\n", page_mode_names[state->page_mode]);
+    else if (pdf->outline_count > 0)
         pdf_puts(pdf, "/PageMode /UseOutlines\n");
+    if (state->page_layout != PDF_PAGE_LAYOUT_DEFAULT)
+        pdf_printf(pdf, "/PageLayout /%s\n", page_layout_names[state->page_layout]);
     pdf_printf(pdf, "/Pages %ld 0 R\n", pdf->pages_id);
     if (pdf->outline_id != 0)
         pdf_printf(pdf, "/Outlines %ld 0 R\n", pdf->outline_id);
+    if (labels_id != 0)
+        pdf_printf(pdf, "/PageLabels %ld 0 R\n", labels_id);
     pdf_puts(pdf, ">>\nendobj\n");
 }
 
@@ -134,7 +152,6 @@ PDF_info *new_info(std::size_t image_size)
         return nullptr;
     info->binary_mode = 0;
     info->error_handler = pdf_default_error_handler;
-    info->font_path = "./fonts";
     info->image_size = image_size;
     return info;
 }
@@ -257,8 +274,10 @@ int PDF_close(PDF *pdf)
     // The fonts, and whatever else the other parts keep for the end.
     for (int i = 0; i < pdf->internal->close_writer_count && !pdf_failed(pdf); ++i)
         pdf->internal->close_writers[i](pdf);
+    pdf_write_links(pdf);
     write_page_tree(pdf);
-    write_catalog(pdf);
+    long labels_id = pdf_write_page_labels(pdf);
+    write_catalog(pdf, labels_id);
     if (!pdf_failed(pdf))
         pdf_write_outlines(pdf);
     write_dummies(pdf);
@@ -274,11 +293,37 @@ int PDF_close(PDF *pdf)
     bool written = pdf_sink_flush(&pdf->internal->sink);
     int closed = std::fclose(pdf->fp);
     pdf->fp = nullptr;
-    if (written && closed != 0)
+    if (written && closed != 0) {
+        pdf->internal->sink.error = errno;
         report_write_error(pdf);
+    }
     int status = PDF_status(pdf);
     pdf_finalize(pdf);
     return status;
+}
+
+int PDF_set_page_mode(PDF *pdf, int mode)
+{
+    if (pdf_failed(pdf))
+        return -1;
+    if (mode < PDF_PAGE_MODE_DEFAULT || mode > PDF_PAGE_MODE_FULLSCREEN) {
+        pdf_error(pdf, PDF_WARNING, "Bogus page mode %d", mode);
+        return -1;
+    }
+    pdf->internal->page_mode = mode;
+    return 0;
+}
+
+int PDF_set_page_layout(PDF *pdf, int layout)
+{
+    if (pdf_failed(pdf))
+        return -1;
+    if (layout < PDF_PAGE_LAYOUT_DEFAULT || layout > PDF_PAGE_LAYOUT_TWO_COLUMN_RIGHT) {
+        pdf_error(pdf, PDF_WARNING, "Bogus page layout %d", layout);
+        return -1;
+    }
+    pdf->internal->page_layout = layout;
+    return 0;
 }
 
 void pdf_need_version(PDF *pdf, int minor, const char *what)
@@ -320,15 +365,22 @@ void pdf_finalize(PDF *pdf)
             pdf_sink_flush(&pdf->internal->sink);
         std::fclose(pdf->fp);
     }
+    if (pdf->internal != nullptr && pdf->internal->release_fonts != nullptr)
+        pdf->internal->release_fonts(pdf);
     if (pdf->internal != nullptr) {
         // A content stream left open by a failure still holds its chain's
         // memory (zlib's, when compressing).
         pdf_chain_release(&pdf->internal->contents.chain);
+        pdf_flate_spare_end(&pdf->internal->flate_spare);
         pdf_sink_release(&pdf->internal->sink);
         pdf_table_release(pdf->internal->offsets);
         pdf_table_release(pdf->internal->pages);
         pdf_table_release(pdf->internal->heights);
         pdf_table_release(pdf->internal->outlines);
+        pdf_table_release(pdf->internal->page_resources);
+        pdf_table_release(pdf->internal->xobject_index);
+        pdf_release_page_labels(pdf);
+        pdf_release_links(pdf);
     }
     PDF_free(pdf->internal);
     PDF_resource *lists[] = {pdf->fonts, pdf->xobjects};

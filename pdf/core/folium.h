@@ -105,7 +105,14 @@ typedef struct PDF_info_s {
     const char *title;
     const char *creator;
     const char *author;
-    const char *font_path; /* where AFM and font files are looked for */
+    const char *font_path; /* where AFM and font files are looked for, after the
+                              current folder. Null (the default): a standard font
+                              uses the metrics built into the library and no file at
+                              all, any other font is looked for in the current folder
+                              and then in ./fonts. Set: every font, a standard one
+                              too, is looked for in the current folder and then here,
+                              and a standard font's metrics file found so replaces
+                              the built-in metrics */
     /* Fields added later. PDF_get_info sets them to 0, which keeps the
        meaning of the fields above alone. */
     int compress;            /* nonzero: content streams and embedded font programs are
@@ -163,7 +170,11 @@ typedef enum PDF_encoding_e {
     PDF_PDFDOC = 1,
     PDF_MACROMAN = 2,
     PDF_MACEXPERT = 3,
-    PDF_WINANSI = 4
+    PDF_WINANSI = 4,
+    /* Text in UTF-8: in a font loaded by PDF_load_font every character the
+       font has; in a standard or Type 1 font the characters of WinAnsi
+       (the font is written with WinAnsiEncoding). */
+    PDF_UTF8 = 5
 #ifndef FOLIUM_NO_SHORT_NAMES
     ,
     BUILTIN = PDF_BUILTIN,
@@ -396,7 +407,7 @@ struct PDF_s {
 /* ------------------------------------------------------------------ */
 
 /* A new options record with the defaults (binary_mode 0, the default
-   error handler, font_path "./fonts"), or null when memory runs out.
+   error handler, font_path null), or null when memory runs out.
 
    PDF_get_info() hands the library the version of this header and the
    sizes of its records, so that a library older than the header, or one
@@ -416,8 +427,9 @@ FOLIUM_API PDF_info *PDF_get_info(void);
    The document owns `fp` and `info` from here on. Returns null when
    `info` is null or memory runs out. A null `fp` is reported as
    "Problem with PDF output file!" at PDF_FATAL_ERROR; the first failed
-   write as "Write error on PDF output file!", once, at PDF_FATAL_ERROR,
-   after which the document writes nothing more. */
+   write as "Write error on PDF output file: " and the system's text of
+   its cause ("No space left on device"), once, at PDF_FATAL_ERROR, after
+   which the document writes nothing more. */
 FOLIUM_API PDF *PDF_open(FILE *fp, PDF_info *info);
 
 /* Ends an open page, writes the closing structures (a blank page first
@@ -468,6 +480,80 @@ FOLIUM_API void PDF_set_user_unit(PDF *pdf, double unit);
    title that is not UTF-8 then keeps its other bytes as PDFDocEncoding
    reads them). The information texts follow the same rule. */
 FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
+
+/* ------------------------------------------------------------------ */
+/* Page labels, links and viewer preferences                           */
+/* ------------------------------------------------------------------ */
+
+/* How the pages of a label range are numbered (PDF_add_page_label). */
+typedef enum PDF_label_style_e {
+    PDF_LABEL_NONE = 0,          /* no number: the prefix alone */
+    PDF_LABEL_DECIMAL = 1,       /* 1, 2, 3 */
+    PDF_LABEL_ROMAN_UPPER = 2,   /* I, II, III */
+    PDF_LABEL_ROMAN_LOWER = 3,   /* i, ii, iii */
+    PDF_LABEL_LETTERS_UPPER = 4, /* A to Z, then AA to ZZ, ... */
+    PDF_LABEL_LETTERS_LOWER = 5  /* a to z, then aa to zz, ... */
+} PDF_label_style;
+
+/* Starts a range of page labels, the names a viewer shows for pages in
+   its page box: page `page` (from 1) and those after it, up to the next
+   range, are labelled `prefix` (null or "" for none) followed by their
+   number in `style`, counting from `first` (1 or more) at `page`. A range
+   may be started before or after its page is begun; a second range at the
+   same page replaces the first. Pages before the first range are numbered
+   1, 2, 3, as readers number pages anyway. The prefix is copied; valid
+   UTF-8 beyond ASCII is written in UTF-16BE, as bookmark titles are.
+   Written as the catalog's /PageLabels (PDF 1.3: a document whose header
+   names less gets the version warning); a range that starts beyond the
+   document's last page is left out with a warning at PDF_close. Returns 0,
+   or -1 with a warning for a page below 1, an unknown style or a first
+   number below 1 (a fatal error when memory runs out). */
+FOLIUM_API int PDF_add_page_label(PDF *pdf, int page, int style, const char *prefix, int first);
+
+/* Links: a rectangle of the open page, its lower-left corner at (x, y) in
+   the page's own coordinates (those of PDF_begin_page's size, whatever the
+   current transformation), that leads to `uri` or to the top of page
+   `page` (from 1; it may be a page not yet begun) at the viewer's zoom.
+   Each is written as a link annotation, with the border of
+   PDF_set_link_border (none by default), the URI byte for byte (it should
+   be ASCII, as URIs are). A link to a page the document never gets is left
+   out, with a warning at PDF_close. Return 0, or -1 with a warning when
+   no page is open, the rectangle is not finite, the URI is null or the
+   page below 1 (a fatal error when memory runs out). */
+FOLIUM_API int PDF_add_uri_link(PDF *pdf, double x, double y, double width, double height,
+                                const char *uri);
+FOLIUM_API int PDF_add_page_link(PDF *pdf, double x, double y, double width, double height,
+                                 int page);
+/* The width in points of the border drawn around the links added from now
+   on; 0, the default, draws none. Returns 0, or -1 with a warning for a
+   negative width or one that is not finite. */
+FOLIUM_API int PDF_set_link_border(PDF *pdf, double width);
+
+/* What a viewer shows beside the pages when it opens the document
+   (/PageMode). */
+typedef enum PDF_page_mode_e {
+    PDF_PAGE_MODE_DEFAULT = 0,   /* the bookmarks when there are any; else nothing is written */
+    PDF_PAGE_MODE_NONE = 1,      /* neither bookmarks nor thumbnails */
+    PDF_PAGE_MODE_OUTLINES = 2,  /* the bookmarks */
+    PDF_PAGE_MODE_THUMBS = 3,    /* page thumbnails */
+    PDF_PAGE_MODE_FULLSCREEN = 4 /* the pages alone, on the whole screen */
+} PDF_page_mode;
+
+/* How a viewer lays out the pages when it opens the document
+   (/PageLayout). */
+typedef enum PDF_page_layout_e {
+    PDF_PAGE_LAYOUT_DEFAULT = 0,         /* nothing is written: the viewer's own choice */
+    PDF_PAGE_LAYOUT_SINGLE = 1,          /* one page at a time */
+    PDF_PAGE_LAYOUT_ONE_COLUMN = 2,      /* the pages in one column */
+    PDF_PAGE_LAYOUT_TWO_COLUMN_LEFT = 3, /* two columns, odd pages on the left */
+    PDF_PAGE_LAYOUT_TWO_COLUMN_RIGHT = 4 /* two columns, odd pages on the right */
+} PDF_page_layout;
+
+/* The page mode and page layout written into the catalog at PDF_close;
+   may be called at any time before it, the last call counting. Return 0,
+   or -1 with a warning for a value the enumeration does not have. */
+FOLIUM_API int PDF_set_page_mode(PDF *pdf, int mode);
+FOLIUM_API int PDF_set_page_layout(PDF *pdf, int layout);
 
 /* The body of a PDF text string (what stands between its parentheses)
    for `text` in UTF-8, as the library writes the information texts:
@@ -677,10 +763,14 @@ FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
 /* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
    thread refused its file, in words for the file's user (what the file
-   is, what of it PDF cannot carry, where it is damaged); null when that
-   open returned an image, or failed for a reason it reported itself (a
-   file that cannot be opened or read, no memory), or gave no reason. The
-   text stays valid until the calling thread's next open. */
+   is, what of it PDF cannot carry, where it is damaged), such as "not a
+   PNG file", "a 12-bit JPEG file, which PDF readers cannot show (they
+   take 8 bits per sample)" or "a PNG file cut short in its image data";
+   null when that open returned an image, or failed for a reason that is
+   no fault of the file and that it reported itself (a file that cannot be
+   opened or read, no memory). A refusal the open also reports as a
+   warning (an interlaced image too large to decode) has its reason too.
+   The text stays valid until the calling thread's next open. */
 FOLIUM_API const char *PDF_image_refusal(void);
 
 /* Writes the image as an XObject (closing the open content section). A
@@ -712,21 +802,154 @@ FOLIUM_API void PDF_close_image(PDF *pdf, PDF_image *image);
    the document sets PDF_info's minor_version to the highest of these. */
 FOLIUM_API int PDF_image_minor_version(const PDF_image *image);
 
+/* Images prepared ahead, in threads of the program's own. A program that
+   converts many images may decode and compress them in other threads
+   while one thread writes the document:
+     - PDF_open_JPEG, PDF_open_PNG and PDF_open_GIF with a null document
+       may run in any thread, each on a file of its own (each thread keeps
+       its own PDF_image_refusal);
+     - PDF_prepare_image may run in any thread on a record so opened, while
+       no other thread uses that record;
+     - the record then passes to the thread that writes the document, by
+       whatever hands it over safely (a mutex, a queue), and is put, drawn
+       and closed there.
+   Everything that takes a PDF * is for one thread at a time per document;
+   the library starts no thread of its own.
+
+   PDF_prepare_image decodes and compresses now the streams that
+   PDF_put_image would decode and compress (the samples and the opacity of
+   a PNG file with alpha, interlacing or a palette's partial opacity, a
+   GIF's indices) and keeps them with the record, so that PDF_put_image
+   copies them; the bytes written are the same either way. Streams carried
+   as they are (a JPEG's, a PNG's IDAT data, an ICC profile) are left to
+   PDF_put_image, which reads them from the file as before. Up to
+   `memory_limit` bytes of each prepared stream are held in memory (0: no
+   limit); beyond it, with `spill_fd` a descriptor open for writing and
+   reading (-1: none), the rest goes to the end of that file and is read
+   back from it when the image is put, so the caller keeps the file open
+   until PDF_close_image. One spill file may serve the records that one
+   thread prepares. What the decoding reports (damaged data, a read error,
+   no memory) is kept and reported to the document when the image is put,
+   as if it were decoded then. Returns 0 when the record is prepared, or
+   has nothing to prepare (a record filled by hand has none); -1 for a null
+   record, or when memory for the preparation runs out before it begins
+   (after the allocator's message): the record is then as it was, and
+   PDF_put_image decodes it itself. PDF_close_image releases what was
+   prepared. */
+FOLIUM_API int PDF_prepare_image(PDF_image *image, size_t memory_limit, int spill_fd);
+
+/* Sharing the pictures' blocks. On a file system that shares blocks
+   between files (btrfs; xfs made with reflink), a JPEG image's data can be
+   copied into the document by the kernel (copy_file_range) so that the
+   document and the photograph share their blocks: the album then takes
+   next to no room of its own, and writing it next to no time. For that
+   the data must begin at a multiple of 4096 bytes in the document, so
+   spaces are written before the end of the image's dictionary: the
+   document is no longer byte for byte the one written without sharing,
+   though every reader sees the same. Modes: PDF_SHARING_OFF (the
+   default); PDF_SHARING_ON, when the output is a regular file on such a
+   file system and the document is in binary mode; PDF_SHARING_ALWAYS,
+   the layout and the kernel's copy on any regular file in binary mode
+   (for file systems this library does not know). From then on, each JPEG
+   image of a reader's record whose data take 64 KB or more and whose file
+   lies on the output's file system (for PDF_SHARING_ON) is written so;
+   the data are still read once, to find the image's end. Returns 0; -1
+   with a note saying why when sharing is not possible (the output is no
+   regular file, the document is in ASCII mode, or, for PDF_SHARING_ON,
+   its file system shares no blocks), and the images are copied as
+   before. */
+enum { PDF_SHARING_OFF = 0, PDF_SHARING_ON = 1, PDF_SHARING_ALWAYS = 2 };
+FOLIUM_API int PDF_set_block_sharing(PDF *pdf, int mode);
+
 /* ------------------------------------------------------------------ */
 /* Text and fonts                                                      */
 /* ------------------------------------------------------------------ */
 
-/* Selects a font (a standard font name, whose metrics are built in, or
-   one whose AFM file lies in the current directory or font_path) for the
-   text that follows. Each pair of font and encoding is a font resource of
-   its own, written with that encoding. The name is written as a PDF name:
-   white space, delimiters, '#' and bytes outside printable ASCII as #xx
-   escapes (PDF 1.2 syntax: a PDF 1.1 document gets one warning for them).
-   Type 1 programs are read in their ASCII form, lines of any length;
-   lower-case hexadecimal digits are reported once per font file. */
+/* Registers the font file at `path` under `name`, which PDF_set_font
+   then selects; the name is the caller's own (it may shadow a standard
+   font's). The file is read where it lies, and must stay in place until
+   PDF_close, which embeds what was drawn of it:
+     - TrueType (.ttf) and OpenType (.otf, TrueType or CFF outlines), and a
+       font of a collection (.ttc, .otc) as "file.ttc#N", N counting from
+       0 (a file of the whole name, '#' included, comes first). It is
+       written as a Type 0 font (Identity-H) whose descendant is a
+       CIDFontType2 (TrueType outlines) or a CIDFontType0 with a
+       CIDFontType0C program (CFF outlines, PDF 1.3), the program subset to
+       the glyphs drawn, with /W, a descriptor of the font's own metrics
+       and /ToUnicode (and /ActualText where a cluster's glyphs cannot give
+       back its text), so text copied from the page is the text shown.
+       Text is shaped by HarfBuzz (kerning, ligatures, Arabic joining,
+       Indic reordering, marks) and runs of either direction are ordered
+       by the Unicode bidirectional algorithm (FriBidi), each PDF_show
+       being a paragraph of its own.
+     - Type 1 as binary PFB, as .t1 (binary encrypted part) or as .pfa
+       (hexadecimal), with its metrics beside it: the file's name with
+       .afm for its extension (or .afm added). Embedded whole, once
+       whatever the encodings it is selected in.
+   0 on success; -1 with a warning that says why: a file that cannot be
+   opened, is no such font, is damaged (a table missing or unreadable),
+   has no glyphs or no character map, a face number beyond the
+   collection's, a licence that forbids embedding (OS/2 fsType 2), a
+   missing or unreadable metrics file, a name already loaded. */
+FOLIUM_API int PDF_load_font(PDF *pdf, const char *name, const char *path);
+
+/* Selects a font for the text that follows: one loaded by PDF_load_font,
+   a standard font (whose metrics are built in), or one whose AFM file
+   (and, to embed it, its program: a file of the font's name, or that name
+   with .pfa, .pfb or .t1) lies in the current directory or font_path.
+   Each pair of font and encoding is a font resource of its own, written
+   with that encoding; a loaded TrueType or OpenType font is one resource
+   for every encoding, and a Type 1 font's program and descriptor are
+   written once for all its encodings. The metrics of each pair are read
+   once per document. The name is written as a PDF name: white space,
+   delimiters, '#' and bytes outside printable ASCII as #xx escapes (PDF
+   1.2 syntax: a PDF 1.1 document gets one warning for them). Type 1
+   programs in a font folder are read in their ASCII form, lines of any
+   length (lower-case hexadecimal digits are reported once per font file),
+   or as PFB or .t1 files.
+
+   With PDF_UTF8, PDF_show, PDF_show_xy, PDF_continue_text, PDF_stringwidth
+   and PDF_text_box take UTF-8 text. In a loaded TrueType or OpenType font
+   a character the font lacks is drawn as the font's .notdef, with one
+   warning per font and character; in any other font text is shown
+   through WinAnsi, and a character WinAnsi lacks is shown as '?' with one
+   warning per font and character (a symbol font has no WinAnsi
+   characters: it warns as it does for PDF_WINANSI). Bytes that are not
+   UTF-8 are shown as U+FFFD (or '?'), with a warning. A loaded TrueType or
+   OpenType font takes one-byte text too: PDF_WINANSI and PDF_MACROMAN
+   codes stand for their characters, PDF_BUILTIN codes for Latin-1. */
 FOLIUM_API void PDF_set_font(PDF *pdf, const char *name, double size, int encoding);
-/* Width of `text` in the current font and size, in user-space units. */
+/* Width of `text` in the current font and size, in user-space units; in
+   a loaded TrueType or OpenType font the width of the shaped text. */
 FOLIUM_API double PDF_stringwidth(PDF *pdf, const char *text);
+
+/* The leading PDF_set_font sets, and the distance between the lines of a
+   text box, is the font size times `factor` (1 until set; 1.2 is usual
+   for paragraphs). Applies from the next PDF_set_font on. 0, or -1 with
+   a warning for a factor that is not above 0 or is above 100. */
+FOLIUM_API int PDF_set_leading_factor(PDF *pdf, double factor);
+
+/* Alignments of PDF_text_box. */
+enum { PDF_ALIGN_LEFT = 0, PDF_ALIGN_RIGHT = 1, PDF_ALIGN_CENTER = 2, PDF_ALIGN_JUSTIFY = 3 };
+
+/* Sets `text` in the current font, size and encoding into the box whose
+   lower-left corner is (x, y), `width` wide and `height` high, from its
+   top: the first baseline lies the font's ascent below the top, each
+   next one the leading (size times the leading factor) lower, and a line
+   is set while its descent stays inside the box. Lines break where
+   Unicode's line breaking allows (libunibreak: at spaces, after hyphens,
+   between ideographs, ...; in one-byte text at spaces) and always at a
+   newline; a word wider than the box breaks between its characters. Each
+   line is aligned to the left or right edge, centred, or justified (the
+   space between words widened; the last line of a paragraph is set to
+   the left). Returns how many bytes of `text` were placed, the spaces
+   and newline after the last line included, so that a caller goes on in
+   the next box with text + n; 0 for an empty text, or when not even one
+   line fits (with a warning); -1 with a warning when no font is selected
+   or the box or alignment is bogus. Writes nothing with no page open,
+   but counts the same. */
+FOLIUM_API int PDF_text_box(PDF *pdf, const char *text, double x, double y, double width,
+                            double height, int align);
 
 FOLIUM_API void PDF_set_leading(PDF *pdf, double leading);
 FOLIUM_API void PDF_set_text_rise(PDF *pdf, double rise);

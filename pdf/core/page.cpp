@@ -3,6 +3,7 @@
 // page.cpp - pages, content sections, the text-object state and the resource lists.
 #include "core_internal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -187,22 +188,39 @@ const pdf_resource_node *node_of(const PDF_resource *r)
     return reinterpret_cast<const pdf_resource_node *>(r);
 }
 
-// "/F3 12 0 R" for each resource of the list that the ending page names,
-// in list order, so the names are in order too; nothing when it names none.
-void write_resource_list(PDF *pdf, const PDF_resource *list, const char *key, char letter)
+// "/F3 12 0 R" for each resource of one kind that the ending page names,
+// in the order of their numbers, as the document's lists hold them;
+// nothing when it names none. Only the page's own resources are looked at,
+// so a page costs the same however many pages and images came before it.
+void write_resource_list(PDF *pdf, pdf_resource_node **nodes, long count, const char *key,
+                         char letter)
 {
-    bool open = false;
-    for (const PDF_resource *r = list; r != nullptr; r = r->next) {
-        const pdf_resource_node *node = node_of(r);
-        if (node->used_page != pdf->current_page)
-            continue;
-        if (!open)
-            pdf_printf(pdf, "/%s <<", key);
-        open = true;
-        pdf_printf(pdf, "/%c%d %ld 0 R\n", letter, node->position, r->obj_id);
-    }
-    if (open)
-        pdf_puts(pdf, ">>\n");
+    if (count == 0)
+        return;
+    std::sort(nodes, nodes + count, [](const pdf_resource_node *a, const pdf_resource_node *b) {
+        return a->position < b->position;
+    });
+    pdf_printf(pdf, "/%s <<", key);
+    for (long i = 0; i < count; ++i)
+        pdf_printf(pdf, "/%c%d %ld 0 R\n", letter, nodes[i]->position, nodes[i]->resource.obj_id);
+    pdf_puts(pdf, ">>\n");
+}
+
+// The page's resources, the fonts first: they are moved to the front of
+// the table, the images after them, each kind keeping its order.
+void write_page_resources(PDF *pdf)
+{
+    PDF_internal_s *state = pdf->internal;
+    pdf_resource_node **nodes = state->page_resources.items;
+    long count = state->page_resource_count;
+    auto fonts_end = std::stable_partition(nodes, nodes + count, [](const pdf_resource_node *n) {
+        return n->resource.font_name != nullptr;
+    });
+    long fonts = fonts_end - nodes;
+    pdf_note_steps(count);
+    write_resource_list(pdf, nodes, fonts, "Font", 'F');
+    write_resource_list(pdf, fonts_end, count - fonts, "XObject", 'I');
+    state->page_resource_count = 0;
 }
 
 // Puts a node made by PDF_malloc at the end of a list, with the next name
@@ -248,6 +266,7 @@ void PDF_end_page(PDF *pdf)
         pdf_printf(pdf, "/UserUnit %s\n", pdf_float(pdf->internal->user_unit).text);
     }
 
+    pdf_write_page_annots(pdf);
     pdf_puts(pdf, "/Contents [");
     for (int i = 0; i < pdf->contents_count; ++i)
         pdf_printf(pdf, "%ld 0 R ", pdf->contents_ids[i]);
@@ -262,17 +281,30 @@ void PDF_end_page(PDF *pdf)
     if ((pdf->procset & PROCSET_TEXT) != 0)
         pdf_puts(pdf, " /Text");
     pdf_puts(pdf, "]\n");
-    write_resource_list(pdf, pdf->fonts, "Font", 'F');
-    write_resource_list(pdf, pdf->xobjects, "XObject", 'I');
+    write_page_resources(pdf);
     pdf_puts(pdf, ">>\nendobj\n");
 }
 
 // A resource made or drawn while no page is open belongs to the next page
-// begun, as it did when every page named every resource.
+// begun, as it did when every page named every resource. Each resource
+// joins the page's table once, when the page first names it.
 void pdf_use_resource(PDF *pdf, PDF_resource *r)
 {
-    if (r != nullptr)
-        node_of(r)->used_page = pdf->current_page + (pdf->page_open != 0 ? 0 : 1);
+    if (r == nullptr || pdf_failed(pdf))
+        return;
+    pdf_resource_node *node = node_of(r);
+    int page = pdf->current_page + (pdf->page_open != 0 ? 0 : 1);
+    if (node->used_page == page)
+        return;
+    PDF_internal_s *state = pdf->internal;
+    long n = state->page_resource_count;
+    if (!pdf_table_reserve(state->page_resources, n + 1, "pdf_use_resource")) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the resource list of page %d", page);
+        return;
+    }
+    node->used_page = page;
+    state->page_resources.items[n] = node;
+    state->page_resource_count = n + 1;
 }
 
 int pdf_resource_encoding(const PDF_resource *r) { return node_of(r)->encoding; }
@@ -284,12 +316,16 @@ PDF_resource *pdf_add_res_font(PDF *pdf, const char *name, int encoding)
 {
     if (pdf_failed(pdf) || name == nullptr)
         return nullptr;
+    long looked_at = 0;
     for (PDF_resource *r = pdf->fonts; r != nullptr; r = r->next) {
+        ++looked_at;
         if (std::strcmp(r->font_name, name) == 0 && node_of(r)->encoding == encoding) {
+            pdf_note_steps(looked_at);
             pdf_use_resource(pdf, r);
             return r;
         }
     }
+    pdf_note_steps(looked_at);
 
     // Nothing is linked or numbered until every part has been had.
     auto *node =
@@ -314,30 +350,32 @@ PDF_resource *pdf_add_res_font(PDF *pdf, const char *name, int encoding)
     return &node->resource;
 }
 
+// Each image node is found by its number from a table, so drawing an image
+// put long before costs no walk of the list.
 PDF_resource *pdf_add_res_xobject(PDF *pdf, long obj_id)
 {
     if (pdf_failed(pdf))
+        return nullptr;
+    PDF_internal_s *state = pdf->internal;
+    if (!pdf_table_reserve(state->xobject_index, pdf->xobject_res_count + 1L,
+                           "pdf_add_res_xobject"))
         return nullptr;
     auto *node = static_cast<pdf_resource_node *>(
         PDF_malloc(sizeof(pdf_resource_node), "pdf_add_res_xobject"));
     if (node == nullptr)
         return nullptr;
     node->resource.obj_id = obj_id;
-    link_node(pdf, node, &pdf->xobjects, &pdf->internal->xobjects_tail, &pdf->xobject_res_count,
-              'I');
+    state->xobject_index.items[pdf->xobject_res_count] = &node->resource;
+    link_node(pdf, node, &pdf->xobjects, &state->xobjects_tail, &pdf->xobject_res_count, 'I');
     return &node->resource;
 }
 
 PDF_resource *pdf_xobject_resource(PDF *pdf, int number)
 {
-    PDF_resource *tail = pdf->internal->xobjects_tail;
-    if (tail != nullptr && node_of(tail)->position == number)
-        return tail;
-    for (PDF_resource *r = pdf->xobjects; r != nullptr; r = r->next) {
-        if (node_of(r)->position == number)
-            return r;
-    }
-    return nullptr;
+    if (number < 0 || number >= pdf->xobject_res_count)
+        return nullptr;
+    pdf_note_steps(1);
+    return pdf->internal->xobject_index.items[number];
 }
 
 void PDF_set_transition(PDF *pdf, int transition)

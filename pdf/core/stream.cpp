@@ -39,6 +39,12 @@ void report_flate_memory(void *context)
     pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for Flate compression");
 }
 
+// The document's zlib stream between its compressed streams.
+z_stream_s **spare_of(PDF *pdf)
+{
+    return pdf != nullptr && pdf->internal != nullptr ? &pdf->internal->flate_spare : nullptr;
+}
+
 } // namespace
 
 const char *pdf_coding_filter(int coding, bool abbreviated)
@@ -69,13 +75,13 @@ void pdf_chain_begin(pdf_chain *chain, int coding, pdf_writer *next, PDF *pdf)
         chain->head = &chain->asciihex.writer;
         break;
     case CODING_FLATE:
-        pdf_flate_begin(&chain->flate.stage, next, report_flate_memory, pdf);
+        pdf_flate_begin(&chain->flate.stage, next, report_flate_memory, pdf, spare_of(pdf));
         chain->head = &chain->flate.stage.writer;
         break;
     case CODING_FLATE_ASCII85:
         pdf_ascii85_begin(&chain->flate.ascii85, next);
-        pdf_flate_begin(&chain->flate.stage, &chain->flate.ascii85.writer, report_flate_memory,
-                        pdf);
+        pdf_flate_begin(&chain->flate.stage, &chain->flate.ascii85.writer, report_flate_memory, pdf,
+                        spare_of(pdf));
         chain->head = &chain->flate.stage.writer;
         break;
     default:
@@ -155,8 +161,20 @@ void pdf_write_filters(PDF *pdf, int coding, const char *own, const char *parms,
 
 long pdf_stream_begin(PDF *pdf, pdf_stream *s, long id, int coding, int extra_lengths)
 {
-    *s = pdf_stream{};
+    // The fields, not the stages' blocks (tens of kilobytes, which each
+    // stage fills before it passes them on): zeroing those cost more than
+    // a small page's whole content.
+    s->id = 0;
+    s->length_id = 0;
+    s->extra_length_count = 0;
+    for (int i = 0; i < 3; ++i) {
+        s->extra_length_ids[i] = 0;
+        s->extra_lengths[i] = 0;
+    }
+    s->data_start = 0;
     s->chain.coding = coding;
+    s->chain.head = nullptr;
+    s->chain.flate.stage.zlib = nullptr; // what a release before the chain began looks at
     s->id = pdf_begin_obj(pdf, id);
     if (s->id == 0)
         return 0;
@@ -166,12 +184,24 @@ long pdf_stream_begin(PDF *pdf, pdf_stream *s, long id, int coding, int extra_le
     return s->id;
 }
 
-void pdf_stream_data(PDF *pdf, pdf_stream *s)
+void pdf_stream_data(PDF *pdf, pdf_stream *s, long alignment)
 {
     pdf_printf(pdf, "/Length %ld 0 R\n", s->length_id);
     for (int i = 0; i < s->extra_length_count; ++i) {
         s->extra_length_ids[i] = pdf_alloc_id(pdf);
         pdf_printf(pdf, "/Length%d %ld 0 R\n", i + 1, s->extra_length_ids[i]);
+    }
+    if (alignment > 0 && !pdf_failed(pdf)) {
+        constexpr long long keyword = sizeof ">>\nstream\n" - 1;
+        long long pad = (alignment - (pdf_offset(pdf) + keyword) % alignment) % alignment;
+        static const char spaces[] =
+            "                                                                ";
+        constexpr long long line = sizeof spaces - 1;
+        while (pad > 0) {
+            long long n = pad < line ? pad : line;
+            pdf_write(pdf_out(pdf), spaces, static_cast<std::size_t>(n));
+            pad -= n;
+        }
     }
     pdf_puts(pdf, ">>\nstream\n");
     if (pdf_failed(pdf))

@@ -5,7 +5,12 @@
 #include "base14_metrics.h"
 #include "font_internal.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,8 +40,11 @@ FILE *open_composed(const char *composed)
 {
     if (composed == nullptr || std::strlen(composed) > pdf_filename_max)
         return nullptr;
-    return std::fopen(composed, "r");
+    return pdf_open_regular(composed);
 }
+
+// Where fonts are looked for when the caller names no folder.
+constexpr const char *default_font_path = "./fonts";
 
 // Copies at most 63 characters of an AFM text into a 64-byte field of the
 // font record; a text the file did not give becomes the empty text.
@@ -69,11 +77,46 @@ struct NameHolder {
 
 } // namespace
 
+// The descriptor is opened without waiting (a FIFO would wait for a
+// writer) and kept only for a regular file; it then reads as usual.
+FILE *pdf_open_regular(const char *path)
+{
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *fp = ::fdopen(fd, "r");
+    if (fp == nullptr)
+        ::close(fd);
+    return fp;
+}
+
+// A font whose scheme is exactly AdobeStandardEncoding is a text font;
+// any other scheme, or none, makes a symbol font.
+void pdf_check_encoding(PDF *pdf, const char *name, int encoding, const char *scheme)
+{
+    bool text_font = scheme != nullptr && std::strcmp(scheme, "AdobeStandardEncoding") == 0;
+    if (encoding != PDF_BUILTIN && !text_font)
+        pdf_error(pdf, PDF_WARNING, "Symbol font %s doesn't use builtin encoding", name);
+    else if (encoding == PDF_BUILTIN && text_font)
+        pdf_error(pdf, PDF_WARNING, "Text font %s uses builtin encoding", name);
+}
+
 FILE *pdf_open_font_file(PDF *pdf, const char *name, const char *suffix, char **tried)
 {
     *tried = compose_name("", "", name, suffix);
     FILE *fp = open_composed(*tried);
     const char *path = pdf->info != nullptr ? pdf->info->font_path : nullptr;
+    if (path == nullptr)
+        path = default_font_path;
     if (fp == nullptr && path != nullptr && *path != '\0') {
         PDF_free(*tried);
         *tried = compose_name(path, "/", name, suffix);
@@ -120,14 +163,7 @@ template <typename Chars>
 int fill_record(PDF *pdf, const char *name, int encoding, const pdf_afm_global_info &g,
                 const Chars &chars)
 {
-    // A font whose scheme is exactly AdobeStandardEncoding is a text font;
-    // any other scheme, or none, makes a symbol font.
-    bool text_font = g.encoding_scheme != nullptr &&
-                     std::strcmp(g.encoding_scheme, "AdobeStandardEncoding") == 0;
-    if (encoding != PDF_BUILTIN && !text_font)
-        pdf_error(pdf, PDF_WARNING, "Symbol font %s doesn't use builtin encoding", name);
-    else if (encoding == PDF_BUILTIN && text_font)
-        pdf_error(pdf, PDF_WARNING, "Text font %s uses builtin encoding", name);
+    pdf_check_encoding(pdf, name, encoding, g.encoding_scheme);
 
     // Widths through the encoding's glyph names, or by the codes of the
     // metrics where the encoding has no vector (built-in, MacExpert).
@@ -187,23 +223,53 @@ int fill_record(PDF *pdf, const char *name, int encoding, const pdf_afm_global_i
 
 } // namespace
 
+namespace {
+
+int read_afm_stream(PDF *pdf, FILE *fp, const char *filename, const char *name, int encoding);
+
+} // namespace
+
 int pdf_read_afm(PDF *pdf, const char *name, int encoding)
 {
     if (pdf_failed(pdf) || pdf->font == nullptr || name == nullptr)
         return 0;
 
-    // A metrics file found where files are looked for comes first, also
-    // for a standard font (its user may have better metrics); without one
-    // the standard fonts use the metrics built into the library.
+    // A standard font's metrics are built in, and no file of the current
+    // folder stands in for them unless the caller named a font folder:
+    // then a metrics file found where files are looked for comes first
+    // (its user may have better metrics).
+    const pdf_base14_font *builtin = builtin_metrics(name);
+    bool path_set = pdf->info != nullptr && pdf->info->font_path != nullptr;
+    if (builtin != nullptr && !path_set)
+        return fill_record(pdf, name, encoding, *builtin->globals, BuiltinChars{builtin});
     NameHolder filename;
     FILE *fp = pdf_open_font_file(pdf, name, ".afm", &filename.name);
     if (fp == nullptr) {
-        if (const pdf_base14_font *builtin = builtin_metrics(name))
+        if (builtin != nullptr)
             return fill_record(pdf, name, encoding, *builtin->globals, BuiltinChars{builtin});
         pdf_error(pdf, PDF_WARNING, "Couldn't open AFM file for font %s", name);
         return 0;
     }
+    return read_afm_stream(pdf, fp, filename.name, name, encoding);
+}
 
+int pdf_read_afm_file(PDF *pdf, const char *path, const char *name, int encoding)
+{
+    if (pdf_failed(pdf) || pdf->font == nullptr || name == nullptr || path == nullptr)
+        return 0;
+    FILE *fp = pdf_open_regular(path);
+    if (fp == nullptr) {
+        pdf_error(pdf, PDF_WARNING, "Couldn't open AFM file %s for font %s", path, name);
+        return 0;
+    }
+    return read_afm_stream(pdf, fp, path, name, encoding);
+}
+
+namespace {
+
+// Parses the metrics file open on `fp` (closing it) into the font record.
+int read_afm_stream(PDF *pdf, FILE *fp, const char *filename, const char *name, int encoding)
+{
     // The tree is released before any report, so that a handler that ends
     // the program leaves nothing behind either.
     TreeHolder tree;
@@ -212,15 +278,16 @@ int pdf_read_afm(PDF *pdf, const char *name, int encoding)
     if (result != AFM_OK || tree.info->global_info == nullptr) {
         pdf_afm_free(tree.info);
         tree.info = nullptr;
-        pdf_error(pdf, PDF_FATAL_ERROR, "Error parsing AFM file %s", filename.name);
+        pdf_error(pdf, PDF_FATAL_ERROR, "Error parsing AFM file %s", filename);
         return 0;
     }
     if (tree.info->char_metrics == nullptr) {
         pdf_afm_free(tree.info);
         tree.info = nullptr;
-        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file %s",
-                  filename.name);
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't parse char metrics in AFM file %s", filename);
         return 0;
     }
     return fill_record(pdf, name, encoding, *tree.info->global_info, ParsedChars{tree.info});
 }
+
+} // namespace

@@ -204,7 +204,7 @@ void pdf_put_font_descriptor(PDF *pdf, const char *name, long descriptor_id, lon
     pdf_printf(pdf, "/FontBBox [%d %d %d %d ]\n", font->font_bbox.llx, font->font_bbox.lly,
                font->font_bbox.urx, font->font_bbox.ury);
     pdf_puts(pdf, "/FontName ");
-    pdf_put_name(pdf, name);
+    pdf_put_name(pdf_out(pdf), name);
     pdf_puts(pdf, "\n");
     pdf_printf(pdf, "/ItalicAngle %d\n", truncated_angle(font->italic_angle));
     pdf_printf(pdf, "/StemV %d\n", font->std_vw);

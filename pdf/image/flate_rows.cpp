@@ -37,7 +37,9 @@ struct pdf_flate_rows {
 // at most a few hundredths larger for them and takes half the time.
 pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk, const char *caller)
 {
-    auto *f = static_cast<pdf_flate_rows *>(PDF_malloc(sizeof(pdf_flate_rows) + chunk, caller));
+    // The chunk after the record is written before it is read.
+    auto *f = static_cast<pdf_flate_rows *>(
+        pdf_malloc_head(sizeof(pdf_flate_rows) + chunk, sizeof(pdf_flate_rows), caller));
     if (f == nullptr)
         return nullptr;
     f->out = reinterpret_cast<unsigned char *>(f + 1);
@@ -104,4 +106,52 @@ void pdf_flate_rows_end(pdf_flate_rows *f)
         return;
     deflateEnd(&f->z);
     PDF_free(f);
+}
+
+namespace {
+
+// Runs deflate over what zlib holds with `flush`, handing out each chunk
+// that fills, until zlib wants more input or has ended the stream.
+bool push_through(pdf_flate_rows *f, int flush, pdf_flate_take take, void *context)
+{
+    for (;;) {
+        if (f->fresh) {
+            f->z.next_out = f->out;
+            f->z.avail_out = static_cast<uInt>(f->out_size);
+            f->fresh = false;
+        }
+        int status = deflate(&f->z, flush);
+        if (status == Z_STREAM_END || status == Z_STREAM_ERROR)
+            f->stream_done = true;
+        if (f->z.avail_out == 0 || f->stream_done) {
+            std::size_t produced = f->out_size - f->z.avail_out;
+            f->fresh = true;
+            if (produced > 0 && !take(context, f->out, produced))
+                return false;
+        }
+        if (f->stream_done || (flush == Z_NO_FLUSH && f->z.avail_in == 0 && !f->fresh))
+            return true;
+    }
+}
+
+} // namespace
+
+bool pdf_flate_push(pdf_flate_rows *f, const unsigned char *row, std::size_t length,
+                    pdf_flate_take take, void *context)
+{
+    if (f == nullptr || f->stream_done)
+        return false;
+    f->z.next_in = const_cast<unsigned char *>(row);
+    f->z.avail_in = static_cast<uInt>(length);
+    return push_through(f, Z_NO_FLUSH, take, context);
+}
+
+bool pdf_flate_push_end(pdf_flate_rows *f, pdf_flate_take take, void *context)
+{
+    if (f == nullptr || f->stream_done)
+        return false;
+    f->rows_done = true;
+    f->z.next_in = nullptr;
+    f->z.avail_in = 0;
+    return push_through(f, Z_FINISH, take, context);
 }

@@ -44,6 +44,8 @@ const char *name_of(const gif_file *file)
 struct gif_input {
     FILE *fp;
     bool read_error;
+    bool at_end;       // a read found the end of the file
+    std::size_t taken; // bytes read so far
 };
 
 int read_input(GifFileType *gif, GifByteType *to, int n)
@@ -53,6 +55,9 @@ int read_input(GifFileType *gif, GifByteType *to, int n)
     std::size_t got = pdf_read_bytes(to, want, in->fp);
     if (got < want && std::ferror(in->fp) != 0)
         in->read_error = true;
+    else if (got < want)
+        in->at_end = true;
+    in->taken += got;
     return static_cast<int>(got);
 }
 
@@ -70,7 +75,7 @@ bool find_first_image(GifFileType *gif, int *transparent)
         if (type == IMAGE_DESC_RECORD_TYPE)
             return DGifGetImageDesc(gif) != GIF_ERROR;
         if (type != EXTENSION_RECORD_TYPE)
-            return false; // the trailer, before any image
+            return pdf_refused("a GIF file without an image"); // the trailer, before any image
         int code = 0;
         GifByteType *block = nullptr;
         if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
@@ -87,7 +92,6 @@ bool find_first_image(GifFileType *gif, int *transparent)
     }
 }
 
-void gif_init(PDF *pdf, PDF_data_source *src);
 int gif_fill(PDF *pdf, PDF_data_source *src);
 void gif_terminate(PDF *pdf, PDF_data_source *src);
 
@@ -144,6 +148,20 @@ void describe(gif_file *file, const GifFileType *gif, int transparent)
     }
 }
 
+// Why giflib stopped at the file, when that is the file's own damage:
+// what is no GIF (too short to hold the signature, too), a file that ends
+// early, and giflib's words for the rest.
+void refuse_for(int error, const gif_input &in)
+{
+    const char *words = GifErrorString(error);
+    if (error == D_GIF_ERR_NOT_GIF_FILE || (in.at_end && in.taken < 6))
+        pdf_refuse("not a GIF file");
+    else if (in.at_end)
+        pdf_refuse("a GIF file cut short before its first image");
+    else
+        pdf_refuse("a damaged GIF file (%s)", words != nullptr ? words : "unknown error");
+}
+
 // What went wrong in giflib: no memory and read errors are reported at
 // PDF_FATAL_ERROR; anything else is the file's own damage.
 bool report_failure(PDF *pdf, const gif_file *file, int error, const gif_input &in)
@@ -182,7 +200,7 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
         return nullptr;
     auto *file = reinterpret_cast<gif_file *>(image);
 
-    gif_input in{image->fp, false};
+    gif_input in{image->fp, false, false, 0};
     int error = 0;
     GifFileType *gif = DGifOpen(&in, read_input, &error);
     bool usable = gif != nullptr;
@@ -192,9 +210,12 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
         if (!usable)
             error = gif->Error;
     }
-    if (usable)
-        usable = gif->Image.Width > 0 && gif->Image.Height > 0 &&
-                 (gif->Image.ColorMap != nullptr || gif->SColorMap != nullptr);
+    if (!usable && PDF_image_refusal() == nullptr)
+        refuse_for(error, in);
+    if (usable && (gif->Image.Width <= 0 || gif->Image.Height <= 0))
+        usable = pdf_refused("a damaged GIF file: its first image has no size");
+    if (usable && gif->Image.ColorMap == nullptr && gif->SColorMap == nullptr)
+        usable = pdf_refused("a GIF file without a colour table for its first image");
     if (usable)
         describe(file, gif, transparent);
     // The page is as large as the logical screen, which a few bytes can
@@ -209,6 +230,9 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
     if (gif != nullptr)
         DGifCloseFile(gif, &close_error);
     if (!usable) {
+        // A failing input and a lack of memory are no faults of the file.
+        if (error == D_GIF_ERR_NOT_ENOUGH_MEM || in.read_error)
+            pdf_refusal_clear();
         report_failure(pdf, file, error, in);
         pdf_close_image_file(pdf, image);
         return nullptr;
@@ -216,22 +240,21 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
 
     std::uint64_t held = static_cast<std::uint64_t>(file->width) * file->height;
     if (file->interlaced && held > interlaced_limit) {
-        pdf_refuse("its interlaced image takes %llu MB to decode, more than the %llu MB this "
-                   "reader holds",
-                   static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
-                   static_cast<unsigned long long>(interlaced_limit >> 20));
+        unsigned long long megabytes = (held + (1 << 20) - 1) >> 20;
+        unsigned long long limit = interlaced_limit >> 20;
+        pdf_refuse("an interlaced GIF image of %u by %u pixels: decoding it takes %llu MB, more "
+                   "than the %llu MB this reader holds",
+                   file->width, file->height, megabytes, limit);
         if (pdf != nullptr)
             pdf_error(pdf, PDF_WARNING,
                       "GIF file %s is interlaced and %u by %u pixels: decoding it takes %llu MB, "
                       "more than the %llu MB this reader holds",
-                      name, file->width, file->height,
-                      static_cast<unsigned long long>((held + (1 << 20) - 1) >> 20),
-                      static_cast<unsigned long long>(interlaced_limit >> 20));
+                      name, file->width, file->height, megabytes, limit);
         pdf_close_image_file(pdf, image);
         return nullptr;
     }
 
-    image->src.init = gif_init;
+    image->src.init = pdf_gif_init;
     image->src.fill = gif_fill;
     image->src.terminate = gif_terminate;
     image->src.private_data = file;
@@ -311,7 +334,9 @@ bool next_row(void *context, const unsigned char **row, std::size_t *length)
     return true;
 }
 
-void gif_init(PDF *pdf, PDF_data_source *src)
+} // namespace
+
+void pdf_gif_init(PDF *pdf, PDF_data_source *src)
 {
     auto *file = static_cast<gif_file *>(src->private_data);
     src->next_byte = nullptr;
@@ -341,7 +366,7 @@ void gif_init(PDF *pdf, PDF_data_source *src)
     // The file as it is now, from its signature.
     FILE *fp = file->image.fp;
     pdf_rewind_input(fp, 0);
-    run->in = gif_input{fp, false};
+    run->in = gif_input{fp, false, false, 0};
     run->gif = DGifOpen(&run->in, read_input, &run->open_error);
     int transparent = -1;
     run->decoding = run->gif != nullptr && find_first_image(run->gif, &transparent);
@@ -362,6 +387,8 @@ void gif_init(PDF *pdf, PDF_data_source *src)
             decode_interlaced(run);
     }
 }
+
+namespace {
 
 int gif_fill(PDF *, PDF_data_source *src)
 {

@@ -3,6 +3,8 @@
 // image_file.cpp - what the file readers share: their record, with the image file open for it.
 #include "image_internal.h"
 
+#include "png_internal.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,8 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
                                std::size_t size, std::size_t buffer_offset, std::size_t buffer_size)
 {
     const char *name = filename != nullptr ? filename : "";
-    auto *block = static_cast<unsigned char *>(PDF_malloc(size, caller));
+    // The stdio buffer at the end of the block is written before it is read.
+    auto *block = static_cast<unsigned char *>(pdf_malloc_head(size, buffer_offset, caller));
     if (block == nullptr) {
         // Running out of memory is no refusal of the file: a caller that
         // took the null for one would skip the image and report success.
@@ -35,6 +38,7 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
     // of the reader's kind, not reported as a read error.
     struct stat st;
     if (fstat(fileno(image->fp), &st) != 0 || S_ISDIR(st.st_mode)) {
+        pdf_refuse("a directory");
         pdf_close_image_file(pdf, image);
         return nullptr;
     }
@@ -56,13 +60,17 @@ bool pdf_picture_too_large(unsigned long long width, unsigned long long height)
     if (width <= pdf_max_image_side && height <= pdf_max_image_side &&
         width * height <= pdf_max_image_pixels)
         return false;
-    pdf_refuse("its picture is %llu by %llu pixels, more than PDF readers draw (at most %llu on "
-               "a side and %llu in all)",
+    pdf_refuse("a picture of %llu by %llu pixels, more than PDF readers draw (at most %llu on a "
+               "side and %llu in all)",
                width, height, pdf_max_image_side, pdf_max_image_pixels);
     return true;
 }
 
-bool pdf_image_from_reader(const PDF_image *image) { return image->close == pdf_close_image_file; }
+bool pdf_image_from_reader(const PDF_image *image)
+{
+    return image->close == pdf_close_image_file || image->close == pdf_png_close ||
+           pdf_image_prepared(image);
+}
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)
     : size_(pdf != nullptr && pdf->info != nullptr ? pdf->info->image_size : sizeof(PDF_image)),
@@ -105,12 +113,8 @@ namespace {
 // keep their own.
 thread_local char refusal[512];
 
-} // namespace
-
-std::nullptr_t pdf_refuse(const char *format, ...)
+void set_refusal(const char *format, va_list args)
 {
-    va_list args;
-    va_start(args, format);
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -119,8 +123,26 @@ std::nullptr_t pdf_refuse(const char *format, ...)
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+}
+
+} // namespace
+
+std::nullptr_t pdf_refuse(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    set_refusal(format, args);
     va_end(args);
     return nullptr;
+}
+
+bool pdf_refused(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    set_refusal(format, args);
+    va_end(args);
+    return false;
 }
 
 void pdf_refusal_clear() { refusal[0] = '\0'; }

@@ -45,6 +45,18 @@ const char *pdf_image_problem(const PDF_image *image, bool inline_form, char (&w
 // /Alternate of an ICC profile; null for a count that has none.
 const char *pdf_device_space(int components);
 
+// Sharing blocks (PDF_set_block_sharing). The length of the JPEG image's
+// stream when it is to be copied by the kernel: the document shares
+// blocks, the record is the reader's, its file a regular one (on the
+// output's file system, unless sharing always) and its stream at least the
+// least shared size; found by a read-only pass over the file. 0 when it is
+// copied as before, -1 after a read error was reported.
+long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image);
+// Copies that many bytes of the image's stream into the open stream.
+void pdf_jpeg_share(PDF *pdf, PDF_image *image, long long length);
+// Streams begin at multiples of this in the document when shared.
+constexpr long pdf_share_alignment = 4096;
+
 void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src);
 int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src);
 void pdf_jpeg_source_terminate(PDF *pdf, PDF_data_source *src);
@@ -72,6 +84,13 @@ std::nullptr_t pdf_refuse(const char *format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+// The same for the readers' steps that answer whether the file is taken:
+// sets the reason and returns false.
+bool pdf_refused(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 void pdf_refusal_clear();
 
 // The largest picture the readers take and PDF_put_image writes. mupdf
@@ -90,6 +109,11 @@ bool pdf_picture_too_large(unsigned long long width, unsigned long long height);
 // True when one of the library's readers made the record (it is then as
 // large as this library's PDF_image, whatever header the program has).
 bool pdf_image_from_reader(const PDF_image *image);
+// The GIF reader's source (gif.cpp): the indices decoded and re-deflated.
+void pdf_gif_init(PDF *pdf, PDF_data_source *src);
+
+// True when PDF_prepare_image has prepared the record (prepare.cpp).
+bool pdf_image_prepared(const PDF_image *image);
 
 // A record as the image routines read it. A program built with an earlier
 // header fills a PDF_image that ends before today's fields do (PDF_info's
@@ -179,3 +203,12 @@ pdf_flate_rows *pdf_flate_rows_begin(pdf_flate_effort effort, std::size_t chunk,
 // again: the chunk under way is kept, and ended once next_row says no more.
 int pdf_flate_fill(pdf_flate_rows *f, PDF_data_source *src, pdf_next_row next_row, void *context);
 void pdf_flate_rows_end(pdf_flate_rows *f);
+// The same deflater driven the other way: each row is handed in as it is
+// made, and every chunk that fills goes to `take(context, bytes, n)`;
+// pdf_flate_push_end ends the zlib stream and hands out the rest. The
+// bytes are those pdf_flate_fill makes of the same rows. False (nothing
+// more is taken) once `take` has returned false.
+typedef bool (*pdf_flate_take)(void *context, const unsigned char *bytes, std::size_t n);
+bool pdf_flate_push(pdf_flate_rows *f, const unsigned char *row, std::size_t length,
+                    pdf_flate_take take, void *context);
+bool pdf_flate_push_end(pdf_flate_rows *f, pdf_flate_take take, void *context);

@@ -4,9 +4,12 @@
 // with the image.
 #include "jpeg_internal.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +147,8 @@ void read_segment(Input &in, Segment &s)
     s.length = in.get16();
     s.start = in.position();
     if (s.length < 2) {
+        if (!in.at_end())
+            pdf_refuse("a damaged JPEG file: a segment shorter than its own length field");
         in.skip_to_end();
         s.length = 0;
         return;
@@ -161,7 +166,9 @@ bool is_frame_header(int marker)
 
 // Frame headers the readers behind the DCT filter draw: baseline, extended
 // sequential and progressive, Huffman-coded. Lossless, hierarchical and
-// arithmetic-coded ones are refused.
+// arithmetic-coded ones are refused, with what they are: the low two bits
+// of the code tell the process (3: lossless), 0xC5 to 0xC7 and 0xCD to
+// 0xCF are differential (hierarchical) frames, 0xC9 and up arithmetic-coded.
 bool drawable_frame(int marker) { return marker == 0xC0 || marker == 0xC1 || marker == 0xC2; }
 
 // Files of other formats whose first bytes, or data within them, may hold
@@ -190,6 +197,26 @@ const char *other_format(const unsigned char *head, std::size_t n)
     return nullptr;
 }
 
+bool refuse_frame(int marker)
+{
+    bool lossless = (marker & 3) == 3;
+    bool hierarchical = (marker & 7) >= 5;
+    bool arithmetic = marker >= 0xC9;
+    const char *kinds[3] = {lossless ? "lossless" : nullptr,
+                            hierarchical ? "hierarchical" : nullptr,
+                            arithmetic ? "arithmetic-coded" : nullptr};
+    char text[64] = "";
+    for (const char *kind : kinds) {
+        if (kind == nullptr)
+            continue;
+        if (text[0] != '\0')
+            std::strcat(text, ", ");
+        std::strcat(text, kind);
+    }
+    return pdf_refused("%s %s JPEG file, which PDF readers cannot show",
+                       text[0] == 'a' ? "an" : "a", text);
+}
+
 // Finds the start-of-image marker (0xFF 0xD8, counting from the last of any
 // 0xFF fill bytes) and sets header_offset to the offset of its 0xFF.
 // Returns false when there is none within the first 769 bytes.
@@ -203,14 +230,14 @@ bool find_start_of_image(Input &in, PDF_image *image)
             c = in.get();
         while (c != 0xFF && c != EOF && in.position() <= max_header_offset);
         if (c != 0xFF)
-            return false;
+            return pdf_refused("not a JPEG file");
         c = in.after_fill();
 
         // The marker's 0xFF stands just before c.
         image->header_offset = in.position() - 2;
         // Any later marker would start beyond the limit: stop reading.
         if (in.at_end() || image->header_offset > max_header_offset)
-            return false;
+            return pdf_refused("not a JPEG file");
         // The stream now stands just past the marker, which has no length
         // field: the marker scan goes on from here exactly as if it had
         // read the marker again, and a seek back, which makes the stream
@@ -248,17 +275,19 @@ double jfif_dpi(int units, unsigned density)
 bool read_frame(Input &in, PDF_image *image, int marker, Segment &s)
 {
     read_segment(in, s);
-    if (in.at_end() || s.length < 8)
-        return false;
-    int components = s.data[5];
-    if (s.length != 8 + 3 * components)
-        return false;
+    if (in.at_end())
+        return pdf_refused("a JPEG file cut short before its picture data");
+    int components = s.length >= 8 ? s.data[5] : 0;
+    if (s.length < 8 || s.length != 8 + 3 * components)
+        return pdf_refused("a damaged JPEG file: its frame header is of the wrong length");
+    if (components == 0)
+        return pdf_refused("a damaged JPEG file: its frame header describes no image");
     bool seen[256] = {};
     for (int i = 0; i < components; ++i) {
         const unsigned char *spec = s.data + 6 + 3 * i;
         int h = spec[1] >> 4, v = spec[1] & 0x0F;
         if (h < 1 || h > 4 || v < 1 || v > 4 || seen[spec[0]])
-            return false;
+            return pdf_refused("a damaged JPEG file: its frame header describes no image");
         seen[spec[0]] = true;
     }
     image->bpc = s.data[0];
@@ -333,7 +362,7 @@ bool judge_first_scan(const Segment &s, pdf_jpeg_layout &layout)
 {
     int count = s.kept() >= 1 ? s.data[0] : 0;
     if (count < 1 || count > 4 || s.length < 6 + 2 * count) {
-        pdf_refuse("its first scan header is damaged");
+        pdf_refuse("a damaged JPEG file: its first scan header is cut or contradicts itself");
         return false;
     }
     layout.scan_count = count;
@@ -350,7 +379,8 @@ bool judge_first_scan(const Segment &s, pdf_jpeg_layout &layout)
             if (layout.component[c].id == id)
                 found = c;
         if (found < 0) {
-            pdf_refuse("its first scan names a component that its frame header does not have");
+            pdf_refuse("a damaged JPEG file: its first scan names a component that its frame "
+                       "header does not have");
             return false;
         }
         layout.scan_component[i] = found;
@@ -360,8 +390,9 @@ bool judge_first_scan(const Segment &s, pdf_jpeg_layout &layout)
             continue;
         int quant = layout.component[found].quant;
         if (quant > 3 || (layout.quant_defined & (1u << quant)) == 0) {
-            pdf_refuse("its image data use quantization table %d, which the file does not "
-                       "define (abbreviated JPEG data, whose tables are kept elsewhere)",
+            pdf_refuse("abbreviated JPEG data: its picture uses quantization table %d, which the "
+                       "file does not define (its tables are kept elsewhere, as a TIFF file "
+                       "keeps them)",
                        quant);
             return false;
         }
@@ -373,14 +404,17 @@ bool judge_first_scan(const Segment &s, pdf_jpeg_layout &layout)
             const pdf_jpeg_huffman *tables = kind == 0 ? layout.dc : layout.ac;
             if (!needed || (table <= 3 && tables[table].defined) || (sequential && table <= 1))
                 continue;
-            pdf_refuse("its image data use Huffman table %d, which the file does not define "
-                       "(abbreviated JPEG data, whose tables are kept elsewhere)",
+            pdf_refuse("abbreviated JPEG data: its picture uses Huffman table %d, which the file "
+                       "does not define (its tables are kept elsewhere, as a TIFF file keeps "
+                       "them)",
                        table);
             return false;
         }
     }
     return true;
 }
+
+bool describe_frame(PDF_image *image);
 
 // Scans the markers from the start of image to the first start of scan:
 // the frame header, a JFIF header's and an EXIF segment's resolution and
@@ -408,12 +442,12 @@ bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
 
         case 0xDA: { // the first scan: what a reader needs has come before it
             if (!found.frame)
-                return false;
+                return pdf_refused("a damaged JPEG file: its picture data come before its frame "
+                                   "header");
             read_segment(in, s);
             record->layout.scan_data = in.position();
             if (in.at_end() || in.get() == EOF) {
-                pdf_refuse("the file ends before its image data");
-                return false;
+                return pdf_refused("a JPEG file cut short before its picture data");
             }
             return judge_first_scan(s, record->layout);
         }
@@ -435,10 +469,15 @@ bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
             continue;
 
         case 0xD9: // the end of image before any scan
+            return pdf_refused("a JPEG file that ends before its picture data");
         case end_of_file_marker:
+            // A segment's length may have said why the file ran out.
+            if (PDF_image_refusal() != nullptr)
+                return false;
+            return pdf_refused("a JPEG file cut short before its picture data");
         case 0xDE: // the hierarchical mode's frame dimensions
         case 0xDF: // and its expansion of a reference component
-            return false;
+            return pdf_refused("a hierarchical JPEG file, which PDF readers cannot show");
 
         case 0xE0: // APP0: a JFIF header gives units and densities
             read_segment(in, s);
@@ -475,7 +514,15 @@ bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
 
         default:
             if (is_frame_header(marker)) {
-                if (found.frame || !drawable_frame(marker) || !read_frame(in, image, marker, s))
+                if (found.frame)
+                    return pdf_refused("a damaged JPEG file: a second frame header before its "
+                                       "picture data");
+                if (!drawable_frame(marker))
+                    return refuse_frame(marker);
+                // What the frame says is refused before any table or scan
+                // is looked at: no table makes it drawable.
+                if (!read_frame(in, image, marker, s) || !describe_frame(image) ||
+                    pdf_picture_too_large(image->width, image->height))
                     return false;
                 found.frame = true;
                 continue;
@@ -597,6 +644,37 @@ long scan_stream(pdf_jpeg_scan &scan, const unsigned char *p, long n)
     return n;
 }
 
+// The colour space of the frame's components, and whether the DCT filter
+// can carry the frame at all: eight bits per sample, a size, and one, three
+// or four components.
+bool describe_frame(PDF_image *image)
+{
+    if (image->bpc != 8)
+        return pdf_refused("a %d-bit JPEG file, which PDF readers cannot show (they take 8 bits "
+                           "per sample)",
+                           image->bpc);
+    if (image->width == 0)
+        return pdf_refused("a damaged JPEG file: its frame header gives no width");
+    // A height of 0 is given later, by a DNL segment after the first scan.
+    if (image->height == 0)
+        return pdf_refused("a JPEG file whose height follows its picture data (DNL), which PDF "
+                           "readers cannot show");
+    switch (image->components) {
+    case 1:
+        image->colorspace = PDF_DEVICE_GRAY;
+        return true;
+    case 3:
+        image->colorspace = PDF_DEVICE_RGB;
+        return true;
+    case 4:
+        image->colorspace = PDF_DEVICE_CMYK;
+        return true;
+    default:
+        return pdf_refused("a JPEG file of %u colour components (PDF takes 1, 3 or 4)",
+                           image->components);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -673,6 +751,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     if (image == nullptr)
         return nullptr;
     pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    struct stat status;
+    bool known_size = fstat(fileno(image->fp), &status) == 0;
 
     record->stream_chunk = pdf_jpeg_stream_chunk;
     image->filter = PDF_FILTER_DCT;
@@ -703,32 +783,13 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // A failing input (a bad card, a broken share) is no short file: the
     // image would be cut or skipped and the document passed off as whole.
     bool read_error = !usable && std::ferror(image->fp) != 0;
-    if (usable)
-        usable =
-            image->height != 0 && image->width != 0 && image->components != 0 && image->bpc == 8;
-    if (usable) {
-        switch (image->components) {
-        case 1:
-            image->colorspace = PDF_DEVICE_GRAY;
-            break;
-        case 3:
-            image->colorspace = PDF_DEVICE_RGB;
-            break;
-        case 4:
-            image->colorspace = PDF_DEVICE_CMYK;
-            break;
-        default:
-            usable = false;
-            break;
-        }
-    }
-    if (usable && pdf_picture_too_large(image->width, image->height))
-        usable = false;
     // A profile for the image's own colour space describes its samples; any
     // other, or a damaged one, is left out and the device space stays.
     if (usable && pdf_jpeg_profile_fits(record, &read_error))
         pdf_jpeg_icc_source(record);
     if (read_error) {
+        // A failing input is no fault of the file: reported, not refused.
+        pdf_refusal_clear();
         if (pdf != nullptr)
             pdf_jpeg_read_error(pdf, record);
         usable = false;
@@ -736,6 +797,15 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     if (!usable) {
         pdf_close_image_file(pdf, image);
         return nullptr;
+    }
+    // A small file is read in one chunk of about its size: a buffer of the
+    // largest chunk would cost more to set up than the file to read.
+    record->positional = known_size && S_ISREG(status.st_mode);
+    if (known_size && S_ISREG(status.st_mode)) {
+        long long rest = static_cast<long long>(status.st_size) - image->header_offset;
+        long long rounded = (rest + 4095) / 4096 * 4096;
+        if (rounded < pdf_jpeg_stream_chunk)
+            record->stream_chunk = static_cast<long>(rounded > 4096 ? rounded : 4096);
     }
 
     if (found.exif_info.orientation != 0)
@@ -763,7 +833,7 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     src->bytes_available = 0;
     long chunk = image != nullptr ? pdf_jpeg_record_of(image)->stream_chunk : pdf_jpeg_chunk;
     src->buffer_start = static_cast<unsigned char *>(
-        PDF_malloc(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
+        pdf_malloc_unfilled(static_cast<std::size_t>(chunk), "pdf_jpeg_source_init"));
     if (src->buffer_start == nullptr) {
         // An image without its data must not pass for a written one.
         src->buffer_length = 0;
@@ -774,7 +844,11 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     src->buffer_length = chunk;
     if (image == nullptr)
         return;
-    pdf_jpeg_record_of(image)->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0, 0, 0, false};
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    record->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0, 0, 0, false};
+    record->stream_at = image->header_offset;
+    if (record->positional)
+        return;
     // Each run streams the file as it is now: what the stream still holds
     // in its buffer from an earlier read is dropped (fflush on an input
     // stream discards it on POSIX systems), or a seek inside that buffer
@@ -805,8 +879,25 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
         return 0;
     src->next_byte = src->buffer_start;
     auto chunk = static_cast<std::size_t>(src->buffer_length);
-    std::size_t got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
-    if (got < chunk && std::ferror(image->fp)) {
+    std::size_t got = 0;
+    bool failed = false;
+    bool at_end = false;
+    if (record->positional) {
+        ssize_t n;
+        do
+            n = pread(fileno(image->fp), src->buffer_start, chunk,
+                      static_cast<off_t>(record->stream_at));
+        while (n < 0 && errno == EINTR);
+        failed = n < 0;
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        at_end = n == 0;
+        record->stream_at += static_cast<long long>(got);
+    } else {
+        got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
+        failed = got < chunk && std::ferror(image->fp);
+        at_end = got < chunk;
+    }
+    if (failed) {
         scan.state = SCAN_DONE;
         src->bytes_available = 0;
         pdf_jpeg_read_error(pdf, record);
@@ -814,7 +905,7 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
     }
     src->bytes_available = scan_stream(scan, src->buffer_start, static_cast<long>(got));
     scan.copied += static_cast<long long>(got);
-    if (got < chunk && scan.state != SCAN_DONE) {
+    if (at_end && scan.state != SCAN_DONE) {
         // The file ends without the end of its image: the end-of-image
         // marker it lacks closes the stream, so that readers meet the end
         // of the data where they expect it (qpdf, for one, refuses a JPEG
@@ -833,4 +924,68 @@ void pdf_jpeg_source_terminate(PDF *, PDF_data_source *src)
     src->buffer_start = nullptr;
     src->next_byte = nullptr;
     src->bytes_available = 0;
+}
+
+namespace {
+
+// Smaller pictures are copied as before: the padding would cost more room
+// than sharing their blocks saves.
+constexpr long long least_shared = 64 * 1024;
+
+} // namespace
+
+long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image)
+{
+    PDF_internal_s *state = pdf->internal;
+    if (state->share_blocks == PDF_SHARING_OFF || pdf_ascii(pdf) || image == nullptr ||
+        image->src.fill != pdf_jpeg_source_fill || image->fp == nullptr)
+        return 0;
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
+    struct stat st;
+    int fd = fileno(image->fp);
+    if (!record->positional || record->read_failed || fstat(fd, &st) != 0 ||
+        st.st_size - image->header_offset < least_shared ||
+        (state->share_blocks == PDF_SHARING_ON &&
+         static_cast<unsigned long long>(st.st_dev) != state->output_device))
+        return 0;
+
+    // The scan over the file as it is now, reading only.
+    constexpr std::size_t chunk = 512 * 1024;
+    auto *buffer = static_cast<unsigned char *>(pdf_malloc_unfilled(chunk, "pdf_jpeg_share"));
+    if (buffer == nullptr) {
+        pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the read buffer for JPEG file %s",
+                  image->filename != nullptr ? image->filename : "");
+        return -1;
+    }
+    pdf_jpeg_scan scan{SCAN_SEARCH, 0, 0, 0, 0, false};
+    long long length = 0;
+    for (;;) {
+        ssize_t n = pread(fd, buffer, chunk, static_cast<off_t>(image->header_offset + length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            PDF_free(buffer);
+            pdf_jpeg_read_error(pdf, record);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        length += scan_stream(scan, buffer, static_cast<long>(n));
+        if (scan.state == SCAN_DONE)
+            break;
+    }
+    PDF_free(buffer);
+    // A file that ends inside its image is copied, not shared: the copy
+    // says what is missing and closes the stream with the end of image.
+    if (scan.state != SCAN_DONE)
+        return 0;
+    return length >= least_shared ? length : 0;
+}
+
+void pdf_jpeg_share(PDF *pdf, PDF_image *image, long long length)
+{
+    pdf_sink *sink = &pdf->internal->sink;
+    if (!pdf_sink_copy_range(sink, fileno(image->fp), image->header_offset, length) &&
+        sink->failed == 0)
+        pdf_jpeg_read_error(pdf, pdf_jpeg_record_of(image));
 }

@@ -133,7 +133,8 @@ constexpr std::size_t pdf_jpeg_input_buffer = 16 * 1024;
 // a read of its buffer's size or more by) and written on without a copy
 // (the sink passes a block of half its buffer or more by). Chunks of 512 KB
 // took a tenth less time than 128 KB ones in bench/compare: fewer system
-// calls, and no more copying.
+// calls, and no more copying. A smaller file takes a chunk of its own size,
+// rounded up to 4 KB.
 constexpr long pdf_jpeg_stream_chunk = 512 * 1024;
 
 // Chunk size of the profile source.
@@ -148,7 +149,11 @@ struct pdf_jpeg_record {
     pdf_icc_chunks icc;
     pdf_jpeg_layout layout;
     bool read_failed;  // a read from the file failed: reported, and nothing more is read
-    long stream_chunk; // bytes per fill of the image stream's source
+    long stream_chunk; // bytes per fill of the image stream's source (see pdf_jpeg_stream_chunk)
+    // A regular file's stream is read by offset (pread), past stdio: no
+    // seek and no read of the end of the file beyond the image's end.
+    bool positional;
+    long long stream_at; // the offset of the stream's next byte, when positional
     unsigned char icc_buffer[pdf_jpeg_chunk];
     char input_buffer[pdf_jpeg_input_buffer];
 };

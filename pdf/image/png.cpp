@@ -162,7 +162,8 @@ class StreamCheck {
                 ended_ = true;
                 extra_ = extra_ || z_.avail_in > 0;
             } else if (status == Z_NEED_DICT) {
-                fail("its image data call for a preset dictionary, which PNG does not allow");
+                fail("a damaged PNG file: its image data call for a preset dictionary, which PNG "
+                     "does not allow");
             } else if (status == Z_MEM_ERROR) {
                 out_of_memory_ = failed_ = true;
             } else if (status != Z_OK) {
@@ -179,19 +180,22 @@ class StreamCheck {
         if (failed_)
             return Verdict::damaged;
         if (z_.total_in == 0) {
-            pdf_refuse("its image data are empty");
+            pdf_refuse("a damaged PNG file: its image data (IDAT) are empty");
             return Verdict::damaged;
         }
         if (!ended_) {
-            pdf_refuse("its image data end before their compressed stream does");
+            pdf_refuse(
+                "a damaged PNG file: its image data end before their compressed stream does");
             return Verdict::damaged;
         }
         if (pass_ < passes_) {
             if (file_->interlaced != 0)
-                pdf_refuse("its image data end in pass %d of the 7 of its interlaced picture",
+                pdf_refuse("a damaged PNG file: its image data end in pass %d of the 7 of its "
+                           "interlaced picture",
                            pass_ + 1);
             else
-                pdf_refuse("its image data hold %llu of the %u rows of its picture",
+                pdf_refuse("a damaged PNG file: its image data hold %llu of the %u rows of its "
+                           "picture",
                            static_cast<unsigned long long>(rows_done_), file_->height);
             return Verdict::damaged;
         }
@@ -233,7 +237,8 @@ class StreamCheck {
                 return;
             }
             if (at_ == 0 && p[0] > 4) {
-                pdf_refuse("row %llu of its image data has the unknown filter type %d",
+                pdf_refuse("a damaged PNG file: row %llu of its image data has the unknown filter "
+                           "type %d",
                            static_cast<unsigned long long>(rows_done_ + 1), p[0]);
                 failed_ = true;
                 return;
@@ -253,10 +258,10 @@ class StreamCheck {
 
     void fail(const char *why)
     {
-        if (std::strncmp(why, "its ", 4) == 0)
+        if (std::strncmp(why, "a damaged PNG file: ", 20) == 0)
             pdf_refuse("%s", why);
         else
-            pdf_refuse("its image data are damaged (%s)", why);
+            pdf_refuse("a damaged PNG file: its compressed image data are damaged (%s)", why);
         failed_ = true;
     }
 
@@ -309,22 +314,38 @@ bool take_header(pdf_png_file *file, const unsigned char *h)
     file->depth = h[8];
     file->color_type = h[9];
     file->interlaced = h[12];
-    if (file->width == 0 || file->height == 0 || file->width > max_side ||
-        file->height > max_side || h[10] != 0 || h[11] != 0 || h[12] > 1)
-        return false;
+    if (file->width == 0 || file->height == 0)
+        return pdf_refused("a damaged PNG file: its header gives a size of %u by %u pixels",
+                           file->width, file->height);
+    if (file->width > max_side || file->height > max_side)
+        return pdf_refused("a PNG image of %u by %u pixels, beyond the %u pixels a side this "
+                           "reader takes",
+                           file->width, file->height, static_cast<unsigned>(max_side));
+    if (h[10] != 0 || h[11] != 0 || h[12] > 1)
+        return pdf_refused("a damaged PNG file: its header names an unknown compression, filter "
+                           "or interlace method");
     int d = file->depth;
+    bool known = false;
     switch (file->color_type) {
     case PNG_GREY:
-        return d == 1 || d == 2 || d == 4 || d == 8 || d == 16;
+        known = d == 1 || d == 2 || d == 4 || d == 8 || d == 16;
+        break;
     case PNG_PALETTE:
-        return d == 1 || d == 2 || d == 4 || d == 8;
+        known = d == 1 || d == 2 || d == 4 || d == 8;
+        break;
     case PNG_RGB:
     case PNG_GREY_ALPHA:
     case PNG_RGB_ALPHA:
-        return d == 8 || d == 16;
+        known = d == 8 || d == 16;
+        break;
     default:
-        return false;
+        break;
     }
+    if (!known)
+        return pdf_refused("a damaged PNG file: its header names %d bits of colour type %d, "
+                           "which PNG does not define",
+                           d, file->color_type);
+    return true;
 }
 
 // tRNS: one sample value for grey, three for RGB, opacities by index for a
@@ -512,18 +533,23 @@ Scan judge(StreamCheck &check, pdf_png_file *file)
     return Scan::refused;
 }
 
-// Walks the chunks from the signature to IEND. Header chunks are read
+// Walks the chunks from the signature to IEND, the image data into the
+// stream check as they pass. Header chunks are read
 // whole and their CRCs checked (a damaged IHDR or PLTE refuses the file, a
 // damaged ancillary chunk is left out); the IDAT chunks must follow one
 // another, complete and intact, and be followed by at least one more chunk
 // header, so a file cut anywhere in its image data is refused rather than
 // written as a stream no reader can finish. Nothing is decoded.
-Scan scan_chunks(Input &in, pdf_png_file *file)
+Scan scan_structure(Input &in, pdf_png_file *file, std::optional<StreamCheck> &check)
 {
-    std::optional<StreamCheck> check;
+    // Sets the reason for a refusal.
+    auto refused = [](const char *reason) {
+        pdf_refuse("%s", reason);
+        return Scan::refused;
+    };
     unsigned char head[8];
     if (!in.read(head, 8) || std::memcmp(head, signature, 8) != 0)
-        return Scan::refused;
+        return refused("not a PNG file");
 
     bool have_header = false;
     bool have_palette = false;
@@ -534,34 +560,47 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
     for (;;) {
         long chunk_offset = in.offset();
         Chunk c;
-        if (!in.read(head, 8))
-            return idat_state == 2 ? Scan::accepted : Scan::refused;
+        if (!in.read(head, 8)) {
+            if (idat_state == 2)
+                return Scan::accepted;
+            return refused(idat_state == 0 ? "a PNG file cut short before its image data"
+                                           : "a PNG file cut short in its image data");
+        }
         c.length = be32(head);
         std::memcpy(c.type, head + 4, 4);
         c.crc = crc32(0L, c.type, 4);
         if (c.length > max_chunk_length)
-            return Scan::refused;
+            return refused("a damaged PNG file: a chunk longer than PNG allows");
         for (unsigned char t : c.type)
             if (!((t >= 'A' && t <= 'Z') || (t >= 'a' && t <= 'z')))
-                return Scan::refused;
+                return refused("a damaged PNG file: a chunk whose type is not four letters");
         bool critical = (c.type[0] & 0x20) == 0;
         if (!have_header && !is_type(c.type, "IHDR"))
-            return Scan::refused;
-        if (idat_state == 1 && !is_type(c.type, "IDAT")) {
+            return refused("a damaged PNG file: it does not begin with its header chunk (IHDR)");
+        if (idat_state == 1 && !is_type(c.type, "IDAT"))
             idat_state = 2;
-            Scan verdict = judge(*check, file);
-            if (verdict != Scan::accepted)
-                return verdict;
-        }
         // Once the image data are complete and the header of the chunk
         // after them is there, a file cut short loses only what follows.
-        Scan cut = idat_state == 2 ? Scan::accepted : Scan::refused;
+        auto cut = [&] {
+            if (idat_state == 2)
+                return Scan::accepted;
+            return refused("a PNG file cut short before its image data");
+        };
 
         bool intact = false;
         if (is_type(c.type, "IHDR")) {
             unsigned char h[13];
-            if (have_header || c.length != 13 || !read_small_chunk(in, c, h, 13, &intact) ||
-                !intact || !take_header(file, h))
+            if (have_header)
+                return refused("a damaged PNG file: a second header chunk (IHDR)");
+            if (c.length != 13)
+                return refused(
+                    "a damaged PNG file: its header chunk (IHDR) is of the wrong length");
+            if (!read_small_chunk(in, c, h, 13, &intact))
+                return refused("a PNG file cut short in its header chunk (IHDR)");
+            if (!intact)
+                return refused("a damaged PNG file: the checksum of its header chunk (IHDR) does "
+                               "not match");
+            if (!take_header(file, h))
                 return Scan::refused;
             have_header = true;
             // Refused for its size at once, before its data are read.
@@ -569,8 +608,9 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
                 return Scan::refused;
             if (file->interlaced != 0 && interlaced_bytes(file) > pdf_png_interlaced_limit) {
                 pdf_refuse(
-                    "its interlaced picture takes %llu MB to decode, more than the %llu "
-                    "MB this reader holds",
+                    "an interlaced PNG image of %u by %u pixels: decoding it takes %llu MB, "
+                    "more than the %llu MB this reader holds",
+                    file->width, file->height,
                     static_cast<unsigned long long>((interlaced_bytes(file) + (1 << 20) - 1) >> 20),
                     static_cast<unsigned long long>(pdf_png_interlaced_limit >> 20));
                 return Scan::interlaced_too_large;
@@ -579,14 +619,20 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             unsigned char p[768];
             if (c.length > 768 || c.length % 3 != 0) {
                 if (file->color_type == PNG_PALETTE)
-                    return Scan::refused;
+                    return refused("a damaged PNG file: its palette (PLTE) is of the wrong length");
                 if (!skip_chunk(in, c, &intact))
-                    return cut;
+                    return cut();
                 continue;
             }
-            if (!read_small_chunk(in, c, p, sizeof p, &intact) || !intact || have_palette ||
-                idat_state != 0)
-                return Scan::refused;
+            if (!read_small_chunk(in, c, p, sizeof p, &intact))
+                return refused("a PNG file cut short in its palette (PLTE)");
+            if (!intact)
+                return refused("a damaged PNG file: the checksum of its palette (PLTE) does not "
+                               "match");
+            if (have_palette)
+                return refused("a damaged PNG file: a second palette (PLTE)");
+            if (idat_state != 0)
+                return refused("a damaged PNG file: a palette (PLTE) after its image data");
             have_palette = true;
             if (file->color_type != PNG_PALETTE)
                 continue; // a suggestion for displays with few colours
@@ -596,16 +642,16 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             file->palette_entries = entries < top ? entries : top;
             std::memcpy(file->image.palette, p, 3 * static_cast<std::size_t>(entries));
             if (file->palette_entries == 0)
-                return Scan::refused;
+                return refused("a damaged PNG file: its palette (PLTE) is empty");
         } else if (is_type(c.type, "tRNS")) {
             unsigned char t[256];
             if (c.length > sizeof t) {
                 if (!skip_chunk(in, c, &intact))
-                    return cut;
+                    return cut();
                 continue;
             }
             if (!read_small_chunk(in, c, t, sizeof t, &intact))
-                return cut;
+                return cut();
             // A palette's opacity must follow the palette.
             bool in_place = idat_state == 0 && (file->color_type != PNG_PALETTE || have_palette);
             if (intact && in_place && !have_transparency)
@@ -615,14 +661,14 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             bool out_of_memory = false;
             have_profile = true;
             if (!take_profile(in, c, file, &out_of_memory))
-                return Scan::refused;
+                return refused("a PNG file cut short in its colour profile (iCCP)");
             if (out_of_memory)
                 return Scan::out_of_memory;
         } else if (is_type(c.type, "pHYs") && c.length == 9 && idat_state == 0 &&
                    !have_resolution) {
             unsigned char p[9];
             if (!read_small_chunk(in, c, p, sizeof p, &intact))
-                return Scan::refused;
+                return refused("a PNG file cut short before its image data");
             have_resolution = true;
             // Pixels per metre, when the unit is the metre; else only an
             // aspect ratio, which says nothing of the size.
@@ -631,31 +677,46 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
                 file->image.dpi_y = be32(p + 4) * 0.0254;
             }
         } else if (is_type(c.type, "IDAT")) {
-            if (idat_state == 2 || (file->color_type == PNG_PALETTE && !have_palette))
-                return Scan::refused;
+            if (idat_state == 2)
+                return refused("a damaged PNG file: its image data (IDAT) are not in one run");
+            if (file->color_type == PNG_PALETTE && !have_palette)
+                return refused("a damaged PNG file: a palette image without its palette (PLTE)");
             if (idat_state == 0) {
                 file->first_idat = chunk_offset;
                 check.emplace(file);
             }
             idat_state = 1;
             file->idat_bytes += c.length;
-            if (!check_chunk(in, c, *check, &intact)) {
-                pdf_refuse("the file ends inside its image data");
-                return Scan::refused;
-            }
-            if (!intact) {
-                pdf_refuse("a chunk of its image data fails its CRC");
-                return Scan::refused;
-            }
+            if (!check_chunk(in, c, *check, &intact))
+                return refused("a PNG file cut short in its image data");
+            if (!intact)
+                return refused("a damaged PNG file: the checksum of its image data (IDAT) does "
+                               "not match");
         } else if (is_type(c.type, "IEND")) {
-            return idat_state != 0 ? Scan::accepted : Scan::refused;
+            if (idat_state == 0)
+                return refused("a PNG file without image data (IDAT)");
+            return Scan::accepted;
         } else if (critical) {
             // A chunk PNG's decoders must understand, and this one does not.
+            pdf_refuse("a PNG file with a chunk '%.4s' that readers must understand, and this "
+                       "one does not",
+                       reinterpret_cast<const char *>(c.type));
             return Scan::refused;
         } else if (!skip_chunk(in, c, &intact)) {
-            return cut;
+            return cut();
         }
     }
+}
+
+// The chunks, then, when they are sound, the image data they hold: a fault
+// of the file's structure is named before what its data lack.
+Scan scan_chunks(Input &in, pdf_png_file *file)
+{
+    std::optional<StreamCheck> check;
+    Scan scan = scan_structure(in, file, check);
+    if (scan == Scan::accepted && check.has_value())
+        scan = judge(*check, file);
+    return scan;
 }
 
 // Every PNG stream is a zlib stream of rows that each begin with the byte
@@ -752,12 +813,17 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
     if (image == nullptr)
         return nullptr;
     auto *file = reinterpret_cast<pdf_png_file *>(image);
+    image->close = pdf_png_close;
     std::memset(file->index_alpha, 255, sizeof file->index_alpha);
 
     Input in(image->fp);
     Scan scan = scan_chunks(in, file);
     if (scan == Scan::refused && in.failed())
         scan = Scan::read_error;
+    // A failing input and a lack of memory are no faults of the file:
+    // they are reported, not given as its reason.
+    if (scan == Scan::read_error || scan == Scan::out_of_memory)
+        pdf_refusal_clear();
     if (scan != Scan::accepted) {
         if (pdf != nullptr && scan == Scan::read_error)
             pdf_png_read_error(pdf, file);
@@ -798,6 +864,23 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
     return image;
 }
 
+void pdf_png_release_held(pdf_png_file *file)
+{
+    PDF_free(file->held);
+    file->held = nullptr;
+    file->held_size = 0;
+    file->held_capacity = 0;
+    file->held_complete = false;
+}
+
+void pdf_png_close(PDF *pdf, PDF_image *image)
+{
+    if (image == nullptr)
+        return;
+    pdf_png_release_held(reinterpret_cast<pdf_png_file *>(image));
+    pdf_close_image_file(pdf, image);
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -829,7 +912,8 @@ void idat_init(PDF *pdf, PDF_data_source *src)
     pdf_png_file *file = pdf_png_of(src);
     src->next_byte = nullptr;
     src->bytes_available = 0;
-    src->buffer_start = static_cast<unsigned char *>(PDF_malloc(sizeof(idat_run), "idat_init"));
+    src->buffer_start = static_cast<unsigned char *>(
+        pdf_malloc_head(sizeof(idat_run), offsetof(idat_run, data), "idat_init"));
     src->buffer_length = src->buffer_start != nullptr ? static_cast<long>(sizeof(idat_run)) : 0;
     if (src->buffer_start == nullptr) {
         pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the read buffer for PNG file %s",

@@ -40,10 +40,21 @@ struct decode_run {
     unsigned char *previous; // those of the row before (zeros at first)
     unsigned char *out;      // the filter byte and the filtered samples
     bool rows_done;          // no more rows will be decoded
-    bool reported;           // the failure has been reported
-    bool read_error;         // a read of the file failed
-    bool out_of_memory;      // an allocation failed
-    char message[128];       // libpng's last error message
+    // The colour samples deflated beside the opacity (alpha mode, when the
+    // colour samples are decoded too): their rows, Up filtered, go into the
+    // file's held stream while it stays within pdf_png_held_limit.
+    bool pairing;
+    pdf_flate_rows *colour_flate;
+    std::size_t colour_bytes;
+    unsigned char *colour_current;
+    unsigned char *colour_previous;
+    unsigned char *colour_out;
+    // The colour source of a file whose stream is held: handed out whole.
+    bool from_held;
+    bool reported;      // the failure has been reported
+    bool read_error;    // a read of the file failed
+    bool out_of_memory; // an allocation failed
+    char message[128];  // libpng's last error message
 };
 
 // ---- libpng's callbacks ---------------------------------------------------
@@ -142,11 +153,78 @@ void filter_row(decode_run *run)
     }
 }
 
+// Appends deflated colour bytes to the file's held stream, doubling its
+// block; gives the stream up (and the pairing with it) past the limit.
+bool hold(void *context, const unsigned char *bytes, std::size_t n)
+{
+    auto *run = static_cast<decode_run *>(context);
+    pdf_png_file *file = run->file;
+    if (file->held_size + n > pdf_png_held_limit) {
+        pdf_png_release_held(file);
+        run->pairing = false;
+        return false;
+    }
+    if (file->held_size + n > file->held_capacity) {
+        std::size_t capacity = file->held_capacity > 0 ? file->held_capacity : 64 * 1024;
+        while (capacity < file->held_size + n)
+            capacity *= 2;
+        auto *block = static_cast<unsigned char *>(PDF_malloc(capacity, "pdf_png_decode_fill"));
+        if (block == nullptr) {
+            run->out_of_memory = true;
+            png_error(run->png, "no memory for the colour samples");
+        }
+        if (file->held_size > 0)
+            std::memcpy(block, file->held, file->held_size);
+        PDF_free(file->held);
+        file->held = block;
+        file->held_capacity = capacity;
+    }
+    std::memcpy(file->held + file->held_size, bytes, n);
+    file->held_size += n;
+    return true;
+}
+
+// The colour samples of the decoded row (all but its last sample per
+// pixel), Up filtered as the colour source filters them, deflated into the
+// held stream; after the last row the held stream is ended.
+void pair_colour(decode_run *run, const unsigned char *__restrict row)
+{
+    std::size_t sample = run->file->depth == 16 ? 2 : 1;
+    std::size_t pixel = (run->file->color_type == PNG_RGB_ALPHA ? 4u : 2u) * sample;
+    std::size_t colour = pixel - sample;
+    unsigned char *__restrict to = run->colour_current;
+    std::uint32_t width = run->file->width;
+    if (colour == 3) {
+        for (std::uint32_t x = 0; x < width; ++x, row += 4, to += 3) {
+            to[0] = row[0];
+            to[1] = row[1];
+            to[2] = row[2];
+        }
+    } else {
+        for (std::uint32_t x = 0; x < width; ++x, row += pixel, to += colour)
+            std::memcpy(to, row, colour);
+    }
+    unsigned char *__restrict out = run->colour_out + 1;
+    const unsigned char *__restrict current = run->colour_current;
+    const unsigned char *__restrict previous = run->colour_previous;
+    run->colour_out[0] = 2;
+    for (std::size_t i = 0; i < run->colour_bytes; ++i)
+        out[i] = static_cast<unsigned char>(current[i] - previous[i]);
+    run->colour_previous = run->colour_current;
+    run->colour_current = const_cast<unsigned char *>(previous);
+    if (run->pairing)
+        pdf_flate_push(run->colour_flate, run->colour_out, run->colour_bytes + 1, hold, run);
+}
+
 // pdf_flate_fill's row source; may longjmp out through libpng.
 bool next_row(void *context, const unsigned char **row, std::size_t *length)
 {
     auto *run = static_cast<decode_run *>(context);
     if (run->rows_done || run->rows_written >= run->file->height) {
+        // Every row has come: the colour stream beside them is whole.
+        if (!run->rows_done && run->pairing && pdf_flate_push_end(run->colour_flate, hold, run) &&
+            run->pairing)
+            run->file->held_complete = true;
         run->rows_done = true;
         return false;
     }
@@ -159,6 +237,8 @@ bool next_row(void *context, const unsigned char **row, std::size_t *length)
         png_read_row(run->png, run->decoded, nullptr);
     }
     take_samples(run, decoded);
+    if (run->pairing)
+        pair_colour(run, decoded);
     filter_row(run);
     ++run->rows_written;
     *row = run->out;
@@ -243,6 +323,20 @@ bool start(decode_run *run)
     run->current = allocate(run, run->sample_bytes);
     run->previous = allocate(run, run->sample_bytes);
     run->out = allocate(run, run->sample_bytes + 1);
+    if (run->pairing) {
+        const PDF_image &image = file->image;
+        std::uint64_t colour_bits = static_cast<std::uint64_t>(image.width) * image.components *
+                                    static_cast<unsigned>(image.bpc);
+        run->colour_bytes = static_cast<std::size_t>((colour_bits + 7) / 8);
+        run->colour_current = allocate(run, run->colour_bytes);
+        run->colour_previous = allocate(run, run->colour_bytes);
+        run->colour_out = allocate(run, run->colour_bytes + 1);
+        pdf_flate_effort effort = file->flat ? FLATE_THOROUGH : FLATE_QUICK;
+        if (!run->out_of_memory) {
+            run->colour_flate = pdf_flate_rows_begin(effort, pdf_png_chunk, "pdf_png_decode_init");
+            run->out_of_memory = run->colour_flate == nullptr;
+        }
+    }
     return !run->out_of_memory;
 }
 
@@ -280,6 +374,16 @@ void pdf_png_decode_init(PDF *pdf, PDF_data_source *src)
     run->mode = src != &file->alpha.src           ? Mode::colour
                 : file->color_type == PNG_PALETTE ? Mode::palette_alpha
                                                   : Mode::alpha;
+    // The colour stream that the opacity's run held is handed out as it is.
+    if (run->mode == Mode::colour && file->held_complete) {
+        run->from_held = true;
+        return;
+    }
+    // Each run of the opacity holds the colour stream anew.
+    if (run->mode == Mode::alpha) {
+        pdf_png_release_held(file);
+        run->pairing = file->decode_colour;
+    }
     // Opacity is mostly runs of one value, which zlib's run-length matching
     // finds in a fraction of the time its full search takes. How well the
     // file compressed tells how much the colour samples repeat.
@@ -298,6 +402,15 @@ void pdf_png_decode_init(PDF *pdf, PDF_data_source *src)
 int pdf_png_decode_fill(PDF *pdf, PDF_data_source *src)
 {
     auto *run = reinterpret_cast<decode_run *>(src->buffer_start);
+    if (run != nullptr && run->from_held) {
+        pdf_png_file *file = run->file;
+        if (run->rows_done || file->held_size == 0)
+            return 0;
+        run->rows_done = true;
+        src->next_byte = file->held;
+        src->bytes_available = static_cast<long>(file->held_size);
+        return 1;
+    }
     if (run == nullptr || run->flate == nullptr)
         return 0;
     // A failure while decoding ends the rows: the stream is completed with
@@ -319,6 +432,14 @@ void pdf_png_decode_terminate(PDF *, PDF_data_source *src)
             png_destroy_read_struct(&run->png, run->info != nullptr ? &run->info : nullptr,
                                     nullptr);
         pdf_flate_rows_end(run->flate);
+        pdf_flate_rows_end(run->colour_flate);
+        PDF_free(run->colour_current);
+        PDF_free(run->colour_previous);
+        PDF_free(run->colour_out);
+        // A held stream goes with the run that hands it out; one that a
+        // failed run left unfinished is no use to anyone.
+        if (run->from_held || !run->file->held_complete)
+            pdf_png_release_held(run->file);
         PDF_free(run->decoded);
         PDF_free(run->current);
         PDF_free(run->previous);

@@ -16,6 +16,15 @@ enum { PNG_GREY = 0, PNG_RGB = 2, PNG_PALETTE = 3, PNG_GREY_ALPHA = 4, PNG_RGB_A
 // 4096 RGBA image with 8 bits per sample).
 constexpr std::uint64_t pdf_png_interlaced_limit = 64u * 1024 * 1024;
 
+// The colour samples of an image with an alpha channel come from the same
+// decoding as its opacity: while the soft mask is written, the colour rows
+// are deflated into memory, and the image's stream is then written from
+// there. At most this many bytes are held so (a photograph of some 12
+// megapixels; a screenshot of far more), so that memory stays within a few
+// times this whatever the picture; a larger image's colour samples are
+// decoded again when its stream is written, as they always were.
+constexpr std::size_t pdf_png_held_limit = 8u * 1024 * 1024;
+
 // The stdio buffer of the image file, kept with the record.
 constexpr std::size_t pdf_png_input_buffer = 128 * 1024;
 
@@ -39,6 +48,13 @@ struct pdf_png_file {
     int palette_entries;      // entries PLTE gave (the palette is padded beyond them)
     // Opacity by palette index: tRNS entries, 255 beyond them.
     unsigned char index_alpha[256];
+    // The colour stream deflated beside the opacity (see
+    // pdf_png_held_limit): `held_size` bytes at `held`, whole when
+    // `held_complete`; null when none is held.
+    unsigned char *held;
+    std::size_t held_size;
+    std::size_t held_capacity;
+    bool held_complete;
     unsigned char input_buffer[pdf_png_input_buffer];
 };
 static_assert(std::is_standard_layout_v<pdf_png_file>);
@@ -59,6 +75,10 @@ void pdf_png_read_error(PDF *pdf, const pdf_png_file *file);
 void pdf_png_decode_init(PDF *pdf, PDF_data_source *src);
 int pdf_png_decode_fill(PDF *pdf, PDF_data_source *src);
 void pdf_png_decode_terminate(PDF *pdf, PDF_data_source *src);
+
+// Releases what the record holds besides itself, then closes it.
+void pdf_png_close(PDF *pdf, PDF_image *image);
+void pdf_png_release_held(pdf_png_file *file);
 
 // The chunk size of every PNG source.
 constexpr std::size_t pdf_png_chunk = 32 * 1024;

@@ -93,8 +93,17 @@ long put_xobject(PDF *pdf, PDF_image *image, long smask_id, bool resource)
         pdf_printf(pdf, "/Name /I%d\n", image->number);
     }
     pdf_write_image_entries(pdf, image, false, coding, objects);
-    pdf_stream_data(pdf, &xobject);
-    pdf_stream_copy(pdf, &xobject, &image->src);
+    // A photograph whose blocks the document may share is copied by the
+    // kernel, from an offset that is a multiple of the block size.
+    long long shared = resource && coding == CODING_RAW ? pdf_jpeg_shared_length(pdf, image) : 0;
+    if (shared > 0) {
+        pdf_stream_data(pdf, &xobject, pdf_share_alignment);
+        if (!pdf_failed(pdf))
+            pdf_jpeg_share(pdf, image, shared);
+    } else {
+        pdf_stream_data(pdf, &xobject);
+        pdf_stream_copy(pdf, &xobject, &image->src);
+    }
     pdf_stream_end(pdf, &xobject);
     return id;
 }

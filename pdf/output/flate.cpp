@@ -38,6 +38,7 @@ void flate_write(pdf_writer *self, const unsigned char *data, std::size_t length
     pdf_flate_stage *s = stage_of(self);
     if (s->failed != 0 || s->zlib == nullptr)
         return;
+    s->dirty = 1;
     // zlib counts its input in uInt; larger writes go in parts.
     while (length != 0) {
         uInt part = length > UINT_MAX ? UINT_MAX : static_cast<uInt>(length);
@@ -60,12 +61,13 @@ void flate_finish(pdf_writer *self)
     s->zlib->avail_in = 0;
     deflate_into_blocks(s, Z_FINISH);
     deflateReset(s->zlib);
+    s->dirty = 0;
 }
 
 } // namespace
 
 bool pdf_flate_begin(pdf_flate_stage *stage, pdf_writer *next, void (*on_error)(void *context),
-                     void *context)
+                     void *context, z_stream **spare)
 {
     stage->writer.write = flate_write;
     stage->writer.finish = flate_finish;
@@ -73,6 +75,13 @@ bool pdf_flate_begin(pdf_flate_stage *stage, pdf_writer *next, void (*on_error)(
     stage->on_error = on_error;
     stage->context = context;
     stage->failed = 0;
+    stage->dirty = 0;
+    stage->spare = spare;
+    if (spare != nullptr && *spare != nullptr) {
+        stage->zlib = *spare;
+        *spare = nullptr;
+        return true;
+    }
     stage->zlib = static_cast<z_stream *>(PDF_malloc(sizeof(z_stream), "pdf_flate_begin"));
     if (stage->zlib != nullptr) {
         stage->zlib->zalloc = flate_alloc;
@@ -94,7 +103,23 @@ void pdf_flate_release(pdf_flate_stage *stage)
 {
     if (stage->zlib == nullptr)
         return;
-    deflateEnd(stage->zlib);
-    PDF_free(stage->zlib);
+    if (stage->spare != nullptr && *stage->spare == nullptr) {
+        // A stream given up part-way (a failed document) is reset too.
+        if (stage->dirty != 0)
+            deflateReset(stage->zlib);
+        *stage->spare = stage->zlib;
+    } else {
+        deflateEnd(stage->zlib);
+        PDF_free(stage->zlib);
+    }
     stage->zlib = nullptr;
+}
+
+void pdf_flate_spare_end(z_stream **spare)
+{
+    if (*spare == nullptr)
+        return;
+    deflateEnd(*spare);
+    PDF_free(*spare);
+    *spare = nullptr;
 }

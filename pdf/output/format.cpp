@@ -243,6 +243,15 @@ void pdf_text_string_body(pdf_writer *to, const char *text)
     text_body(out, text != nullptr ? text : "", true);
 }
 
+void pdf_byte_string(pdf_writer *to, const char *text)
+{
+    LiteralBlock out(to);
+    out.put('(');
+    for (const char *p = text != nullptr ? text : ""; *p != '\0'; ++p)
+        out.escaped(static_cast<unsigned char>(*p));
+    out.put(')');
+}
+
 // The literal is put together in blocks, so a long title costs few writes.
 void pdf_quote_string(pdf_writer *to, const char *text, bool ascii)
 {
@@ -309,4 +318,49 @@ char *PDF_make_text_string(const char *text)
     pdf_text_string_body(&copier.writer, text);
     *copier.at = '\0';
     return result;
+}
+
+namespace {
+
+// Bytes that stand in a PDF name as they are: printable ASCII but the
+// delimiters and the escape character.
+bool plain_in_name(unsigned char c)
+{
+    if (c < 0x21 || c > 0x7E)
+        return false;
+    for (char delimiter : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%', '#'}) {
+        if (c == static_cast<unsigned char>(delimiter))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool pdf_name_has_escapes(const char *name)
+{
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c != '\0'; ++c) {
+        if (!plain_in_name(*c))
+            return true;
+    }
+    return false;
+}
+
+void pdf_put_name(pdf_writer *to, const char *name)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string_view text(name);
+    pdf_write(to, "/");
+    // Runs of plain bytes go out whole; each other byte as # and two digits.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (plain_in_name(c))
+            continue;
+        pdf_write(to, text.substr(start, i - start));
+        const char escape[3] = {'#', digits[c >> 4], digits[c & 15]};
+        pdf_write(to, escape, sizeof escape);
+        start = i + 1;
+    }
+    pdf_write(to, text.substr(start));
 }

@@ -51,6 +51,7 @@ struct pdf_sink {
     std::size_t used;
     long long offset; // position in the file of the next byte accepted
     int failed;
+    int error; // errno of the failed write (0 while none failed)
     void (*on_error)(void *context);
     void *context;
 };
@@ -64,6 +65,12 @@ bool pdf_sink_open(pdf_sink *sink, FILE *fp, long long start_offset, std::size_t
 bool pdf_sink_flush(pdf_sink *sink);
 // Releases the buffer (without flushing); the stream stays the caller's.
 void pdf_sink_release(pdf_sink *sink);
+// Hands over what is buffered, then copies `length` bytes at `offset` of
+// the file `from` to the stream by the kernel (copy_file_range), counted
+// as written. False when the stream has no descriptor (nothing is done),
+// when the input ends early or fails (what was copied is counted) or the
+// output fails (the sink has failed).
+bool pdf_sink_copy_range(pdf_sink *sink, int from, long long offset, long long length);
 
 // ---------------------------------------------------------------------------
 // Stages of a stream's chain. Each is set up over the writer it feeds and
@@ -107,17 +114,27 @@ void pdf_asciihex_begin(pdf_asciihex_stage *stage, pdf_writer *next);
 // stage then drops whatever it is given. pdf_flate_release gives the
 // memory back, on every path, also after a failure; releasing twice, or a
 // stage that never began, does nothing.
+//
+// A stage begun with a `spare` slot takes the zlib stream waiting there,
+// if any, instead of setting up a new one, and release puts its stream back
+// there, reset, when the slot is empty: a document of many compressed
+// streams sets up zlib (some 270 KB of its tables) once. A reset stream
+// deflates exactly as a new one would. pdf_flate_spare_end ends the stream
+// a slot holds.
 struct pdf_flate_stage {
     pdf_writer writer;
     struct z_stream_s *zlib; // null when the stage holds no memory
+    struct z_stream_s **spare;
     int failed;
+    int dirty; // input went in since the stream was (re)set
     void (*on_error)(void *context);
     void *context;
     unsigned char out[16384];
 };
 bool pdf_flate_begin(pdf_flate_stage *stage, pdf_writer *next, void (*on_error)(void *context),
-                     void *context);
+                     void *context, struct z_stream_s **spare = nullptr);
 void pdf_flate_release(pdf_flate_stage *stage);
+void pdf_flate_spare_end(struct z_stream_s **spare);
 
 // Runs `src` through its contract (init; fill until it returns 0;
 // terminate) and writes every chunk to `to`. Stops asking for chunks once
@@ -158,6 +175,20 @@ void pdf_quote_string(pdf_writer *to, const char *text, bool ascii);
 // control character that PDFDocEncoding lacks.
 void pdf_text_string(pdf_writer *to, const char *text, bool ascii);
 
+// Writes `text` byte for byte as a PDF string literal in 7-bit form:
+// the three escapes of the syntax, and an octal escape for every byte that
+// is not printable ASCII. For strings that are bytes, not text (a URI).
+void pdf_byte_string(pdf_writer *to, const char *text);
+
 // The body of such a literal, parentheses left out, always in 7-bit form:
 // what a caller hands the library where it writes texts verbatim.
 void pdf_text_string_body(pdf_writer *to, const char *text);
+
+// Writes `name` as a PDF name, the slash included. Bytes a name cannot
+// hold as they are (white space, the delimiters ( ) < > [ ] { } / %, the
+// '#' itself and anything outside printable ASCII) are written as #xx, so
+// readers read back the name the caller gave. Such escapes are PDF 1.2
+// syntax.
+void pdf_put_name(pdf_writer *to, const char *name);
+// True when pdf_put_name escapes a byte of `name`.
+bool pdf_name_has_escapes(const char *name);

@@ -32,6 +32,8 @@ bool write_block(const pdf_sink *sink, const void *from, std::size_t n)
         ssize_t written = ::write(sink->fd, at, n);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC; // a device that takes nothing more
         if (written <= 0)
             return false;
         at += written;
@@ -74,6 +76,8 @@ bool write_two(const pdf_sink *sink, const unsigned char *first, std::size_t fir
         ssize_t written = ::writev(sink->fd, part, count);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         auto done = static_cast<std::size_t>(written);
@@ -90,11 +94,13 @@ bool write_two(const pdf_sink *sink, const unsigned char *first, std::size_t fir
     return true;
 }
 
+// Called right after the failed write, whose errno says why.
 void fail(pdf_sink *sink)
 {
     if (sink->failed != 0)
         return;
     sink->failed = 1;
+    sink->error = errno != 0 ? errno : EIO;
     sink->used = 0;
     if (sink->on_error != nullptr)
         sink->on_error(sink->context);
@@ -174,6 +180,49 @@ bool pdf_sink_flush(pdf_sink *sink)
         fail(sink);
         return false;
     }
+    return true;
+}
+
+// The kernel copies the range from file to file (and shares its blocks
+// where the file system can); where it cannot copy between the two at all,
+// the bytes pass through a block of the sink's own buffer instead.
+bool pdf_sink_copy_range(pdf_sink *sink, int from, long long offset, long long length)
+{
+    if (sink->fd < 0 || !drain(sink))
+        return false;
+    long long done = 0;
+    bool by_kernel = true;
+    while (done < length) {
+        std::size_t want =
+            static_cast<std::size_t>(length - done < (1LL << 30) ? length - done : (1LL << 30));
+        ssize_t n;
+        if (by_kernel) {
+            off_t in = static_cast<off_t>(offset + done);
+            n = copy_file_range(from, &in, sink->fd, nullptr, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                          errno == EOPNOTSUPP || errno == EBADF)) {
+                by_kernel = false;
+                continue;
+            }
+        } else {
+            std::size_t part = want < sink->capacity ? want : sink->capacity;
+            n = pread(from, sink->buffer, part, static_cast<off_t>(offset + done));
+            if (n > 0 && !write_block(sink, sink->buffer, static_cast<std::size_t>(n)))
+                n = -1;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The input ended early (it shrank) or failed, or the output
+            // did: what was copied is counted, and the caller reports.
+            sink->offset += done;
+            if (n < 0)
+                fail(sink);
+            return false;
+        }
+        done += n;
+    }
+    sink->offset += done;
     return true;
 }
 

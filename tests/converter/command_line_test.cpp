@@ -38,11 +38,16 @@ void fill_workspace(const std::string &dir)
         "' && convert -size 8x6 xc:blue pic.jpg && cp pic.jpg ./-x.jpg && mkdir folder");
 }
 
-std::string skipped(const std::string &name)
+// A skipped file's lines: its reason, then the line that has always said it.
+std::string skipped(const std::string &name, const std::string &reason)
 {
-    return "Processing image file " + name + "...\nError: Couldn't analyze image " + name +
-           " - skipped.\n";
+    return "Processing image file " + name + "...\nsnapleaf: " + name + ": " + reason +
+           "\nError: Couldn't analyze image " + name + " - skipped.\n";
 }
+
+const std::string text_file =
+    "a text file, not an image format snapleaf reads (" + snapleaf_test::format_names() + ")";
+const std::string cut_gif = "a GIF file cut short before its first image";
 
 const std::string pic = "Processing image file pic.jpg...\n";
 const std::string nothing = "Error: no image could be converted.\n";
@@ -50,7 +55,8 @@ const std::string nothing = "Error: no image could be converted.\n";
 // What the values of the layout options may be, as their messages say.
 const std::string page_sizes =
     "a0 to a6, b5, letter, legal, ledger, 11x17, or WIDTHxHEIGHT[pt|mm|cm|in]";
-const std::string lengths = "a length from 0 up, with pt, mm, cm or in after it";
+const std::string lengths =
+    "one to four lengths from 0 up, separated by commas, each with pt, mm, cm or in after it";
 const std::string resolutions = "auto, or a number from 1 to 1000000";
 const std::string fits = "into, fill or shrink";
 std::string refused(const std::string &value, const std::string &option, const std::string &takes)
@@ -66,11 +72,26 @@ const Row rows[] = {
      "Error: no image files given.\n" + usage_text,
      {{"out.pdf", absent}}},
     {"no_output_file", {"pic.jpg"}, 1, "Error: no output file given.\n" + usage_text, {}},
+    // The words after the first image are images, but what was meant is
+    // said, without the usage text.
     {"options_end_at_the_first_image",
      {"pic.jpg", "-o", "out.pdf"},
      1,
-     "Error: no output file given.\n" + usage_text,
+     "Error: no output file given: options go before the image files, and '-o out.pdf' comes "
+     "after them.\n",
      {{"out.pdf", absent}}},
+    {"output_option_attached_after_the_images",
+     {"pic.jpg", "pic.gif", "--output=out.pdf"},
+     1,
+     "Error: no output file given: options go before the image files, and '--output=out.pdf' "
+     "comes after them.\n",
+     {{"out.pdf", absent}}},
+    {"an_option_after_the_images_names_no_file",
+     {"-o", "out.pdf", "pic.jpg", "-q"},
+     0,
+     pic + "Processing image file -q...\nsnapleaf: -q: No such file or directory (options go "
+           "before the image files)\nError: Couldn't analyze image -q - skipped.\n",
+     {{"out.pdf", one_page}}},
     {"o_as_the_last_word",
      {"-a", "-o"},
      1,
@@ -109,12 +130,13 @@ const Row rows[] = {
     {"every_image_skipped",
      {"-o", "out.pdf", "notes.txt", "pic.gif", "folder"},
      1,
-     skipped("notes.txt") + skipped("pic.gif") + skipped("folder") + nothing,
+     skipped("notes.txt", text_file) + skipped("pic.gif", cut_gif) +
+         skipped("folder", "Is a directory") + nothing,
      {{"out.pdf", absent}}},
     {"skipped_among_good_ones",
      {"-o", "out.pdf", "notes.txt", "pic.jpg", "pic.gif"},
      0,
-     skipped("notes.txt") + pic + skipped("pic.gif"),
+     skipped("notes.txt", text_file) + pic + skipped("pic.gif", cut_gif),
      {{"out.pdf", one_page}}},
     {"attached_output_name", {"-oout.pdf", "pic.jpg"}, 0, pic, {{"out.pdf", one_page}}},
     {"ascii_mode", {"-a", "-o", "out.pdf", "pic.jpg"}, 0, pic, {{"out.pdf", one_page}}},
@@ -148,7 +170,7 @@ const Row rows[] = {
     {"quiet_keeps_errors_and_warnings",
      {"-q", "-o", "out.pdf", "notes.txt", "pic.jpg"},
      0,
-     "Error: Couldn't analyze image notes.txt - skipped.\n",
+     "snapleaf: notes.txt: " + text_file + "\nError: Couldn't analyze image notes.txt - skipped.\n",
      {{"out.pdf", one_page}}},
     {"no_auto_rotate_is_taken",
      {"--no-auto-rotate", "-o", "out.pdf", "pic.jpg"},
@@ -165,10 +187,12 @@ const Row rows[] = {
      0,
      "Processing image file -x.jpg...\n",
      {{"out.pdf", one_page}}},
-    {"lone_dash_is_an_image_name",
-     {"-o", "out.pdf", "-", "pic.jpg"},
+    // A lone "-" is a picture on standard input (here empty); the file of
+    // that name is "./-".
+    {"lone_dash_is_standard_input",
+     {"-o", "out.pdf", "-", "pic.jpg", "./-"},
      0,
-     skipped("-") + pic,
+     skipped("-", "an empty stream") + pic + skipped("./-", text_file),
      {{"out.pdf", one_page}}},
     {"later_output_replaces_the_earlier",
      {"-o", "first.pdf", "-o", "second.pdf", "pic.jpg"},
@@ -178,7 +202,7 @@ const Row rows[] = {
     {"output_cannot_be_written",
      {"-o", "/dev/full", "pic.jpg"},
      99,
-     pic + "Folium fatal error: Write error on PDF output file!\n",
+     pic + "Folium fatal error: Write error on PDF output file: No space left on device\n",
      {}},
 
     // Values of the layout options: each refusal names the option as it
@@ -234,6 +258,33 @@ const Row rows[] = {
      refused("a44", "-p", page_sizes) + refused("-3", "-m", lengths) +
          refused("0", "-r", resolutions) + refused("zoom", "--fit", fits) + usage_text,
      {{"out.pdf", absent}}},
+    {"five_margins",
+     {"-m", "1,2,3,4,5", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("1,2,3,4,5", "-m", lengths) + usage_text,
+     {{"out.pdf", absent}}},
+    {"a_margin_left_out",
+     {"--margin=1cm,,2cm", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("1cm,,2cm", "--margin", lengths) + usage_text,
+     {{"out.pdf", absent}}},
+    {"unknown_rotation",
+     {"--rotate=45", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("45", "--rotate", "0, 90, 180 or 270") + usage_text,
+     {{"out.pdf", absent}}},
+    {"unknown_page_mode",
+     {"--page-mode", "outline", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("outline", "--page-mode", "outlines, none, thumbs or fullscreen") + usage_text,
+     {{"out.pdf", absent}}},
+    {"unknown_page_layout",
+     {"--page-layout=two-column", "-o", "out.pdf", "pic.jpg"},
+     1,
+     refused("two-column", "--page-layout",
+             "single, one-column, two-column-left or two-column-right") +
+         usage_text,
+     {{"out.pdf", absent}}},
     {"bad_value_without_images",
      {"-p", "a44"},
      1,
@@ -257,6 +308,44 @@ const Row rows[] = {
      "'100x100'\n" +
          usage_text,
      {{"out.pdf", absent}}},
+    {"nul_separated_names_without_a_list",
+     {"-0", "-o", "out.pdf", "pic.jpg"},
+     1,
+     "snapleaf: option '-0' needs a list (--from-file)\n" + usage_text,
+     {{"out.pdf", absent}}},
+    {"one_margin_of_four_leaves_no_room",
+     {"-p", "a6", "-m", "0,0,0,300", "-o", "out.pdf", "pic.jpg"},
+     1,
+     "snapleaf: a margin of '0,0,0,300' leaves no room for the image on pages of 'a6'\n" +
+         usage_text,
+     {{"out.pdf", absent}}},
+    // Margins in CSS order grow a page of the image's size by each side's;
+    // a turn after the orientation stands the 8 by 6 picture upright.
+    {"four_margins",
+     {"-m", "10,20,30,40", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"68 x 46"}}}},
+    {"two_margins",
+     {"-m", "1in,0", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"8 x 150"}}}},
+    {"three_margins",
+     {"-m", "1,2,3", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"12 x 10"}}}},
+    {"rotated_a_quarter",
+     {"--rotate", "90", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"6 x 8"}}}},
+    {"rotated_on_paper",
+     {"--rotate=270", "-p", "a4", "-o", "out.pdf", "pic.jpg"},
+     0,
+     pic,
+     {{"out.pdf", {"595 x 842"}}}},
     // The edge cases that are taken: the last margin that leaves room, a
     // paper name in capitals, a named size turned for a wide image.
     {"margin_that_just_leaves_room",
@@ -392,16 +481,26 @@ Sample sample_argument(const char *name)
     if (option == "fit")
         return {{"-p", "a4"}, "shrink"};
     if (option == "margin")
-        return {{}, "1cm"};
+        return {{}, "1cm,2mm"};
     if (option == "dpi")
         return {{}, "300"};
+    if (option == "jobs")
+        return {{}, "4"};
+    if (option == "rotate")
+        return {{}, "180"};
+    if (option == "page-mode")
+        return {{}, "thumbs"};
+    if (option == "page-layout")
+        return {{}, "one-column"};
+    if (option == "null")
+        return {{"--from-file", "list"}, ""};
     return {{}, "value"};
 }
 
-// The usage text and the parser both come from the option table: three
+// The usage text and the parser both come from the option table: two
 // lines of heading, then one line per row, each naming the row's short and
 // long form and its argument, and every form named there is one the
-// command line takes.
+// command line takes. It fits on one screen of 80 by 26.
 TEST(UsageText, OneLinePerRowOfTheOptionTable)
 {
     std::string text = snapleaf_test::usage_text();
@@ -412,7 +511,10 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    ASSERT_EQ(lines.size(), 3 + snapleaf::options_count);
+    ASSERT_EQ(lines.size(), 2 + snapleaf::options_count);
+    EXPECT_LE(lines.size(), 26u);
+    for (const std::string &line : lines)
+        EXPECT_LE(line.size(), 80u) << line;
     // The first line names every format that has a reader, in the table's
     // order, which is that of their names.
     std::string formats;
@@ -426,13 +528,12 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
     }
     EXPECT_NE(formats.find("GIF/JPEG"), std::string::npos);
     EXPECT_EQ(lines[0], "snapleaf - Convert " + formats + " images to PDF.");
-    EXPECT_EQ(lines[1], "usage: snapleaf [options] imagefile(s)");
-    EXPECT_EQ(lines[2], "Available options:");
+    EXPECT_EQ(lines[1], "usage: snapleaf [options] -o file imagefile(s) (the options come first)");
 
     std::size_t help_column = std::string::npos;
     for (std::size_t i = 0; i < snapleaf::options_count; ++i) {
         const snapleaf::Option &row = snapleaf::options_table[i];
-        const std::string &line = lines[3 + i];
+        const std::string &line = lines[2 + i];
         SCOPED_TRACE(line);
         std::string forms;
         if (row.letter != '\0')
@@ -460,14 +561,11 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         for (const std::string &spelling : spellings) {
             SCOPED_TRACE(spelling);
             std::vector<std::string> words{"snapleaf"};
-            if (row.argument != nullptr) {
-                Sample sample = sample_argument(row.name);
-                words.insert(words.end(), sample.before.begin(), sample.before.end());
-                words.push_back(spelling);
+            Sample sample = sample_argument(row.name);
+            words.insert(words.end(), sample.before.begin(), sample.before.end());
+            words.push_back(spelling);
+            if (row.argument != nullptr)
                 words.push_back(sample.value);
-            } else {
-                words.push_back(spelling);
-            }
             words.push_back("a.jpg");
             std::vector<char *> argv = argv_of(words);
             testing::internal::CaptureStderr();

@@ -175,23 +175,24 @@ TEST_F(Conversion, PagesRenderAsTheImagesInPopplerAndMupdf)
 
 TEST_F(Conversion, UnreadableImagesAreSkippedAndTheRunGoesOn)
 {
-    // A missing file and one under a regular file cannot be opened (the
-    // reader warns); a folder, a broken GIF and a text file open but are
-    // refused.
+    // A missing file and one under a regular file cannot be opened, a
+    // folder cannot be read, a broken GIF and a text file are refused: each
+    // with its reason, and none is given to a reader that would name the
+    // wrong format.
     folium_test::CommandResult r = convert({"-o", "skips.pdf", "missing.jpg", "notes.txt/a.jpg",
                                             "sub", "pic.gif", "a.jpg", "notes.txt"});
     EXPECT_EQ(r.status, 0);
-    auto cannot_open = [](const std::string &name) {
-        return "Processing image file " + name + "...\nFolium warning: Couldn't open JPEG file " +
-               name + "\nError: Couldn't analyze image " + name + " - skipped.\n";
+    auto skipped = [](const std::string &name, const std::string &reason) {
+        return "Processing image file " + name + "...\nsnapleaf: " + name + ": " + reason +
+               "\nError: Couldn't analyze image " + name + " - skipped.\n";
     };
-    auto refused = [](const std::string &name) {
-        return "Processing image file " + name + "...\nError: Couldn't analyze image " + name +
-               " - skipped.\n";
-    };
-    EXPECT_EQ(r.err, cannot_open("missing.jpg") + cannot_open("notes.txt/a.jpg") + refused("sub") +
-                         refused("pic.gif") + "Processing image file a.jpg...\n" +
-                         refused("notes.txt"));
+    EXPECT_EQ(r.err, skipped("missing.jpg", "No such file or directory") +
+                         skipped("notes.txt/a.jpg", "Not a directory") +
+                         skipped("sub", "Is a directory") +
+                         skipped("pic.gif", "a GIF file cut short before its first image") +
+                         "Processing image file a.jpg...\n" +
+                         skipped("notes.txt", "a text file, not an image format snapleaf reads (" +
+                                                  snapleaf_test::format_names() + ")"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(folium_test::qpdf_problems(path("skips.pdf")), "");
     EXPECT_EQ(snapleaf_test::page_sizes(path("skips.pdf")), std::vector<std::string>{"40 x 30"});

@@ -68,8 +68,20 @@ struct Input {
     const char *name;
     std::string make;   // a shell command that makes the file `name` in the workspace
     std::string bytes;  // or its bytes
-    std::string warned; // a warning that names the file, when it is converted
+    std::string reason; // why it is skipped
+    std::string warned; // or a warning that names the file, when it is converted
 };
+
+std::string too_large(const std::string &size)
+{
+    return "a picture of " + size +
+           " pixels, more than PDF readers draw (at most 65536 on a side and 2147483648 in all)";
+}
+
+std::string other_format(const std::string &what)
+{
+    return what + ", not an image format snapleaf reads (GIF, JPEG, PNG)";
+}
 
 // The seven damaged PNG files, the huge PNG and GIF, a JPEG cut inside its
 // scan, a PDF document (which holds a JPEG image), a JPEG-compressed TIFF
@@ -82,26 +94,38 @@ std::vector<Input> inputs()
     std::string huge = png_signature() + chunk("IHDR", ihdr_data(1000000, 1000000, 8, 0)) +
                        chunk("IDAT", deflated(std::string(1, '\0'))) + chunk("IEND", "");
     return {
-        {"corrupt.png", "", png_with(std::string("\x78\x9C\x07\x00", 4)), ""},
-        {"truncated-stream.png", "", png_with(stream.substr(0, stream.size() / 2)), ""},
-        {"no-zlib-header.png", "", png_with(stream.substr(2)), ""},
+        {"corrupt.png", "", png_with(std::string("\x78\x9C\x07\x00", 4)),
+         "a damaged PNG file: its compressed image data are damaged (invalid block type)", ""},
+        {"truncated-stream.png", "", png_with(stream.substr(0, stream.size() / 2)),
+         "a damaged PNG file: its image data end before their compressed stream does", ""},
+        {"no-zlib-header.png", "", png_with(stream.substr(2)),
+         "a damaged PNG file: its compressed image data are damaged (incorrect header check)", ""},
         {"preset-dictionary.png", "",
-         png_with(std::string("\x78\xBB\x00\x00\x00\x01", 6) + stream.substr(2)), ""},
-        {"empty-idat.png", "", png_with(""), ""},
-        {"filter-7.png", "", png_with(deflated(bad_filter)), ""},
-        {"short-rows.png", "", png_with(deflated(rows(2))), ""},
-        {"huge.png", "", huge, ""},
-        {"huge-screen.gif", "cp '" FOLIUM_SOURCE_DIR "/tests/fuzz/seeds/gif/huge-screen' @", "",
+         png_with(std::string("\x78\xBB\x00\x00\x00\x01", 6) + stream.substr(2)),
+         "a damaged PNG file: its image data call for a preset dictionary, which PNG does not "
+         "allow",
          ""},
+        {"empty-idat.png", "", png_with(""), "a damaged PNG file: its image data (IDAT) are empty",
+         ""},
+        {"filter-7.png", "", png_with(deflated(bad_filter)),
+         "a damaged PNG file: row 1 of its image data has the unknown filter type 7", ""},
+        {"short-rows.png", "", png_with(deflated(rows(2))),
+         "a damaged PNG file: its image data hold 2 of the 3 rows of its picture", ""},
+        {"huge.png", "", huge, too_large("1000000 by 1000000"), ""},
+        {"huge-screen.gif", "cp '" FOLIUM_SOURCE_DIR "/tests/fuzz/seeds/gif/huge-screen' @", "",
+         too_large("65535 by 65535"), ""},
         {"cut.jpg",
          "convert -size 64x64 gradient:white-black -colorspace Gray pgm:- | cjpeg -grayscale "
          "-restart 1 > full.jpg && head -c $(( $(stat -c %s full.jpg) * 2 / 3 )) full.jpg > @",
-         "", "Folium warning: JPEG file cut.jpg is cut short inside its image data: "},
-        {"document.pdf", "\"$SNAPLEAF\" -q -o @ a.jpg", "", ""},
-        {"jpeg-in.tif", "convert a.jpg -compress JPEG @", "", ""},
+         "", "", "Folium warning: JPEG file cut.jpg is cut short inside its image data: "},
+        {"document.pdf", "\"$SNAPLEAF\" -q -o @ a.jpg", "", other_format("a PDF document"), ""},
+        {"jpeg-in.tif", "convert a.jpg -compress JPEG @", "", other_format("a TIFF image"), ""},
         // The TIFF's JPEG data without its header: no tables of their own.
         {"abbreviated.jpg", "convert a.jpg -compress JPEG t.tif && printf 'XXXX' | cat - t.tif > @",
-         "", ""},
+         "",
+         "abbreviated JPEG data: its picture uses quantization table 0, which the file does not "
+         "define (its tables are kept elsewhere, as a TIFF file keeps them)",
+         ""},
     };
 }
 
@@ -138,8 +162,9 @@ TEST_P(DamagedInput, SkippedOrWarnedNeverADamagedDocument)
     std::string said = r.err.substr(at + processing.size());
     std::vector<std::string> sizes = snapleaf_test::page_sizes(dir + "/out.pdf");
     if (in.warned.empty()) {
-        EXPECT_EQ(said.rfind(
-                      std::string("Error: Couldn't analyze image ") + in.name + " - skipped.\n", 0),
+        EXPECT_EQ(said.rfind(std::string("snapleaf: ") + in.name + ": " + in.reason +
+                                 "\nError: Couldn't analyze image " + in.name + " - skipped.\n",
+                             0),
                   0u)
             << r.err;
         EXPECT_EQ(sizes, (std::vector<std::string>{"40 x 30", "40 x 30"}));

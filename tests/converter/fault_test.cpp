@@ -88,10 +88,12 @@ TEST(SnapleafFaults, MemoryRunsOutAtEachAllocation)
         // The probe of each file; the options record; the document with its
         // font record, its own state, its output buffer and its object
         // table; the first page's page tables and the first bookmark's
-        // table; then per file the image record, and per image its
-        // resource entry and its read buffer.
+        // table; the tables of the page's resources and of the images by
+        // number; then per image (the refused file is not read again: the
+        // probe has its reason) the image record, its resource entry and
+        // its read buffer.
         EXPECT_EQ(probes, 3);
-        EXPECT_EQ(n, 3 + 1 + 6 + 3 + 3 * 1 + 2 * 2);
+        EXPECT_EQ(n, 3 + 1 + 6 + 3 + 2 + 2 * 1 + 2 * 2);
     }
 }
 

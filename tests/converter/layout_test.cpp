@@ -120,6 +120,113 @@ TEST(LayoutValues, Lengths)
     }
 }
 
+// One to four lengths in CSS order: top, right, bottom, left.
+TEST(LayoutValues, Margins)
+{
+    struct Case {
+        const char *text;
+        bool taken;
+        snapleaf::Margins margins;
+    };
+    const Case cases[] = {
+        {"36", true, {36, 36, 36, 36}},
+        {"1in,0", true, {72, 0, 72, 0}},
+        {"1,2,3", true, {1, 2, 3, 2}},
+        {"1,2,3,4", true, {1, 2, 3, 4}},
+        {"1cm,10mm,0.5in,2pt", true, {10 * mm, 10 * mm, 36, 2}},
+        {"0,0,0,1000000", true, {0, 0, 0, 1000000}},
+        {"1,2,3,4,5", false, {}},
+        {"", false, {}},
+        {",", false, {}},
+        {"1,", false, {}},
+        {",1", false, {}},
+        {"1,,2", false, {}},
+        {"1 ,2", false, {}},
+        {"1;2", false, {}},
+        {"1,-2", false, {}},
+        {"1,1000001", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        snapleaf::Margins m(-1);
+        EXPECT_EQ(snapleaf::parse_margins(c.text, m), c.taken);
+        const snapleaf::Margins &want = c.taken ? c.margins : snapleaf::Margins(-1);
+        EXPECT_NEAR(m.top, want.top, 1e-9);
+        EXPECT_NEAR(m.right, want.right, 1e-9);
+        EXPECT_NEAR(m.bottom, want.bottom, 1e-9);
+        EXPECT_NEAR(m.left, want.left, 1e-9);
+    }
+}
+
+// --rotate takes the four quarter turns in degrees, nothing else.
+TEST(LayoutValues, Rotations)
+{
+    const std::pair<const char *, int> taken[] = {{"0", 0}, {"90", 1}, {"180", 2}, {"270", 3}};
+    for (const auto &[text, turns] : taken) {
+        int quarter_turns = -1;
+        EXPECT_TRUE(snapleaf::parse_rotation(text, quarter_turns)) << text;
+        EXPECT_EQ(quarter_turns, turns);
+    }
+    for (const char *text : {"", "45", "-90", "360", "90deg", "090", " 90", "1"}) {
+        int quarter_turns = -1;
+        EXPECT_FALSE(snapleaf::parse_rotation(text, quarter_turns)) << text;
+        EXPECT_EQ(quarter_turns, -1);
+    }
+}
+
+// A quarter turn clockwise after each of the eight orientations, checked
+// on the corners of a 2 by 1 picture: where the stored picture's pixels
+// land once displayed (x to the right, y down, from the top left).
+TEST(LayoutValues, TurnsComposeWithTheOrientation)
+{
+    // The displayed place of stored pixel (x, y) of a w by h picture.
+    auto shown = [](int orientation, int x, int y, int w, int h) {
+        switch (orientation) {
+        case 2:
+            return std::pair{w - 1 - x, y};
+        case 3:
+            return std::pair{w - 1 - x, h - 1 - y};
+        case 4:
+            return std::pair{x, h - 1 - y};
+        case 5:
+            return std::pair{y, x};
+        case 6:
+            return std::pair{h - 1 - y, x};
+        case 7:
+            return std::pair{h - 1 - y, w - 1 - x};
+        case 8:
+            return std::pair{y, w - 1 - x};
+        default:
+            return std::pair{x, y};
+        }
+    };
+    const int w = 3, h = 2;
+    for (int o = 1; o <= 8; ++o) {
+        for (int turns = 0; turns < 4; ++turns) {
+            SCOPED_TRACE(std::to_string(o) + " turned " + std::to_string(turns));
+            int composed = snapleaf::turned(o, turns);
+            ASSERT_GE(composed, 1);
+            ASSERT_LE(composed, 8);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    // Display by the orientation, then turn clockwise
+                    // `turns` times: (x, y) of a W by H picture goes to
+                    // (H - 1 - y, x).
+                    auto [px, py] = shown(o, x, y, w, h);
+                    int width = o >= 5 ? h : w, height = o >= 5 ? w : h;
+                    for (int t = 0; t < turns; ++t) {
+                        std::tie(px, py) = std::pair{height - 1 - py, px};
+                        std::swap(width, height);
+                    }
+                    EXPECT_EQ(shown(composed, x, y, w, h), std::pair(px, py));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(snapleaf::turned(0, 1), 6) << "no orientation counts as upright";
+    EXPECT_EQ(snapleaf::turned(9, 3), 8);
+}
+
 TEST(LayoutValues, Resolutions)
 {
     const NumberCase cases[] = {
@@ -159,7 +266,7 @@ TEST(LayoutValues, MarginsMustLeaveRoom)
     struct Room {
         const char *name;
         PageSize page;
-        double margin;
+        snapleaf::Margins margin;
         bool caption;
         bool room;
     };
@@ -174,6 +281,16 @@ TEST(LayoutValues, MarginsMustLeaveRoom)
         {"a width and a height, too little across", {100, 1000, false}, 50, false, false},
         {"the caption's band counts down only", {1000, 100, false}, 41.9, true, true},
         {"the caption's band counts down, 42", {1000, 100, false}, 42, true, false},
+        // Four margins: the sides across, the top and bottom down.
+        {"left and right leave 1 point", {100, 1000, false}, {0, 60, 0, 39}, false, true},
+        {"left and right leave nothing", {100, 1000, false}, {0, 60, 0, 40}, false, false},
+        {"top, bottom and the band", {1000, 100, false}, {40, 0, 43.9, 0}, true, true},
+        {"top, bottom and the band leave nothing", {1000, 100, false}, {40, 0, 44, 0}, true, false},
+        {"a paper name turns: its shorter side counts for the top and bottom too",
+         {595, 842, true},
+         {300, 0, 295, 0},
+         false,
+         false},
     };
     for (const Room &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +391,37 @@ const Geometry geometries[] = {
      0,
      page(300, 150, 1, {0, 0, 300, 150}, 1, 0.5, 0.5)},
     {"margins grow the page", unpaged(72, 10), {300, 200}, 0, page(320, 220, 1, {10, 10, 300, 200}, 1, 1, 1)},
+    {"four margins grow the page by each side's",
+     [] {
+         LayoutOptions o = unpaged();
+         o.margin = snapleaf::Margins(1, 2, 3, 4);
+         return o;
+     }(),
+     {300, 200},
+     0,
+     page(306, 204, 1, {4, 3, 300, 200}, 1, 1, 1)},
+    {"four margins on paper: the room between them",
+     [] {
+         LayoutOptions o = paged({612, 792, false});
+         o.margin = snapleaf::Margins(100, 12, 0, 0);
+         return o;
+     }(),
+     {600, 346},
+     0,
+     page(612, 792, 1, {0, 173, 600, 346}, 1, 1, 1)},
+    {"four margins clip a filling picture",
+     [] {
+         LayoutOptions o = paged({612, 792, false}, Fit::fill);
+         o.margin = snapleaf::Margins(0, 0, 0, 12);
+         return o;
+     }(),
+     {600, 792},
+     0,
+     [] {
+         PageLayout p = page(612, 792, 1, {12, 0, 600, 792}, 1, 1, 1);
+         p.clip = snapleaf::Box{12, 0, 600, 792};
+         return p;
+     }()},
 
     // The orientation turns the page with the picture.
     {"turned clockwise",
@@ -291,6 +439,33 @@ const Geometry geometries[] = {
      {300, 200, 0, 0, 2},
      0,
      page(300, 200, 1, {0, 0, 300, 200}, 2, 1, 1)},
+    {"turned by --rotate after the orientation",
+     [] {
+         LayoutOptions o = unpaged();
+         o.quarter_turns = 1;
+         return o;
+     }(),
+     {300, 200, 0, 0, 6},
+     0,
+     page(300, 200, 1, {0, 0, 300, 200}, 3, 1, 1)},
+    {"turned by --rotate, the stored picture kept",
+     [] {
+         LayoutOptions o = unpaged(72, 0, false, true);
+         o.quarter_turns = 3;
+         return o;
+     }(),
+     {300, 200, 0, 0, 6},
+     0,
+     page(200, 300, 1, {0, 0, 200, 300}, 8, 1, 1)},
+    {"a paper name stands upright for a turned picture",
+     [] {
+         LayoutOptions o = paged(a4);
+         o.quarter_turns = 1;
+         return o;
+     }(),
+     {400, 300},
+     0,
+     page(595, 842, 1, {0, (842 - 400 * a4_into) / 2, 595, 400 * a4_into}, 6, a4_into, a4_into)},
     {"stored orientation kept",
      unpaged(72, 0, false, true),
      {300, 200, 0, 0, 6},

@@ -117,8 +117,11 @@ TEST(SnapleafLimits, LargestImageSize)
 
     r = snapleaf_test::snapleaf({"-o", "larger.pdf", "larger.jpg"}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Processing image file larger.jpg...\nError: Couldn't analyze image "
-                     "larger.jpg - skipped.\nError: no image could be converted.\n");
+    EXPECT_EQ(r.err, "Processing image file larger.jpg...\n"
+                     "snapleaf: larger.jpg: a picture of 65535 by 32769 pixels, more than PDF "
+                     "readers draw (at most 65536 on a side and 2147483648 in all)\n"
+                     "Error: Couldn't analyze image larger.jpg - skipped.\n"
+                     "Error: no image could be converted.\n");
     EXPECT_FALSE(snapleaf_test::exists(dir + "/larger.pdf"));
 }
 
@@ -188,8 +191,8 @@ TEST(SnapleafLimits, LongestFileNames)
         snapleaf_test::snapleaf({"-o", dir + "/out.pdf", longest, too_long}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Processing image file " + longest + "...\nProcessing image file " + too_long +
-                         "...\nFolium warning: Couldn't open JPEG file " + too_long +
-                         "\nError: Couldn't analyze image " + too_long + " - skipped.\n");
+                         "...\nsnapleaf: " + too_long + ": File name too long\nError: Couldn't " +
+                         "analyze image " + too_long + " - skipped.\n");
     EXPECT_EQ(snapleaf_test::outline(dir + "/out.pdf"),
               (std::vector<std::pair<int, std::string>>{{1, longest}}));
 

@@ -20,7 +20,7 @@ std::vector<std::string> rendered_page()
 {
     std::string page = std::string(FOLIUM_SOURCE_DIR) + "/man/snapleaf.1";
     folium_test::CommandResult r =
-        folium_test::run({"sh", "-c", "LC_ALL=C MANWIDTH=300 man -l \"$0\" | col -bx", page});
+        folium_test::run({"sh", "-c", "LC_ALL=C MANWIDTH=400 man -l \"$0\" | col -bx", page});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < r.out.size();) {

@@ -18,11 +18,13 @@ struct Case {
     bool keep;    // --no-auto-rotate
     double dpi_y; // the file's vertical resolution (the horizontal is 72), 0 for none
     std::string name;
+    int quarter_turns = 0; // --rotate, clockwise
 };
 
-// Each orientation drawn upright, kept as stored, and upright from a file
-// whose pixels are twice as tall as wide: every page must show what
-// ImageMagick shows for the same file, turned by -auto-orient or not.
+// Each orientation drawn upright, kept as stored, upright from a file
+// whose pixels are twice as tall as wide, and upright then turned by
+// --rotate: every page must show what ImageMagick shows for the same file,
+// turned by -auto-orient (or not) and -rotate.
 // The picture's four quarters differ in colour, so every mirror and turn
 // gives a picture of its own.
 TEST(Orientation, PagesShowTheUprightPhotograph)
@@ -40,6 +42,8 @@ TEST(Orientation, PagesShowTheUprightPhotograph)
         cases.push_back({k, false, 0, file});
         cases.push_back({k, true, 0, file});
         cases.push_back({k, false, 36, file});
+        for (int turns = 1; turns <= 3; ++turns)
+            cases.push_back({k, k % 2 == 0, 0, file, turns});
     }
 
     // The pages, as the conversion makes them from an opened image whose
@@ -53,6 +57,7 @@ TEST(Orientation, PagesShowTheUprightPhotograph)
         image->dpi_y = c.dpi_y;
         snapleaf::LayoutOptions layout;
         layout.keep_orientation = c.keep;
+        layout.quarter_turns = c.quarter_turns;
         layout.dpi = c.dpi_y != 0 ? 0 : 72;
         snapleaf::put_page(doc.pdf(), image, c.name.c_str(), layout);
         PDF_close_image(doc.pdf(), image);
@@ -67,11 +72,12 @@ TEST(Orientation, PagesShowTheUprightPhotograph)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE("orientation " + std::to_string(c.orientation) + (c.keep ? ", kept" : "") +
-                     (c.dpi_y != 0 ? ", tall pixels" : ""));
+                     (c.dpi_y != 0 ? ", tall pixels" : "") + ", turned " +
+                     std::to_string(90 * c.quarter_turns));
         std::string expected = dir + "/expected-" + std::to_string(i + 1) + ".ppm";
         sh("convert '" + c.name + "' " + (c.dpi_y != 0 ? "-resize '96x128!' " : "") +
-           (c.keep ? "" : "-auto-orient ") + "-colorspace sRGB -type TrueColor 'ppm:" + expected +
-           "'");
+           (c.keep ? "" : "-auto-orient ") + "-rotate " + std::to_string(90 * c.quarter_turns) +
+           " -colorspace sRGB -type TrueColor 'ppm:" + expected + "'");
         folium_test::Pixmap want = folium_test::read_pnm(expected);
         ASSERT_GT(want.width, 0);
 

@@ -198,11 +198,16 @@ struct Failure {
     std::string err;
 };
 
-std::string skipped(const std::string &name)
+// A skipped file's lines: its reason, then the line that has always said it.
+std::string skipped(const std::string &name, const std::string &reason)
 {
-    return "Processing image file " + name + "...\nError: Couldn't analyze image " + name +
-           " - skipped.\n";
+    return "Processing image file " + name + "...\nsnapleaf: " + name + ": " + reason +
+           "\nError: Couldn't analyze image " + name + " - skipped.\n";
 }
+
+const std::string text_file =
+    "a text file, not an image format snapleaf reads (" + snapleaf_test::format_names() + ")";
+const std::string missing = "No such file or directory";
 
 const std::string nothing = "Error: no image could be converted.\n";
 
@@ -223,19 +228,24 @@ const Failure failures[] = {
      "",
      {"-o", "old.pdf", "notes.txt", "missing.jpg"},
      "",
-     skipped("notes.txt") + skipped("missing.jpg") + nothing},
+     skipped("notes.txt", text_file) + skipped("missing.jpg", missing) + nothing},
     {"nothing_converted_quietly",
      "",
      {"-q", "-o", "old.pdf", "notes.txt"},
      "",
-     "Error: Couldn't analyze image notes.txt - skipped.\n" + nothing},
+     "snapleaf: notes.txt: " + text_file +
+         "\nError: Couldn't analyze image notes.txt - skipped.\n" + nothing},
     {"nothing_converted_to_standard_output",
      "",
      {"-o", "-", "notes.txt"},
      "",
-     skipped("notes.txt") + nothing},
+     skipped("notes.txt", text_file) + nothing},
     // An unmatched glob stays as the word itself.
-    {"unmatched_glob", "", {}, "exec \"$SNAPLEAF\" -o old.pdf *.jpeg", skipped("*.jpeg") + nothing},
+    {"unmatched_glob",
+     "",
+     {},
+     "exec \"$SNAPLEAF\" -o old.pdf *.jpeg",
+     skipped("*.jpeg", missing) + nothing},
     // "snapleaf -o old.pdf *.jpg" where one photograph is named -photo.jpg:
     // it reads as -p with "hoto.jpg" for its page size, and to.jpg is not
     // made the output.
@@ -562,7 +572,7 @@ TEST_F(OutputSafety, StandardOutputOnAFile)
         auto before = snapshot(dir);
         folium_test::CommandResult r = snapleaf_test::run(launch);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "Processing image file a.jpg...\n" + skipped("notes.txt") +
+        EXPECT_EQ(r.err, "Processing image file a.jpg...\n" + skipped("notes.txt", text_file) +
                              "Processing image file b.jpg...\n");
         EXPECT_EQ(folium_test::qpdf_problems(file), "");
         EXPECT_EQ(snapleaf_test::page_sizes(file),

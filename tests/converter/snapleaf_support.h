@@ -39,6 +39,16 @@ inline std::string usage_text()
     return text;
 }
 
+// The formats snapleaf reads, as the reasons of its skips list them:
+// "GIF, JPEG, PNG".
+inline std::string format_names()
+{
+    std::string names;
+    for (std::size_t i = 0; i < snapleaf::image_format_count; ++i)
+        names += std::string(i > 0 ? ", " : "") + snapleaf::image_formats[i].name;
+    return names;
+}
+
 // A fresh, empty folder for one run.
 inline std::string make_workspace() { return folium_test::temp_folder("ws"); }
 

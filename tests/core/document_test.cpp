@@ -45,7 +45,7 @@ TEST(Open, DefaultsOfTheOptionsRecord)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->binary_mode, 0);
     EXPECT_EQ(info->error_handler, &pdf_default_error_handler);
-    EXPECT_STREQ(info->font_path, "./fonts");
+    EXPECT_EQ(info->font_path, nullptr);
     EXPECT_EQ(info->title, nullptr);
     EXPECT_EQ(info->creator, nullptr);
     PDF_free(info);
@@ -516,7 +516,7 @@ TEST(Close, WriteErrorIsReported)
     PDF_close(pdf);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Write error on PDF output file!");
+    EXPECT_EQ(reports()[0].message, "Write error on PDF output file: No space left on device");
 }
 
 TEST(CloseDeathTest, WriteErrorEndsTheProgram)
@@ -529,7 +529,8 @@ TEST(CloseDeathTest, WriteErrorEndsTheProgram)
             PDF_close(pdf);
             std::exit(0);
         },
-        testing::ExitedWithCode(99), "^Folium fatal error: Write error on PDF output file!\n$");
+        testing::ExitedWithCode(99),
+        "^Folium fatal error: Write error on PDF output file: No space left on device\n$");
 }
 
 // A pipe has no position: the library counts its bytes itself, so a
@@ -666,7 +667,7 @@ namespace {
 
 // A full disk in every kind of stream (a content stream, an image raw and
 // in ASCII85, an embedded font program), whatever the stream's own buffer
-// size: exactly one "Write error on PDF output file!", and status 99 under
+// size: exactly one "Write error on PDF output file: No space left on device", and status 99 under
 // the default handler.
 TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
 {
@@ -718,7 +719,7 @@ TEST(WriteErrorDeathTest, OneReportInEveryStreamKind)
                     std::exit(0);
                 },
                 testing::ExitedWithCode(99),
-                "^Folium fatal error: Write error on PDF output file!\n$");
+                "^Folium fatal error: Write error on PDF output file: No space left on device\n$");
         }
     }
 }

@@ -320,10 +320,10 @@ std::vector<FatalCase> fatal_cases()
              PDF_data_source_from_buf(pdf, &image.src, data.data(), static_cast<long>(data.size()));
              PDF_place_image(pdf, &image, 0, 0, 1);
          },
-         PDF_FATAL_ERROR, "Write error on PDF output file!"},
+         PDF_FATAL_ERROR, "Write error on PDF output file: No space left on device"},
         {"file cannot be written", Output::full_device, true,
          [](PDF *pdf) { EXPECT_EQ(PDF_close(pdf), -1); }, PDF_FATAL_ERROR,
-         "Write error on PDF output file!", true},
+         "Write error on PDF output file: No space left on device", true},
         {"metrics that do not parse", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);

@@ -276,6 +276,62 @@ TEST_F(PageTest, ResourceNodesWithoutMemory)
     EXPECT_STREQ(courier->name, "/F0");
 }
 
+// What a page costs does not grow with the pages and images before it: a
+// document of four times the pages looks at about four times the entries
+// of its lists and tables, and makes about four times the allocations.
+// Each page draws an image of its own, one drawn on every page since the
+// first, and text in two fonts, one of them named before the page began.
+TEST(PageCost, GrowsWithThePagesOnly)
+{
+    struct Cost {
+        long long steps;
+        long long allocations;
+    };
+    auto cost_of = [](int pages) {
+        TempDoc doc;
+        PDF *pdf = doc.pdf();
+        unsigned char sample = 0x80;
+        auto image_record = [&sample] {
+            PDF_image image{};
+            image.filename = "hand-made";
+            image.width = 1;
+            image.height = 1;
+            image.bpc = 8;
+            image.components = 1;
+            image.colorspace = PDF_DEVICE_GRAY;
+            PDF_data_source_from_buf(nullptr, &image.src, &sample, 1);
+            return image;
+        };
+        PDF_image logo = image_record();
+        PDF_image photo = image_record();
+        pdf_work_count before = pdf_work_done();
+        for (int p = 0; p < pages; ++p) {
+            PDF_set_font(pdf, "Times-Roman", 10, PDF_WINANSI);
+            PDF_begin_page(pdf, 100, 100);
+            if (p == 0)
+                PDF_put_image(pdf, &logo);
+            PDF_execute_image(pdf, &logo, 0, 0, 1);
+            PDF_data_source_from_buf(nullptr, &photo.src, &sample, 1);
+            PDF_place_image(pdf, &photo, 10, 10, 1);
+            PDF_show_xy(pdf, "page", 10, 50);
+            PDF_set_font(pdf, "Helvetica", 10, PDF_WINANSI);
+            PDF_show_xy(pdf, "text", 10, 60);
+            PDF_end_page(pdf);
+        }
+        pdf_work_count after = pdf_work_done();
+        doc.close();
+        EXPECT_EQ(doc.status(), 0);
+        return Cost{after.steps - before.steps, after.allocations - before.allocations};
+    };
+    Cost small = cost_of(250);
+    Cost large = cost_of(1000);
+    ASSERT_GT(small.steps, 0);
+    ASSERT_GT(small.allocations, 0);
+    EXPECT_LE(large.steps, small.steps * 41 / 10) << small.steps << " steps for 250 pages";
+    EXPECT_LE(large.allocations, small.allocations * 41 / 10)
+        << small.allocations << " allocations for 250 pages";
+}
+
 // Transitions apply to pages ended from then on; 0 removes the entry, an
 // illegal value is refused and the previous one stays.
 TEST_F(PageTest, Transitions)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <zlib.h>
 
 namespace {
 
@@ -409,6 +410,52 @@ TEST(CompressedDocument, TextHeavyPage)
     RecordProperty("compressed_bytes", static_cast<int>(sizes[1]));
     EXPECT_GT(sizes[0], 3000u);
     EXPECT_LT(sizes[1] * 2, sizes[0]);
+}
+
+// A document sets zlib up once, however many streams it compresses: each
+// page's content stream is what a zlib stream of its own makes of the
+// plain page's (zlib's default level), and twenty pages take no more
+// allocations for compression than five.
+TEST(CompressedDocument, OneZlibStreamForEveryStream)
+{
+    auto write_pages = [](int pages, bool compress, long long *allocations) {
+        TempDoc doc(true, true, "pages.pdf", compress ? 2 : 0);
+        doc.info()->compress = compress ? 1 : 0;
+        long long before = pdf_work_done().allocations;
+        for (int p = 0; p < pages; ++p) {
+            PDF_begin_page(doc.pdf(), 200, 200);
+            PDF_set_font(doc.pdf(), "Courier", 12, PDF_WINANSI);
+            std::string text =
+                "page " + std::to_string(p) + std::string(static_cast<std::size_t>(p) * 7, 'x');
+            PDF_show_xy(doc.pdf(), text.c_str(), 10, 100);
+            PDF_rect(doc.pdf(), 5, 5, p + 1, 10);
+            PDF_fill(doc.pdf());
+            PDF_end_page(doc.pdf());
+        }
+        *allocations = pdf_work_done().allocations - before;
+        return doc.close();
+    };
+    long long plain5 = 0, packed5 = 0, plain20 = 0, packed20 = 0;
+    write_pages(5, false, &plain5);
+    write_pages(5, true, &packed5);
+    PdfFile plain(write_pages(20, false, &plain20));
+    PdfFile packed(write_pages(20, true, &packed20));
+    EXPECT_EQ(packed20 - plain20, packed5 - plain5);
+    std::vector<long> ids = content_streams(plain);
+    ASSERT_EQ(ids.size(), 20u);
+    ASSERT_EQ(content_streams(packed), ids);
+    for (long id : ids) {
+        SCOPED_TRACE(id);
+        const std::string &page = *plain.find(id)->decoded;
+        uLongf size = compressBound(static_cast<uLong>(page.size()));
+        std::string alone(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(alone.data()), &size,
+                            reinterpret_cast<const Bytef *>(page.data()),
+                            static_cast<uLong>(page.size()), Z_DEFAULT_COMPRESSION),
+                  Z_OK);
+        alone.resize(size);
+        EXPECT_TRUE(packed.find(id)->value.data == alone);
+    }
 }
 
 // Memory that runs out anywhere in a compressed document: no crash, and

@@ -79,7 +79,8 @@ TEST(AfmEndless, InputBoundedNotCut)
     }
 }
 
-// A metrics file linked to /dev/zero: the loader reports a parse error.
+// A metrics file linked to /dev/zero is no file of metrics: it is passed
+// over, as the loader never reads from a device or a FIFO.
 TEST(AfmEndless, MetricsFileLinkedToDevZero)
 {
     std::string dir = temp_path("zero");
@@ -90,8 +91,9 @@ TEST(AfmEndless, MetricsFileLinkedToDevZero)
     doc.info()->font_path = dir.c_str();
     clear_reports();
     EXPECT_EQ(pdf_read_afm(doc.pdf(), "Zero", PDF_WINANSI), 0);
-    EXPECT_EQ(messages(PDF_FATAL_ERROR),
-              std::vector<std::string>{"Error parsing AFM file " + dir + "/Zero.afm"});
+    EXPECT_EQ(messages(PDF_FATAL_ERROR), std::vector<std::string>{});
+    EXPECT_EQ(messages(PDF_WARNING),
+              std::vector<std::string>{"Couldn't open AFM file for font Zero"});
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(FontTest, RefusedEncodingsBecomeBuiltin)
     put("Helvetica.afm", metrics("Helvetica", some_chars));
     PDF_begin_page(pdf(), 100, 100);
     // PDFDOC, MACEXPERT and numbers of no encoding.
-    for (int encoding : {1, 3, 5, -1}) {
+    for (int encoding : {1, 3, 6, -1}) {
         SCOPED_TRACE(encoding);
         clear_reports();
         EXPECT_EQ(written([&] { PDF_set_font(pdf(), "Helvetica", 12, encoding); }),
@@ -384,24 +384,23 @@ TEST_F(FontTest, LongFileNames)
     EXPECT_EQ(reports()[0].message, "Couldn't open AFM file for font Name5");
 }
 
-// Metrics that cannot be read at close are a fatal error: nothing is
-// written for that font, and the document is given up.
-TEST_F(FontTest, MetricsGoneAtClose)
+// Metrics are read once, when the font is first selected: a metrics file
+// gone by close time costs nothing, and the font keeps the widths read.
+TEST_F(FontTest, MetricsReadOnceAtSelection)
 {
     put("Gone.afm", metrics("Gone", some_chars));
     PDF_begin_page(pdf(), 100, 100);
     PDF_set_font(pdf(), "Gone", 10, PDF_BUILTIN);
     long font_id = pdf()->fonts->obj_id;
     std::filesystem::remove("Gone.afm");
+    PDF_set_font(pdf(), "Gone", 12, PDF_BUILTIN);
+    EXPECT_EQ(pdf()->font->size, 12);
     clear_reports();
     std::string file = doc_.close();
-    ASSERT_EQ(messages(PDF_FATAL_ERROR).size(), 1u);
-    EXPECT_EQ(messages(PDF_FATAL_ERROR)[0], "Couldn't read metrics for font Gone");
-    ASSERT_FALSE(messages(PDF_WARNING).empty());
-    EXPECT_EQ(messages(PDF_WARNING)[0], "Couldn't open AFM file for font Gone");
-    EXPECT_EQ(object_text(file, font_id).find("/Font"), std::string::npos);
-    EXPECT_EQ(doc_.status(), -1);
-    EXPECT_EQ(file.find("%%EOF"), std::string::npos);
+    EXPECT_EQ(messages(PDF_FATAL_ERROR).size(), 0u);
+    EXPECT_NE(object_text(file, font_id).find("/Widths"), std::string::npos);
+    EXPECT_EQ(doc_.status(), 0);
+    EXPECT_EQ(qpdf_problems(doc_.path()), "");
 }
 
 } // namespace
@@ -427,7 +426,7 @@ TEST(FontNames, EscapesAsPdfNames)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempDoc doc;
-        EXPECT_EQ(written_by(doc, [&] { pdf_put_name(doc.pdf(), c.name); }), c.written);
+        EXPECT_EQ(written_by(doc, [&] { pdf_put_name(pdf_out(doc.pdf()), c.name); }), c.written);
         EXPECT_EQ(pdf_name_has_escapes(c.name), std::strlen(c.written) != std::strlen(c.name) + 1);
     }
 }

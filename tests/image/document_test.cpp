@@ -135,8 +135,9 @@ TEST(JpegDocument, RealReadersInBothModes)
 }
 
 // Files the reader must refuse, fed to the converter with a good one: each
-// is skipped with its message, nothing crashes or hangs, the document is
-// complete and the status is 0.
+// is skipped with its reason and the message, nothing crashes or hangs, the
+// document is complete and the status is 0. (Noise matches no format: the
+// reason then lists those snapleaf reads, which other tests hold exactly.)
 TEST(JpegDocument, BadInputIsSkippedByTheConverter)
 {
     std::string good = make_jpeg(Sample::grey);
@@ -151,19 +152,25 @@ TEST(JpegDocument, BadInputIsSkippedByTheConverter)
     }
     struct Bad {
         std::string path;
-        bool cannot_open;
+        std::string reason;
     };
+    const std::string short_segment =
+        "a damaged JPEG file: a segment shorter than its own length field";
     const Bad bad[] = {
-        {temp_file("noise.jpg", noise), false},
+        {temp_file("noise.jpg", noise), "not an image format snapleaf reads ("},
         // Cut before its frame header; a file cut later is accepted and written.
-        {temp_file("truncated.jpg", jpeg.substr(0, 40)), false},
-        {temp_file("length0.jpg", soi() + lit("\xFF\xFE\x00\x00") + sof(0xC0, 8, 2, 3, 3)), false},
-        {temp_file("length1.jpg", soi() + lit("\xFF\xFE\x00\x01") + sof(0xC0, 8, 2, 3, 3)), false},
-        {temp_file("progressive.jpg", soi() + sof(0xC2, 8, 2, 3, 3) + eoi()), false},
-        {temp_file("empty.jpg", ""), false},
-        {dir, false},
-        {file + "/inside.jpg", true},
-        {folium_test::temp_path("missing.jpg"), true},
+        {temp_file("truncated.jpg", jpeg.substr(0, 40)),
+         "a JPEG file cut short before its picture data"},
+        {temp_file("length0.jpg", soi() + lit("\xFF\xFE\x00\x00") + sof(0xC0, 8, 2, 3, 3)),
+         short_segment},
+        {temp_file("length1.jpg", soi() + lit("\xFF\xFE\x00\x01") + sof(0xC0, 8, 2, 3, 3)),
+         short_segment},
+        {temp_file("progressive.jpg", soi() + sof(0xC2, 8, 2, 3, 3) + eoi()),
+         "a JPEG file that ends before its picture data"},
+        {temp_file("empty.jpg", ""), "an empty file"},
+        {dir, "Is a directory"},
+        {file + "/inside.jpg", "Not a directory"},
+        {folium_test::temp_path("missing.jpg"), "No such file or directory"},
     };
 
     for (const char *mode : {"", "-a"}) {
@@ -176,17 +183,25 @@ TEST(JpegDocument, BadInputIsSkippedByTheConverter)
         std::string expected_err;
         for (const Bad &b : bad) {
             args.push_back(b.path);
-            expected_err += "Processing image file " + b.path + "...\n";
-            if (b.cannot_open)
-                expected_err += "Folium warning: Couldn't open JPEG file " + b.path + "\n";
-            expected_err += "Error: Couldn't analyze image " + b.path + " - skipped.\n";
+            expected_err +=
+                "Processing image file " + b.path + "...\nsnapleaf: " + b.path + ": " + b.reason;
+            if (b.reason.back() == '(')
+                expected_err += "@formats)";
+            expected_err += "\nError: Couldn't analyze image " + b.path + " - skipped.\n";
         }
         args.push_back(good);
         expected_err += "Processing image file " + good + "...\n";
 
         folium_test::CommandResult r = run(args);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, expected_err);
+        // The list of formats, whatever it holds, stands where @formats does.
+        std::string err = r.err;
+        std::size_t at = err.find("snapleaf reads (");
+        if (at != std::string::npos) {
+            at += 16;
+            err.replace(at, err.find(')', at) - at, "@formats");
+        }
+        EXPECT_EQ(err, expected_err);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(folium_test::qpdf_problems(out), "");
         folium_test::CommandResult info = run({"pdfinfo", out});

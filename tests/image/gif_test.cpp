@@ -105,10 +105,17 @@ struct Expect {
 };
 
 struct Case {
+    Case(const char *what_, std::string bytes_, bool accepted_, Expect expect_,
+         std::string reason_ = {})
+        : what(what_), bytes(std::move(bytes_)), accepted(accepted_), expect(std::move(expect_)),
+          reason(std::move(reason_))
+    {
+    }
     const char *what;
     std::string bytes;
     bool accepted;
     Expect expect;
+    std::string reason; // PDF_image_refusal of a refused file, when it is checked
 };
 
 std::vector<Case> open_cases()
@@ -191,25 +198,63 @@ std::vector<Case> open_cases()
          true,
          {4, 3, {}, 2, table(2)}},
 
-        {"empty file", "", false, {}},
-        {"a PNG", png_signature() + chunk("IHDR", ihdr_data(1, 1, 8, 0)), false, {}},
-        {"header only", "GIF89a", false, {}},
-        {"cut in the screen descriptor", gif_file(4, 3, four, "").substr(0, 9), false, {}},
-        {"cut in the global table", gif_file(4, 3, four, "").substr(0, 16), false, {}},
-        {"no image before the trailer", gif_file(4, 3, four, control(1)), false, {}},
-        {"no image at all", gif_file(4, 3, four, "", 0, false), false, {}},
-        {"no colour table", gif_file(4, 3, "", plain.bytes()), false, {}},
-        {"an image of width 0", gif_file(4, 3, four, image_of(0, 3, 4).bytes()), false, {}},
-        {"an image of height 0", gif_file(4, 3, four, image_of(4, 0, 4).bytes()), false, {}},
+        {"empty file", "", false, {}, "not a GIF file"},
+        {"a PNG",
+         png_signature() + chunk("IHDR", ihdr_data(1, 1, 8, 0)),
+         false,
+         {},
+         "not a GIF file"},
+        {"header only", "GIF89a", false, {}, "a GIF file cut short before its first image"},
+        {"cut in the screen descriptor",
+         gif_file(4, 3, four, "").substr(0, 9),
+         false,
+         {},
+         "a GIF file cut short before its first image"},
+        {"cut in the global table",
+         gif_file(4, 3, four, "").substr(0, 16),
+         false,
+         {},
+         "a GIF file cut short before its first image"},
+        {"no image before the trailer",
+         gif_file(4, 3, four, control(1)),
+         false,
+         {},
+         "a GIF file without an image"},
+        {"no image at all",
+         gif_file(4, 3, four, "", 0, false),
+         false,
+         {},
+         "a GIF file cut short before its first image"},
+        {"no colour table",
+         gif_file(4, 3, "", plain.bytes()),
+         false,
+         {},
+         "a GIF file without a colour table for its first image"},
+        {"an image of width 0",
+         gif_file(4, 3, four, image_of(0, 3, 4).bytes()),
+         false,
+         {},
+         "a damaged GIF file: its first image has no size"},
+        {"an image of height 0",
+         gif_file(4, 3, four, image_of(4, 0, 4).bytes()),
+         false,
+         {},
+         "a damaged GIF file: its first image has no size"},
         {"cut in an extension",
          gif_file(4, 3, four, extension(0xFE, "comment")).substr(0, 30),
          false,
-         {}},
+         {},
+         "a GIF file cut short before its first image"},
         {"cut in the image descriptor",
          gif_file(4, 3, four, plain.bytes()).substr(0, 13 + 12 + 5),
          false,
-         {}},
-        {"an unknown record", gif_file(4, 3, four, "?" + plain.bytes()), false, {}},
+         {},
+         "a GIF file cut short before its first image"},
+        {"an unknown record",
+         gif_file(4, 3, four, "?" + plain.bytes()),
+         false,
+         {},
+         "a damaged GIF file (Wrong record type detected)"},
     };
     return cases;
 }
@@ -225,10 +270,16 @@ TEST(GifReader, OpenTable)
         folium_test::clear_reports();
         if (!c.accepted) {
             EXPECT_EQ(image, nullptr);
+            // Every refusal says why.
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(PDF_image_refusal(), c.reason);
+            }
             PDF_close_image(doc.pdf(), image);
             continue;
         }
         ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         EXPECT_EQ(image->width, c.expect.width);
         EXPECT_EQ(image->height, c.expect.height);
         EXPECT_EQ(std::vector<int>(image->mask, image->mask + image->mask_count), c.expect.mask);
@@ -580,10 +631,10 @@ TEST(GifFaults, InterlacedImagesAboveTheLimitAreRefused)
                       "GIF file " + path +
                           " is interlaced and 8193 by 8193 pixels: decoding it takes 65 MB, more "
                           "than the 64 MB this reader holds");
-            const char *reason = PDF_image_refusal();
-            EXPECT_EQ(reason != nullptr ? reason : "",
-                      std::string("its interlaced image takes 65 MB to decode, more than the 64 "
-                                  "MB this reader holds"));
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            EXPECT_STREQ(PDF_image_refusal(),
+                         "an interlaced GIF image of 8193 by 8193 pixels: decoding it takes 65 MB, "
+                         "more than the 64 MB this reader holds");
         }
     }
 }
@@ -603,10 +654,10 @@ TEST(GifFaults, PagesLargerThanReadersDrawAreRefused)
         {46340, 46340, 0, ""},
         {65535, 32768, 0, ""},
         {65535, 65535, 0,
-         "its picture is 65535 by 65535 pixels, more than PDF readers draw (at most 65536 on a "
+         "a picture of 65535 by 65535 pixels, more than PDF readers draw (at most 65536 on a "
          "side and 2147483648 in all)"},
         {65535, 3, 65534,
-         "its picture is 65538 by 3 pixels, more than PDF readers draw (at most 65536 on a side "
+         "a picture of 65538 by 3 pixels, more than PDF readers draw (at most 65536 on a side "
          "and 2147483648 in all)"},
     };
     for (const Size &c : cases) {

@@ -30,10 +30,17 @@ struct Accepted {
 };
 
 struct Case {
+    Case(const char *what_, std::string bytes_, bool accepted_, Accepted expect_,
+         std::string reason_ = {})
+        : what(what_), bytes(std::move(bytes_)), accepted(accepted_), expect(expect_),
+          reason(std::move(reason_))
+    {
+    }
     const char *what;
     std::string bytes;
     bool accepted;
     Accepted expect;
+    std::string reason; // PDF_image_refusal of a refused file, when it is checked
 };
 
 const Accepted rgb_2x3 = {3, 2, 3, PDF_DEVICE_RGB, 0, 0, 0.0};
@@ -77,7 +84,7 @@ std::vector<Case> reader_cases()
          {3, 2, 1, PDF_DEVICE_GRAY, 0, 0, 0.0, 3}},
         {"start of image at 128", junk(128) + tiny_jpeg(), true, at_offset(rgb_2x3, 128)},
         {"start of image at 768", junk(768) + tiny_jpeg(), true, at_offset(rgb_2x3, 768)},
-        {"start of image at 769", junk(769) + tiny_jpeg(), false, {}},
+        {"start of image at 769", junk(769) + tiny_jpeg(), false, {}, "not a JPEG file"},
         {"0xFF fill counts from its last byte", junk(10) + "\xFF\xFF\xFF" + tiny_jpeg(), true,
          at_offset(rgb_2x3, 13)},
         {"other markers before the start of image", junk(5) + "\xFF\xE0\x01" + tiny_jpeg(), true,
@@ -146,46 +153,82 @@ std::vector<Case> reader_cases()
         {"usual subsampled colour", frame_of(ycc), true, rgb_2x3},
 
         // Refused: nothing a reader could draw.
-        {"header only, no scan", soi() + frame0, false, {}},
-        {"cut right after the frame header", soi() + jfif(1, 72) + frame0, false, {}},
+        {"header only, no scan",
+         soi() + frame0,
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"cut right after the frame header",
+         soi() + jfif(1, 72) + frame0,
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
         {"end of image between frame header and scan",
          soi() + frame0 + eoi() + sos("\x12"),
          false,
-         {}},
-        {"scan before the frame header", soi() + sos("\x12") + frame0 + rest, false, {}},
+         {},
+         "a JPEG file that ends before its picture data"},
+        {"scan before the frame header",
+         soi() + sos("\x12") + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: its picture data come before its frame header"},
         // No image data at all: nothing a reader could draw.
-        {"cut inside the scan header", soi() + frame0 + sos("").substr(0, 6), false, {}},
-        {"cut right after the scan header", soi() + frame0 + sos(""), false, {}},
+        {"cut inside the scan header",
+         soi() + frame0 + sos("").substr(0, 6),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"cut right after the scan header",
+         soi() + frame0 + sos(""),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
         {"frame header longer than its components",
          soi() + frame(0xC0, 8, 2, 3, ycc, 18) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header is of the wrong length"},
         {"frame header shorter than its components",
          soi() + frame(0xC0, 8, 2, 3, ycc, 16) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header is of the wrong length"},
         {"horizontal sampling factor 0",
          frame_of({{1, 0x01, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
         {"vertical sampling factor 0",
          frame_of({{1, 0x10, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
          false,
-         {}},
-        {"sampling factor 5", frame_of({{1, 0x51, 0}, {2, 0x11, 1}, {3, 0x11, 1}}), false, {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
+        {"sampling factor 5",
+         frame_of({{1, 0x51, 0}, {2, 0x11, 1}, {3, 0x11, 1}}),
+         false,
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
         {"sampling factors 0 and 0 in grey",
          soi() + frame(0xC0, 8, 2, 3, {{1, 0x00, 0}}) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
         {"component id used twice",
          frame_of({{1, 0x22, 0}, {2, 0x11, 1}, {1, 0x11, 1}}),
          false,
-         {}},
-        {"two frame headers", soi() + frame0 + frame0 + rest, false, {}},
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
+        {"two frame headers",
+         soi() + frame0 + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: a second frame header before its picture data"},
         {"baseline, then progressive frame header",
          soi() + frame0 + sof(0xC2, 8, 2, 3, 3) + rest,
          false,
-         {}},
+         {},
+         "a damaged JPEG file: a second frame header before its picture data"},
         {"hierarchical: frame dimensions before a baseline frame",
          soi() +
              segment(0xDE, std::string("\x08\x00\x02\x00\x03\x03\x01\x11\x00\x02\x11\x00\x03"
@@ -193,34 +236,105 @@ std::vector<Case> reader_cases()
                                        15)) +
              frame0 + rest,
          false,
-         {}},
+         {},
+         "a hierarchical JPEG file, which PDF readers cannot show"},
         {"hierarchical: expansion marker",
          soi() + segment(0xDF, "\x11") + frame0 + rest,
          false,
-         {}},
-        {"12-bit extended sequential", soi() + sof(0xC1, 12, 2, 3, 3) + rest, false, {}},
-        {"12-bit progressive", soi() + sof(0xC2, 12, 2, 3, 3) + rest, false, {}},
-        {"two components", tiny_jpeg(2, 3, 2), false, {}},
-        {"five components", tiny_jpeg(2, 3, 5), false, {}},
-        {"no components", tiny_jpeg(2, 3, 0), false, {}},
-        {"width 0", tiny_jpeg(2, 0, 3), false, {}},
-        {"height 0", tiny_jpeg(0, 3, 3), false, {}},
+         {},
+         "a hierarchical JPEG file, which PDF readers cannot show"},
+        {"12-bit extended sequential",
+         soi() + sof(0xC1, 12, 2, 3, 3) + rest,
+         false,
+         {},
+         "a 12-bit JPEG file, which PDF readers cannot show (they take 8 bits per sample)"},
+        {"12-bit progressive",
+         soi() + sof(0xC2, 12, 2, 3, 3) + rest,
+         false,
+         {},
+         "a 12-bit JPEG file, which PDF readers cannot show (they take 8 bits per sample)"},
+        {"two components",
+         tiny_jpeg(2, 3, 2),
+         false,
+         {},
+         "a JPEG file of 2 colour components (PDF takes 1, 3 or 4)"},
+        {"five components",
+         tiny_jpeg(2, 3, 5),
+         false,
+         {},
+         "a JPEG file of 5 colour components (PDF takes 1, 3 or 4)"},
+        {"no components",
+         tiny_jpeg(2, 3, 0),
+         false,
+         {},
+         "a damaged JPEG file: its frame header describes no image"},
+        {"width 0",
+         tiny_jpeg(2, 0, 3),
+         false,
+         {},
+         "a damaged JPEG file: its frame header gives no width"},
+        {"height 0",
+         tiny_jpeg(0, 3, 3),
+         false,
+         {},
+         "a JPEG file whose height follows its picture data (DNL), which PDF readers cannot show"},
         {"end of image before the frame header",
          soi() + jfif(1, 72) + eoi() + frame0 + rest,
          false,
-         {}},
-        {"ends inside a segment", soi() + jfif(1, 72).substr(0, 9), false, {}},
-        {"ends inside the frame header", soi() + frame0.substr(0, 8), false, {}},
-        {"ends right after the start of image", soi(), false, {}},
-        {"segment length 0", soi() + lit("\xFF\xFE\x00\x00") + frame0 + rest, false, {}},
-        {"segment length 1", soi() + lit("\xFF\xFE\x00\x01") + frame0 + rest, false, {}},
-        {"empty file", "", false, {}},
-        {"only fill bytes", std::string(2000, '\xFF'), false, {}},
-        {"no 0xFF at all", junk(100000), false, {}},
-        {"GIF signature", lit("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), false, {}},
+         {},
+         "a JPEG file that ends before its picture data"},
+        {"ends inside a segment",
+         soi() + jfif(1, 72).substr(0, 9),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"ends inside the frame header",
+         soi() + frame0.substr(0, 8),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"ends right after the start of image",
+         soi(),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"segment length 0",
+         soi() + lit("\xFF\xFE\x00\x00") + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: a segment shorter than its own length field"},
+        {"segment length 1",
+         soi() + lit("\xFF\xFE\x00\x01") + frame0 + rest,
+         false,
+         {},
+         "a damaged JPEG file: a segment shorter than its own length field"},
+        {"empty file", "", false, {}, "not a JPEG file"},
+        {"only fill bytes", std::string(2000, '\xFF'), false, {}, "not a JPEG file"},
+        {"no 0xFF at all", junk(100000), false, {}, "not a JPEG file"},
+        {"GIF signature",
+         lit("GIF89a\x01\x00\x01\x00\x00\x00\x00;"),
+         false,
+         {},
+         "a GIF image, not a JPEG file"},
     };
-    for (int code : {0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF})
-        cases.push_back({"refused frame type", soi() + sof(code, 8, 2, 3, 3) + rest, false, {}});
+    const std::pair<int, const char *> refused_frames[] = {
+        {0xC3, "a lossless"},
+        {0xC5, "a hierarchical"},
+        {0xC6, "a hierarchical"},
+        {0xC7, "a lossless, hierarchical"},
+        {0xC9, "an arithmetic-coded"},
+        {0xCA, "an arithmetic-coded"},
+        {0xCB, "a lossless, arithmetic-coded"},
+        {0xCD, "a hierarchical, arithmetic-coded"},
+        {0xCE, "a hierarchical, arithmetic-coded"},
+        {0xCF, "a lossless, hierarchical, arithmetic-coded"},
+    };
+    for (const auto &[code, kind] : refused_frames)
+        cases.push_back({"refused frame type",
+                         soi() + sof(code, 8, 2, 3, 3) + rest,
+                         false,
+                         {},
+                         std::string(kind) + " JPEG file, which PDF readers cannot show"});
     return cases;
 }
 
@@ -255,27 +369,28 @@ TEST(JpegReader, RefusedWithAReason)
              image,
          "an ISO media file (such as a HEIC or AVIF image), not a JPEG file"},
         {"no quantization table", soi() + frame_without_table + sos("\x12") + eoi(),
-         "its image data use quantization table 0, which the file does not define (abbreviated "
-         "JPEG data, whose tables are kept elsewhere)"},
+         "abbreviated JPEG data: its picture uses quantization table 0, which the file does not "
+         "define (its tables are kept elsewhere, as a TIFF file keeps them)"},
         {"a progressive picture without its Huffman tables",
          soi() + dqt() + segment(0xC2, std::string("\x08\x00\x02\x00\x03\x01\x01\x11\x00", 9)) +
              segment(0xDA, lit("\x01\x01\x00\x00\x00\x00")) + "\x12" + eoi(),
-         "its image data use Huffman table 0, which the file does not define (abbreviated JPEG "
-         "data, whose tables are kept elsewhere)"},
+         "abbreviated JPEG data: its picture uses Huffman table 0, which the file does not define "
+         "(its tables are kept elsewhere, as a TIFF file keeps them)"},
         {"a sequential picture naming Huffman table 2",
          soi() + sof(0xC0, 8, 2, 3, 1) + segment(0xDA, lit("\x01\x01\x22\x00\x3F\x00")) + "\x12" +
              eoi(),
-         "its image data use Huffman table 2, which the file does not define (abbreviated JPEG "
-         "data, whose tables are kept elsewhere)"},
+         "abbreviated JPEG data: its picture uses Huffman table 2, which the file does not define "
+         "(its tables are kept elsewhere, as a TIFF file keeps them)"},
         {"a scan of a component the frame lacks",
          soi() + sof(0xC0, 8, 2, 3, 1) + segment(0xDA, lit("\x01\x07\x00\x00\x3F\x00")) + "\x12" +
              eoi(),
-         "its first scan names a component that its frame header does not have"},
+         "a damaged JPEG file: its first scan names a component that its frame header does not "
+         "have"},
         {"no image data after the scan header", soi() + sof(0xC0, 8, 2, 3, 3) + sos(""),
-         "the file ends before its image data"},
+         "a JPEG file cut short before its picture data"},
         {"more pixels than readers draw",
          soi() + sof(0xC0, 8, 65535, 65535, 3) + sos("\x12") + eoi(),
-         "its picture is 65535 by 65535 pixels, more than PDF readers draw (at most 65536 on a "
+         "a picture of 65535 by 65535 pixels, more than PDF readers draw (at most 65536 on a "
          "side and 2147483648 in all)"},
     };
     for (const Refusal &c : cases) {
@@ -306,10 +421,16 @@ TEST(JpegReader, MarkerScanTable)
         EXPECT_TRUE(reports().empty());
         if (!c.accepted) {
             EXPECT_EQ(image, nullptr);
+            // Every refusal says why.
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(PDF_image_refusal(), c.reason);
+            }
             PDF_close_image(doc.pdf(), image);
             continue;
         }
         ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         EXPECT_EQ(image->width, c.expect.width);
         EXPECT_EQ(image->height, c.expect.height);
         EXPECT_EQ(image->components, c.expect.components);
@@ -362,17 +483,25 @@ TEST(JpegReader, FilesThatCannotBeOpened)
     std::string dir = folium_test::temp_folder("folder.jpg");
     EXPECT_EQ(PDF_open_JPEG(doc.pdf(), dir.c_str()), nullptr);
     EXPECT_TRUE(reports().empty());
+    ASSERT_NE(PDF_image_refusal(), nullptr);
+    EXPECT_STREQ(PDF_image_refusal(), "a directory");
 
-    // Files that cannot be opened get the warning, with its own newline.
+    // Files that cannot be opened get the warning, with its own newline,
+    // and no reason: the warning is the report.
     std::string file = temp_file("plain", "x");
     for (const std::string &path : {folium_test::temp_path("missing.jpg"), file + "/a.jpg"}) {
         SCOPED_TRACE(path);
         folium_test::clear_reports();
         EXPECT_EQ(PDF_open_JPEG(doc.pdf(), path.c_str()), nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         ASSERT_EQ(reports().size(), 1u);
         EXPECT_EQ(reports()[0].level, PDF_WARNING);
         EXPECT_EQ(reports()[0].message, "Couldn't open JPEG file " + path);
     }
+
+    // A read error is no fault of the file either.
+    EXPECT_EQ(PDF_open_JPEG(nullptr, "/proc/self/mem"), nullptr);
+    EXPECT_EQ(PDF_image_refusal(), nullptr);
 }
 
 // ---- Read errors --------------------------------------------------------------
@@ -492,6 +621,44 @@ TEST(JpegSource, StreamsFromStartOfImageToItsEnd)
     EXPECT_EQ(largest, 512);
     // Every run starts afresh.
     EXPECT_EQ(stream_of(doc.pdf(), image), body);
+    PDF_close_image(doc.pdf(), image);
+}
+
+// The stream is read in chunks of about the file's size past its start of
+// image (in 4 KB steps, up to the largest chunk), and a file that grows
+// after it was opened is still read whole, in more of them.
+TEST(JpegSource, ChunksSizedToTheFile)
+{
+    struct Sized {
+        std::size_t scan_bytes;
+        std::size_t prefix;
+        long chunk;
+    };
+    const Sized sizes[] = {{10, 0, 4096},
+                           {10, 700, 4096},
+                           {5000, 0, 8192},
+                           {600000, 0, pdf_jpeg_stream_chunk},
+                           {pdf_jpeg_stream_chunk - 100, 0, pdf_jpeg_stream_chunk}};
+    for (const Sized &c : sizes) {
+        SCOPED_TRACE(c.scan_bytes);
+        TempDoc doc;
+        std::string body =
+            soi() + sof(0xC0, 8, 2, 3, 3) + sos(std::string(c.scan_bytes, '\x55')) + eoi();
+        std::string path = temp_file("sized.jpg", junk(c.prefix) + body);
+        PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(pdf_jpeg_record_of(image)->stream_chunk, c.chunk);
+        EXPECT_EQ(stream_of(doc.pdf(), image), body);
+        PDF_close_image(doc.pdf(), image);
+    }
+    TempDoc doc;
+    std::string start = soi() + sof(0xC0, 8, 2, 3, 3) + sos("\x12");
+    std::string path = temp_file("growing.jpg", start + eoi());
+    PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
+    ASSERT_NE(image, nullptr);
+    std::string grown = start + std::string(20000, '\x55') + eoi();
+    folium_test::write_file(path, grown);
+    EXPECT_EQ(stream_of(doc.pdf(), image), grown);
     PDF_close_image(doc.pdf(), image);
 }
 
@@ -797,7 +964,9 @@ TEST(JpegMemory, ReadBufferAllocationFails)
         {
             TempDoc doc(true, false);
             PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
-            pdf_malloc_fail_after(2); // the resource node first, then the buffer
+            // The table of images by number, the resource node and the table of
+            // the page's resources first, then the buffer.
+            pdf_malloc_fail_after(4);
             PDF_put_image(doc.pdf(), image);
         },
         testing::ExitedWithCode(99),

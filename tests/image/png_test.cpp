@@ -112,10 +112,17 @@ struct Expect {
 };
 
 struct Case {
+    Case(const char *what_, std::string bytes_, bool accepted_, Expect expect_,
+         std::string reason_ = {})
+        : what(what_), bytes(std::move(bytes_)), accepted(accepted_), expect(std::move(expect_)),
+          reason(std::move(reason_))
+    {
+    }
     const char *what;
     std::string bytes;
     bool accepted;
     Expect expect;
+    std::string reason; // PDF_image_refusal of a refused file, when it is checked
 };
 
 std::string with_header(const std::string &header_data, const std::string &rest)
@@ -252,103 +259,184 @@ std::vector<Case> scan_cases()
          true,
          {1, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
 
-        {"empty file", "", false, {}},
-        {"signature only", png_signature(), false, {}},
-        {"a JPEG", image_test::tiny_jpeg(), false, {}},
-        {"a GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", false, {}},
+        {"empty file", "", false, {}, "not a PNG file"},
+        {"signature only",
+         png_signature(),
+         false,
+         {},
+         "a PNG file cut short before its image data"},
+        {"a JPEG", image_test::tiny_jpeg(), false, {}, "not a PNG file"},
+        {"a GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", false, {}, "not a PNG file"},
         {"IHDR with a bad CRC",
          png_signature() + chunk("IHDR", ihdr_data(4, 3, 8, 0), true) + idat + iend,
          false,
-         {}},
+         {},
+         "a damaged PNG file: the checksum of its header chunk (IHDR) does not match"},
         {"IHDR of 12 bytes",
          with_header(ihdr_data(4, 3, 8, 0).substr(0, 12), idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its header chunk (IHDR) is of the wrong length"},
         {"IHDR not first",
          png_signature() + chunk("tEXt", "a\0b") + chunk("IHDR", ihdr_data(4, 3, 8, 0)) + idat +
              iend,
          false,
-         {}},
+         {},
+         "a damaged PNG file: it does not begin with its header chunk (IHDR)"},
         {"two IHDR",
          with_header(ihdr_data(4, 3, 8, 0), chunk("IHDR", ihdr_data(4, 3, 8, 0)) + idat + iend),
          false,
-         {}},
-        {"width 0", with_header(ihdr_data(0, 3, 8, 0), idat + iend), false, {}},
-        {"height 0", with_header(ihdr_data(4, 0, 8, 0), idat + iend), false, {}},
-        {"width over a million", with_header(ihdr_data(1000001, 3, 8, 0), idat + iend), false, {}},
-        {"height of 2^31", with_header(ihdr_data(4, 0x80000000u, 8, 0), idat + iend), false, {}},
-        {"grey 3-bit", with_header(ihdr_data(4, 3, 3, 0), idat + iend), false, {}},
-        {"RGB 4-bit", with_header(ihdr_data(4, 3, 4, 2), idat + iend), false, {}},
+         {},
+         "a damaged PNG file: a second header chunk (IHDR)"},
+        {"width 0",
+         with_header(ihdr_data(0, 3, 8, 0), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header gives a size of 0 by 3 pixels"},
+        {"height 0",
+         with_header(ihdr_data(4, 0, 8, 0), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header gives a size of 4 by 0 pixels"},
+        {"width over a million",
+         with_header(ihdr_data(1000001, 3, 8, 0), idat + iend),
+         false,
+         {},
+         "a PNG image of 1000001 by 3 pixels, beyond the 1000000 pixels a side this reader takes"},
+        {"height of 2^31",
+         with_header(ihdr_data(4, 0x80000000u, 8, 0), idat + iend),
+         false,
+         {},
+         "a PNG image of 4 by 2147483648 pixels, beyond the 1000000 pixels a side this reader "
+         "takes"},
+        {"grey 3-bit",
+         with_header(ihdr_data(4, 3, 3, 0), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 3 bits of colour type 0, which PNG does not define"},
+        {"RGB 4-bit",
+         with_header(ihdr_data(4, 3, 4, 2), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 4 bits of colour type 2, which PNG does not define"},
         {"palette 16-bit",
          with_header(ihdr_data(4, 3, 16, 3), two_colours + idat + iend),
          false,
-         {}},
-        {"grey and alpha 4-bit", with_header(ihdr_data(4, 3, 4, 4), idat + iend), false, {}},
-        {"colour type 1", with_header(ihdr_data(4, 3, 8, 1), idat + iend), false, {}},
-        {"colour type 5", with_header(ihdr_data(4, 3, 8, 5), idat + iend), false, {}},
-        {"colour type 7", with_header(ihdr_data(4, 3, 8, 7), idat + iend), false, {}},
+         {},
+         "a damaged PNG file: its header names 16 bits of colour type 3, which PNG does not "
+         "define"},
+        {"grey and alpha 4-bit",
+         with_header(ihdr_data(4, 3, 4, 4), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 4 bits of colour type 4, which PNG does not define"},
+        {"colour type 1",
+         with_header(ihdr_data(4, 3, 8, 1), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 8 bits of colour type 1, which PNG does not define"},
+        {"colour type 5",
+         with_header(ihdr_data(4, 3, 8, 5), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 8 bits of colour type 5, which PNG does not define"},
+        {"colour type 7",
+         with_header(ihdr_data(4, 3, 8, 7), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names 8 bits of colour type 7, which PNG does not define"},
         {"compression method 1",
          with_header(be32(4) + be32(3) + std::string("\x08\x00\x01\x00\x00", 5), idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its header names an unknown compression, filter or interlace method"},
         {"filter method 1",
          with_header(be32(4) + be32(3) + std::string("\x08\x00\x00\x01\x00", 5), idat + iend),
          false,
-         {}},
-        {"interlace method 2", with_header(ihdr_data(4, 3, 8, 0, 2), idat + iend), false, {}},
-        {"palette image without PLTE", with_header(ihdr_data(4, 3, 1, 3), idat + iend), false, {}},
+         {},
+         "a damaged PNG file: its header names an unknown compression, filter or interlace method"},
+        {"interlace method 2",
+         with_header(ihdr_data(4, 3, 8, 0, 2), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: its header names an unknown compression, filter or interlace method"},
+        {"palette image without PLTE",
+         with_header(ihdr_data(4, 3, 1, 3), idat + iend),
+         false,
+         {},
+         "a damaged PNG file: a palette image without its palette (PLTE)"},
         {"PLTE with a bad CRC",
          with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", std::string(6, 'p'), true) + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: the checksum of its palette (PLTE) does not match"},
         {"PLTE of 4 bytes",
          with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", "pppp") + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its palette (PLTE) is of the wrong length"},
         {"PLTE of no entries",
          with_header(ihdr_data(4, 3, 1, 3), chunk("PLTE", "") + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its palette (PLTE) is empty"},
         {"PLTE of 257 entries",
          with_header(ihdr_data(4, 3, 8, 3), chunk("PLTE", std::string(771, 'p')) + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its palette (PLTE) is of the wrong length"},
         {"two PLTE",
          with_header(ihdr_data(4, 3, 1, 3), two_colours + two_colours + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: a second palette (PLTE)"},
         {"PLTE after IDAT",
          with_header(ihdr_data(4, 3, 8, 2), idat + two_colours + iend),
          false,
-         {}},
-        {"no IDAT", with_header(ihdr_data(4, 3, 8, 0), iend), false, {}},
+         {},
+         "a damaged PNG file: a palette (PLTE) after its image data"},
+        {"no IDAT",
+         with_header(ihdr_data(4, 3, 8, 0), iend),
+         false,
+         {},
+         "a PNG file without image data (IDAT)"},
         {"IDAT with a bad CRC",
          with_header(ihdr_data(4, 3, 8, 0),
                      chunk("IDAT", grey.substr(0, 5)) + chunk("IDAT", grey.substr(5), true) + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: the checksum of its image data (IDAT) does not match"},
         {"IDAT chunks apart",
          with_header(ihdr_data(4, 3, 8, 0), chunk("IDAT", grey.substr(0, 5)) + chunk("tEXt", "a") +
                                                 chunk("IDAT", grey.substr(5)) + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: its image data (IDAT) are not in one run"},
         {"an unknown critical chunk",
          with_header(ihdr_data(4, 3, 8, 0), chunk("ABCD", "x") + idat + iend),
          false,
-         {}},
+         {},
+         "a PNG file with a chunk 'ABCD' that readers must understand, and this one does not"},
         {"an unknown critical chunk after the image data",
          with_header(ihdr_data(4, 3, 8, 0), idat + chunk("ABCD", "x") + iend),
          false,
-         {}},
+         {},
+         "a PNG file with a chunk 'ABCD' that readers must understand, and this one does not"},
         {"a chunk type that is not letters",
          with_header(ihdr_data(4, 3, 8, 0), chunk("t3Xt", "x") + idat + iend),
          false,
-         {}},
+         {},
+         "a damaged PNG file: a chunk whose type is not four letters"},
         {"a chunk of 2^31 bytes",
          with_header(ihdr_data(4, 3, 8, 0), be32(0x80000000u) + "tEXt" + idat + iend),
          false,
-         {}},
-        {"nothing after the image data", with_header(ihdr_data(4, 3, 8, 0), idat), false, {}},
+         {},
+         "a damaged PNG file: a chunk longer than PNG allows"},
+        {"nothing after the image data",
+         with_header(ihdr_data(4, 3, 8, 0), idat),
+         false,
+         {},
+         "a PNG file cut short in its image data"},
     };
     return cases;
 }
@@ -394,10 +482,16 @@ TEST(PngReader, ChunkScanTable)
         folium_test::clear_reports();
         if (!c.accepted) {
             EXPECT_EQ(image, nullptr);
+            // Every refusal says why.
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(PDF_image_refusal(), c.reason);
+            }
             PDF_close_image(doc.pdf(), image);
             continue;
         }
         ASSERT_NE(image, nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         expect_fields(image, c.expect, path);
         PDF_close_image(doc.pdf(), image);
     }
@@ -450,6 +544,13 @@ TEST(PngReader, CutAtEveryByte)
         std::string path = temp_file("cut.png", whole.substr(0, cut));
         PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
         EXPECT_EQ(image != nullptr, cut >= after_idat + 8);
+        // A file cut anywhere it is refused says so.
+        if (image == nullptr) {
+            ASSERT_NE(PDF_image_refusal(), nullptr);
+            std::string reason = PDF_image_refusal();
+            EXPECT_TRUE(reason.find("cut short") != std::string::npos || reason == "not a PNG file")
+                << reason;
+        }
         if (image != nullptr) {
             PDF_begin_page(doc.pdf(), image->width, image->height);
             PDF_place_image(doc.pdf(), image, 0, 0, 1);
@@ -642,6 +743,54 @@ TEST(PngStream, DecodedSamplesAreExact)
                           split_samples(raw, row, samples, bytes, true));
             }
         }
+    }
+}
+
+// The colour samples of a file with alpha come from the decoding that
+// gave the opacity: once the soft mask's stream has been made, the image's
+// stream no longer reads the file, which may have changed meanwhile. Run
+// on its own, without the soft mask before it, the image's stream is
+// decoded from the file as it is.
+TEST(PngStream, ColourAndOpacityFromOneDecoding)
+{
+    auto run_source = [](PDF *pdf, PDF_data_source *src) {
+        std::string out;
+        src->init(pdf, src);
+        while (src->fill(pdf, src) != 0)
+            out.append(reinterpret_cast<const char *>(src->next_byte),
+                       static_cast<std::size_t>(src->bytes_available));
+        src->terminate(pdf, src);
+        return out;
+    };
+    const std::uint32_t width = 23, height = 19;
+    for (int colour : {RGBA, GREY_ALPHA}) {
+        SCOPED_TRACE(colour);
+        std::string path = temp_file("paired.png", file_of(colour, 8, "", width, height).bytes());
+        std::string raw = rows_of(width, height, 8, colour);
+        int samples = samples_of(colour);
+        std::size_t row = row_bytes(width, 8, samples);
+        std::size_t pixel = static_cast<std::size_t>(samples - 1);
+        std::string expected = split_samples(raw, row, samples, 1, false);
+
+        TempDoc doc(true, true, "doc.pdf", 5);
+        PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
+        ASSERT_TRUE(image != nullptr && image->soft_mask != nullptr);
+        std::string opacity = run_source(doc.pdf(), &image->soft_mask->src);
+        EXPECT_EQ(unfiltered(inflated(opacity), width, 1),
+                  split_samples(raw, row, samples, 1, true));
+        folium_test::write_file(path, file_of(colour, 8, "", width + 1, height).bytes());
+        bool complete = false;
+        std::string samples_stream = run_source(doc.pdf(), &image->src);
+        EXPECT_EQ(unfiltered(inflated(samples_stream, &complete), width * pixel, pixel), expected);
+        EXPECT_TRUE(complete);
+        EXPECT_TRUE(reports().empty());
+
+        // Again, the image's stream alone: the file is read, and has changed.
+        run_source(doc.pdf(), &image->src);
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_NE(reports()[0].message.find("has changed since it was opened"), std::string::npos);
+        PDF_close_image(doc.pdf(), image);
+        doc.close();
     }
 }
 
@@ -963,42 +1112,44 @@ TEST(PngFaults, DamagedImageDataAreRefusedWithTheirReason)
     };
     const Damage cases[] = {
         {"a block type deflate does not have", with_data(GREY, 0, lit("\x78\x9C\x07\x00")),
-         "its image data are damaged (invalid block type)"},
+         "a damaged PNG file: its compressed image data are damaged (invalid block type)"},
         {"corrupt deflate data",
          with_data(GREY, 0, stream.substr(0, 2) + lit("\x05\xFF\xFF") + stream.substr(5)),
-         "its image data are damaged (too many length or distance symbols)"},
+         "a damaged PNG file: its compressed image data are damaged (too many length or distance "
+         "symbols)"},
         {"the zlib stream cut short", with_data(GREY, 0, stream.substr(0, stream.size() / 2)),
-         "its image data end before their compressed stream does"},
+         "a damaged PNG file: its image data end before their compressed stream does"},
         {"no zlib header", with_data(GREY, 0, stream.substr(2)),
-         "its image data are damaged (incorrect header check)"},
+         "a damaged PNG file: its compressed image data are damaged (incorrect header check)"},
         {"a preset dictionary",
          with_data(GREY, 0, lit("\x78\xBB\x00\x00\x00\x01") + stream.substr(2)),
-         "its image data call for a preset dictionary, which PNG does not allow"},
-        {"an empty IDAT chunk", empty, "its image data are empty"},
+         "a damaged PNG file: its image data call for a preset dictionary, which PNG does not "
+         "allow"},
+        {"an empty IDAT chunk", empty, "a damaged PNG file: its image data (IDAT) are empty"},
         {"filter type 7", with_data(GREY, 0, deflated(bad_filter)),
-         "row 1 of its image data has the unknown filter type 7"},
+         "a damaged PNG file: row 1 of its image data has the unknown filter type 7"},
         {"filter type 5 in the second row", with_data(GREY, 0, deflated(bad_second_filter)),
-         "row 2 of its image data has the unknown filter type 5"},
+         "a damaged PNG file: row 2 of its image data has the unknown filter type 5"},
         {"short rows", with_data(GREY, 0, deflated(rows.substr(0, 2 * 5))),
-         "its image data hold 2 of the 3 rows of its picture"},
+         "a damaged PNG file: its image data hold 2 of the 3 rows of its picture"},
         {"a row cut short", with_data(GREY, 0, deflated(rows.substr(0, rows.size() - 1))),
-         "its image data hold 2 of the 3 rows of its picture"},
+         "a damaged PNG file: its image data hold 2 of the 3 rows of its picture"},
         {"a wrong checksum", with_data(GREY, 0, wrong_checksum),
-         "its image data are damaged (incorrect data check)"},
+         "a damaged PNG file: its compressed image data are damaged (incorrect data check)"},
         // The same damage in files that are decoded, not carried.
         {"RGBA, filter type 7",
          with_data(RGBA, 0, deflated(std::string(1, '\7') + rows_of(4, 3, 8, RGBA).substr(1))),
-         "row 1 of its image data has the unknown filter type 7"},
+         "a damaged PNG file: row 1 of its image data has the unknown filter type 7"},
         {"RGBA, short rows", with_data(RGBA, 0, deflated(rows_of(4, 2, 8, RGBA))),
-         "its image data hold 2 of the 3 rows of its picture"},
+         "a damaged PNG file: its image data hold 2 of the 3 rows of its picture"},
         {"interlaced, a pass missing",
          with_data(GREY, 1, deflated(adam7_rows(4, 3, 8, GREY).substr(0, 6))),
-         "its image data end in pass 5 of the 7 of its interlaced picture"},
+         "a damaged PNG file: its image data end in pass 5 of the 7 of its interlaced picture"},
         {"a million by a million pixels", with_data(GREY, 0, deflated(std::string(1, '\0'))),
-         "its picture is 1000000 by 1000000 pixels, more than PDF readers draw (at most 65536 on "
+         "a picture of 1000000 by 1000000 pixels, more than PDF readers draw (at most 65536 on "
          "a side and 2147483648 in all)"},
         {"one pixel too wide", with_data(GREY, 0, stream),
-         "its picture is 65537 by 1 pixels, more than PDF readers draw (at most 65536 on a side "
+         "a picture of 65537 by 1 pixels, more than PDF readers draw (at most 65536 on a side "
          "and 2147483648 in all)"},
     };
     for (const Damage &c : cases) {
@@ -1085,7 +1236,9 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
         if (c.accepted) {
             EXPECT_TRUE(reports().empty());
             const char *reason = PDF_image_refusal();
-            EXPECT_EQ(std::string(reason != nullptr ? reason : "").rfind("its image data", 0), 0u)
+            EXPECT_EQ(std::string(reason != nullptr ? reason : "")
+                          .rfind("a damaged PNG file: its image data", 0),
+                      0u)
                 << (reason != nullptr ? reason : "(none)");
             continue;
         }
@@ -1098,12 +1251,12 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
             << reports()[0].message;
         EXPECT_NE(reports()[0].message.find("more than the 64 MB this reader holds"),
                   std::string::npos);
-        // Without a document (a look before one), the reason is the refusal's.
-        EXPECT_EQ(PDF_open_PNG(nullptr, path.c_str()), nullptr);
-        const char *reason = PDF_image_refusal();
-        EXPECT_NE(std::string(reason != nullptr ? reason : "")
-                      .find("MB to decode, more than the 64 MB this reader holds"),
-                  std::string::npos);
+        // The reason says the same without the file's name.
+        ASSERT_NE(PDF_image_refusal(), nullptr);
+        const std::string &warning = reports()[0].message;
+        EXPECT_EQ(PDF_image_refusal(), "an interlaced PNG image of " + std::to_string(c.width) +
+                                           " by " + std::to_string(c.height) + " pixels" +
+                                           warning.substr(warning.find(": decoding")));
     }
 }
 

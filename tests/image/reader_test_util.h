@@ -223,10 +223,11 @@ inline std::vector<Stream> image_streams(const std::string &pdf)
 
 using Opener = PDF_image *(*)(PDF *, const char *);
 
-// A folder opens but fails every read: refused without a message. A file
-// that cannot be opened gets "Couldn't open <kind> file <name>". Reading
-// this process's memory at offset 0 fails with EIO: a read error, which is
-// no refusal of the file. Without a document nothing is reported.
+// A folder opens but fails every read: refused without a message, its
+// reason "a directory". A file that cannot be opened gets "Couldn't open
+// <kind> file <name>". Reading this process's memory at offset 0 fails
+// with EIO: a read error, which is no refusal of the file. Neither is
+// given as a reason. Without a document nothing is reported.
 inline void expect_unreadable_files_reported(Opener open, const std::string &kind)
 {
     folium_test::TempDoc doc;
@@ -234,11 +235,14 @@ inline void expect_unreadable_files_reported(Opener open, const std::string &kin
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     EXPECT_EQ(open(doc.pdf(), dir.c_str()), nullptr);
     EXPECT_TRUE(folium_test::reports().empty());
+    ASSERT_NE(PDF_image_refusal(), nullptr);
+    EXPECT_STREQ(PDF_image_refusal(), "a directory");
 
     std::string missing = folium_test::temp_path("missing");
     for (const std::string &name : {missing, std::string()}) {
         folium_test::clear_reports();
         EXPECT_EQ(open(doc.pdf(), name.empty() ? nullptr : name.c_str()), nullptr);
+        EXPECT_EQ(PDF_image_refusal(), nullptr);
         ASSERT_EQ(folium_test::reports().size(), 1u);
         EXPECT_EQ(folium_test::reports()[0].level, PDF_WARNING);
         EXPECT_EQ(folium_test::reports()[0].message, "Couldn't open " + kind + " file " + name);
@@ -246,6 +250,7 @@ inline void expect_unreadable_files_reported(Opener open, const std::string &kin
 
     folium_test::clear_reports();
     EXPECT_EQ(open(doc.pdf(), "/proc/self/mem"), nullptr);
+    EXPECT_EQ(PDF_image_refusal(), nullptr);
     ASSERT_EQ(folium_test::reports().size(), 1u);
     EXPECT_EQ(folium_test::reports()[0].level, PDF_FATAL_ERROR);
     EXPECT_EQ(folium_test::reports()[0].message, "Read error on " + kind + " file /proc/self/mem");

@@ -10,9 +10,15 @@ tutorial=$SOURCE_DIR/docs/tutorial.md
 reference=$SOURCE_DIR/docs/reference.md
 header=$SOURCE_DIR/pdf/core/folium.h
 
-shown=$(sed -n '/^```c$/,/^```$/p' "$tutorial" | sed '1d;$d')
-[ "$shown" = "$(cat "$SOURCE_DIR/examples/consumer/hello.c")" ] ||
+# The tutorial's C blocks, in order, are the two example programs.
+block() {
+    awk -v n="$1" '/^```c$/ { k++; inside = k == n; next } /^```$/ { inside = 0 } inside' "$tutorial"
+}
+[ "$(block 1)" = "$(cat "$SOURCE_DIR/examples/consumer/hello.c")" ] ||
     fail "the tutorial's program differs from examples/consumer/hello.c"
+[ "$(block 2)" = "$(cat "$SOURCE_DIR/examples/multilingual.c")" ] ||
+    fail "the tutorial's second program differs from examples/multilingual.c"
+[ -z "$(block 3)" ] || fail "the tutorial shows a C block that no example holds"
 
 # Routines, records, enumerations and constants of the header.
 names=$( (grep -oE '\bPDF_[A-Za-z0-9_]+\(' "$header" | tr -d '(';

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
-// text_test.cpp - text-state and text-showing operators and the text object they open.
-#include "font_test_util.h"
+// show_test.cpp - text-state and text-showing operators and the text object they open.
+#include "../font/font_test_util.h"
 
 #include "gstate/gstate_internal.h"
 
