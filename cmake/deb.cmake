@@ -116,6 +116,9 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # The control files' long descriptions: lines of under 80 columns.
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME ${folium_deb_lib})
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+# libheif is loaded when the first HEIF file is opened, which no shared
+# library dependency shows: the package names it.
+set(CPACK_DEBIAN_LIB_PACKAGE_DEPENDS "libheif1 (>= 1.15)")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${folium_deb_dir}/triggers ${folium_deb_dir}/symbols)
@@ -133,7 +136,7 @@ string(JOIN "\n" CPACK_DEBIAN_LIB_DESCRIPTION
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${folium_deb_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "zlib1g-dev, libpng-dev, libgif-dev, libharfbuzz-dev, libfribidi-dev, libunibreak-dev")
+    "zlib1g-dev, libpng-dev, libgif-dev, libharfbuzz-dev, libfribidi-dev, libunibreak-dev, libtiff-dev, libwebp-dev, pkgconf")
 string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
     "small PDF-writing library with a C interface - development files"
     "Folium writes PDF documents: pages, text in any language in TrueType,"
@@ -148,11 +151,12 @@ string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
 set(CPACK_DEBIAN_SNAPLEAF_PACKAGE_NAME ${folium_deb_program})
 set(CPACK_DEBIAN_SNAPLEAF_PACKAGE_SECTION graphics)
 string(JOIN "\n" CPACK_DEBIAN_SNAPLEAF_DESCRIPTION
-    "convert JPEG, PNG and GIF images into one PDF document"
-    "snapleaf turns JPEG, PNG and GIF files into one PDF document: one page per"
-    "image, as large as the image or on paper of a given size, photographs"
-    "upright, the image data embedded losslessly (JPEG data unchanged), one"
-    "bookmark per page.")
+    "convert images of every common format into one PDF document"
+    "snapleaf turns JPEG, PNG, GIF, TIFF, WebP, HEIC, AVIF and JPEG 2000 files"
+    "into one PDF document: one page per image (every page of a multi-page"
+    "TIFF scan), as large as the image or on paper of a given size,"
+    "photographs upright, the image data embedded losslessly (JPEG, JPEG 2000"
+    "and fax data unchanged), one bookmark per page.")
 
 if(BUILD_SHARED_LIBS)
     set(CPACK_COMPONENT_DEV_DEPENDS lib)

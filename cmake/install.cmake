@@ -75,11 +75,13 @@ endforeach()
 file(RELATIVE_PATH folium_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" folium_pc_to_prefix "${folium_pc_to_prefix}")
 # A static library carries no record of what it needs: zlib, libpng,
-# HarfBuzz (with its subsetter), FriBidi and libunibreak by their own
-# pkg-config files, giflib (which has none), the maths library and the C++
-# runtime by name. A static-only install lists them where a plain
-# `pkg-config --libs` finds them too.
-set(folium_pc_requires_private "zlib libpng harfbuzz harfbuzz-subset fribidi libunibreak")
+# HarfBuzz (with its subsetter), FriBidi, libunibreak, libtiff and libwebp
+# (with its demuxer) by their own pkg-config files, giflib (which has
+# none), the maths library and the C++ runtime by name. libheif is loaded
+# at run time (dlopen), so nothing links it. A static-only install lists
+# them where a plain `pkg-config --libs` finds them too.
+set(folium_pc_requires_private
+    "zlib libpng harfbuzz harfbuzz-subset fribidi libunibreak libtiff-4 libwebp libwebpdemux")
 set(folium_pc_private_libs "-lgif -lm")
 foreach(lib ${folium_runtime_libs})
     string(APPEND folium_pc_private_libs " -l${lib}")
@@ -120,7 +122,9 @@ if(NOT BUILD_SHARED_LIBS OR TARGET folium_static)
         "find_dependency(PkgConfig)"
         "pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz harfbuzz-subset)"
         "pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)"
-        "pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)")
+        "pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)"
+        "pkg_check_modules(folium_tiff REQUIRED IMPORTED_TARGET libtiff-4)"
+        "pkg_check_modules(folium_webp REQUIRED IMPORTED_TARGET libwebp libwebpdemux)")
 endif()
 install(EXPORT FoliumTargets NAMESPACE Folium:: DESTINATION ${folium_cmake_dir} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/FoliumConfig.cmake.in

@@ -5,6 +5,7 @@
 
 #include "inputs.h"
 #include "output.h"
+#include "pictures.h"
 #include "pool.h"
 #include "progress.h"
 
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -28,12 +30,39 @@ namespace snapleaf {
 using namespace std::string_view_literals;
 
 const ImageFormat image_formats[] = {
-    {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false},
+    // ISO media files by their file type box's major brand.
+    {"AVIF", {"ftypavif"sv, "ftypavis"sv}, PDF_open_HEIF, false, nullptr, false, 4},
+    {"GIF", {"GIF87a"sv, "GIF89a"sv}, PDF_open_GIF, false, PDF_open_GIF_frame, true, 0},
+    {"HEIC",
+     {"ftypheic"sv, "ftypheix"sv, "ftypmif1"sv, "ftypmsf1"sv},
+     PDF_open_HEIF,
+     false,
+     nullptr,
+     false,
+     4},
     // The JPEG reader finds a start of image after up to 768 other bytes (a
     // MacBinary header, say), as it always has: files that no signature
     // names go to it, and it refuses what is no JPEG file.
-    {"JPEG", {"\xFF\xD8"sv, {}}, PDF_open_JPEG, true},
-    {"PNG", {"\x89PNG\r\n\x1a\n"sv, {}}, PDF_open_PNG, false},
+    {"JPEG", {"\xFF\xD8"sv}, PDF_open_JPEG, true, nullptr, false, 0},
+    // A JP2 file's signature box, or a bare codestream's SOC and SIZ.
+    {"JPEG 2000",
+     {"\0\0\0\x0CjP  \r\n\x87\n"sv, "\xFF\x4F\xFF\x51"sv},
+     PDF_open_JPX,
+     false,
+     nullptr,
+     false,
+     0},
+    {"PNG", {"\x89PNG\r\n\x1a\n"sv}, PDF_open_PNG, false, nullptr, false, 0},
+    // Classic and big TIFF, in either byte order.
+    {"TIFF",
+     {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv},
+     PDF_open_TIFF,
+     false,
+     PDF_open_TIFF_page,
+     false,
+     0},
+    // A RIFF file of the form WEBP.
+    {"WebP", {"WEBP"sv}, PDF_open_WebP, false, PDF_open_WebP_frame, true, 8},
 };
 const std::size_t image_format_count = sizeof image_formats / sizeof image_formats[0];
 
@@ -41,8 +70,10 @@ const ImageFormat *format_by_signature(std::string_view head)
 {
     for (std::size_t i = 0; i < image_format_count; ++i) {
         const ImageFormat &format = image_formats[i];
+        std::size_t at = format.signature_offset;
         for (std::string_view signature : format.signatures) {
-            if (!signature.empty() && head.substr(0, signature.size()) == signature)
+            if (!signature.empty() && head.size() >= at &&
+                head.substr(at, signature.size()) == signature)
                 return &format;
         }
     }
@@ -88,6 +119,7 @@ enum OptionRow : int {
     row_jobs,
     row_reflink,
     row_no_auto_rotate,
+    row_all_frames,
     row_help,
     row_version,
     row_count
@@ -201,6 +233,16 @@ long long least_bytes(const ImageFormat &format, const PDF_image *image)
     return st.st_size - image->header_offset;
 }
 
+// What one picture's page needs of the PDF version.
+int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
+{
+    int minor = PDF_image_minor_version(&image);
+    // A caption never takes a page past the size that needs a user unit.
+    if (lay_out(layout, facts_of(image), 0).user_unit > 1)
+        minor = std::max(minor, 6);
+    return minor;
+}
+
 // Opens every input with the readers, without a document (they then report
 // nothing), and closes it again: whether any page will come, and which PDF
 // version the header must name, are known before a byte is written. Each
@@ -253,12 +295,21 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress)
         if (input.format == nullptr)
             input.format = look.format;
         ++survey.usable;
-        survey.minor_version = std::max(survey.minor_version, PDF_image_minor_version(image));
+        input.pictures = image->pictures > 1 ? image->pictures : 1;
+        input.pages = pages_of(*input.format, *image, options.all_frames);
+        survey.minor_version =
+            std::max(survey.minor_version, minor_version_of(options.layout, *image));
         survey.least_bytes += least_bytes(*input.format, image);
-        // A caption never takes a page past the size that needs a user unit.
-        if (lay_out(options.layout, facts_of(*image), 0).user_unit > 1)
-            survey.minor_version = std::max(survey.minor_version, 6);
         PDF_close_image(nullptr, image);
+        // Every later page counts: one of them may need more.
+        for (int k = 1; k < input.pages; ++k) {
+            PDF_image *picture = open_picture(*input.format, nullptr, input.path, k, input.pages);
+            if (picture == nullptr)
+                continue;
+            survey.minor_version =
+                std::max(survey.minor_version, minor_version_of(options.layout, *picture));
+            PDF_close_image(nullptr, picture);
+        }
     }
     return survey;
 }
@@ -308,14 +359,15 @@ void draw_upright(PDF *pdf, PDF_image *image, const PageLayout &page, double x, 
 }
 
 // The image at its place on the page, within its clip when it has one.
-void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page)
+void draw_image(PDF *pdf, PDF_image *image, const PageLayout &page, bool put)
 {
     double unit = page.user_unit;
     double x = page.image.x / unit;
     double y = page.image.y / unit;
     double scale_x = page.scale_x / unit;
     double scale_y = page.scale_y / unit;
-    PDF_put_image(pdf, image);
+    if (put)
+        PDF_put_image(pdf, image);
     // A filling image shows only within the margins and above the caption.
     bool clipped = page.clip.width > 0;
     if (clipped) {
@@ -427,7 +479,8 @@ std::unique_ptr<Pool> start_pool(const Options &options, const InputSet &set, co
     std::vector<PoolInput> inputs;
     for (std::size_t i = 0; i < set.items.size(); ++i) {
         const Input &input = set.items[i];
-        if (decodes(input.format))
+        // An animation's frames come from their own reader, in the loop.
+        if (decodes(input.format) && input.pages <= 1)
             inputs.push_back(
                 PoolInput{static_cast<int>(i), input.path, input.name, input.format->open});
     }
@@ -518,33 +571,50 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
     std::unique_ptr<Pool> pool = start_pool(options, set, out);
     int pages = 0;
     int skipped = 0;
+    // The bookmarks of pages of files with several must stay until
+    // PDF_close; the progress line's name until the next.
+    std::deque<std::string> labels;
+    std::string shown;
     for (std::size_t i = 0; i < set.items.size() && PDF_status(pdf) == 0; ++i) {
         Input &input = set.items[i];
-        progress.converting(i + 1, input.name);
-        // A picture the workers prepared; one they could not open is opened
-        // again here, with the document, which says why.
-        PDF_image *image = pool != nullptr && pool->handles(static_cast<int>(i))
-                               ? pool->take(static_cast<int>(i))
-                               : nullptr;
-        if (image == nullptr && input.format != nullptr)
-            image = input.format->open(pdf, input.path);
-        else if (image == nullptr && input.ask_again)
-            // Refused for a reason no one gave: the reader, asked with the
-            // document, reports it (a read error, no memory).
-            image = identify(input.path).open(pdf, input.path);
-        if (image == nullptr) {
-            // A file that changed since the survey has the reader's reason.
-            const char *refusal = input.format != nullptr ? PDF_image_refusal() : nullptr;
-            if (PDF_status(pdf) == 0)
-                say_skipped(progress, options, input, refusal != nullptr ? refusal : input.reason);
-            ++skipped;
-            continue;
+        shown = input.name;
+        if (input.format != nullptr)
+            shown += frames_left_out(*input.format, input.pictures, input.pages);
+        progress.converting(i + 1, shown.c_str());
+        int count = input.format != nullptr && input.pages > 1 ? input.pages : 1;
+        for (int k = 0; k < count && PDF_status(pdf) == 0; ++k) {
+            Input page = input;
+            if (count > 1) {
+                labels.push_back(picture_label(input.name, k, count));
+                page.name = labels.back().c_str();
+            }
+            // A picture the workers prepared; one they could not open is
+            // opened again here, with the document, which says why.
+            PDF_image *image = count == 1 && pool != nullptr && pool->handles(static_cast<int>(i))
+                                   ? pool->take(static_cast<int>(i))
+                                   : nullptr;
+            if (image == nullptr && input.format != nullptr)
+                image = open_picture(*input.format, pdf, input.path, k, count);
+            else if (image == nullptr && input.ask_again)
+                // Refused for a reason no one gave: the reader, asked with
+                // the document, reports it (a read error, no memory).
+                image = identify(input.path).open(pdf, input.path);
+            if (image == nullptr) {
+                // A file that changed since the survey has the reader's reason.
+                const char *refusal = input.format != nullptr ? PDF_image_refusal() : nullptr;
+                if (PDF_status(pdf) == 0)
+                    say_skipped(progress, options, page,
+                                refusal != nullptr ? refusal : input.reason);
+                ++skipped;
+                continue;
+            }
+            // Messages about the image name it as the user did, not its spool.
+            image->filename = page.name;
+            put_page(pdf, image, page.name, options.layout, options.labels,
+                     input.format != nullptr && puts_image_first(*input.format));
+            PDF_close_image(pdf, image);
+            ++pages;
         }
-        // Messages about the image name it as the user did, not its spool.
-        image->filename = input.name;
-        put_page(pdf, image, input.name, options.layout, options.labels);
-        PDF_close_image(pdf, image);
-        ++pages;
     }
 
     // Every record the pool handed over is closed: its threads and files go.
@@ -683,15 +753,16 @@ const Option options_table[] = {
     {'\0', "labels", nullptr, "name each page by its file in the viewer's page box"},
     {'\0', "page-mode", "mode", "open with outlines (default), none, thumbs or fullscreen"},
     {'\0', "page-layout", "name", "single, one-column, two-column-left, two-column-right"},
-    {'\0', "title", "text", "document title"},
-    {'\0', "author", "text", "document author"},
-    {'\0', "subject", "text", "document subject"},
-    {'\0', "keywords", "text", "document keywords"},
+    {'\0', "title", "text", "document title (--author, --subject, --keywords alike)"},
+    {'\0', "author", "text", nullptr},
+    {'\0', "subject", "text", nullptr},
+    {'\0', "keywords", "text", nullptr},
     {'\0', "strict", nullptr, "fail, writing nothing, when any file is skipped"},
     {'q', "quiet", nullptr, "no progress messages"},
     {'j', "jobs", "n", "threads that decode pictures (default: one per processor)"},
     {'\0', "reflink", nullptr, "share the photos' blocks where the file system can"},
     {'\0', "no-auto-rotate", nullptr, "keep the stored orientation"},
+    {'\0', "all-frames", nullptr, "every frame of an animated GIF or WebP, each a page"},
     {'h', "help", nullptr, "print this text and exit"},
     {'V', "version", nullptr, "print the version and exit"},
 };
@@ -821,6 +892,9 @@ Options parse_command_line(int argc, char *const argv[])
         case row_no_auto_rotate:
             layout.keep_orientation = true;
             break;
+        case row_all_frames:
+            options.all_frames = true;
+            break;
         case row_help:
             options.help = true;
             break;
@@ -878,14 +952,18 @@ void print_usage(FILE *to)
             forms[i], sizeof forms[i], "%s%s%s%s%s%s", letter, o.name != nullptr ? "--" : "",
             o.name != nullptr ? o.name : "", o.argument != nullptr ? " <" : "",
             o.argument != nullptr ? o.argument : "", o.argument != nullptr ? ">" : "");
-        if (n > width)
+        if (n > width && o.help != nullptr)
             width = n;
     }
-    for (std::size_t i = 0; i < options_count; ++i)
-        std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
+    // A row without help of its own is named in the help of the row before.
+    for (std::size_t i = 0; i < options_count; ++i) {
+        if (options_table[i].help != nullptr)
+            std::fprintf(to, "%-*s  %s\n", width, forms[i], options_table[i].help);
+    }
 }
 
-void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout, bool label)
+void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout, bool label,
+              bool image_first)
 {
     // The caption is measured before the page begins, as a page without
     // -p may widen for it: the font's metrics are read without a page open.
@@ -902,12 +980,14 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
     // Every number on a page with a user unit counts in that unit.
     double unit = page.user_unit;
     PDF_set_user_unit(pdf, unit);
+    if (image_first)
+        PDF_put_image(pdf, image);
     PDF_begin_page(pdf, page.width / unit, page.height / unit);
     PDF_add_outline(pdf, name);
     // The name alone, without a number: the label the viewer's page box shows.
     if (label)
         PDF_add_page_label(pdf, pdf->current_page, PDF_LABEL_NONE, name, 1);
-    draw_image(pdf, image, page);
+    draw_image(pdf, image, page, !image_first);
     if (layout.caption) {
         PDF_set_font(pdf, caption_font, page.caption_size / unit, PDF_WINANSI);
         PDF_show_xy(pdf, caption.data(), page.caption_x / unit, page.caption_y / unit);

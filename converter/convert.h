@@ -33,6 +33,7 @@ struct Options {
     bool version = false;             // -V
     bool bad = false;                 // a word or value the reading refused (it has said why)
     bool strict = false;              // --strict: a skipped file fails the run
+    bool all_frames = false;          // --all-frames: every frame of an animation, a page
     int jobs = 0;                     // -j: threads that decode pictures (0: one per processor)
     bool reflink = false;             // --reflink: the document shares the photographs' blocks
     bool labels = false;              // --labels: each page's label is its file's name
@@ -58,9 +59,16 @@ extern const std::size_t options_count;
 // One image format that snapleaf reads, and how its files are told apart.
 struct ImageFormat {
     const char *name;               // as the usage text names it
-    std::string_view signatures[2]; // what its files start with (empty: none more)
+    std::string_view signatures[4]; // what its files start with (empty: none more)
     PDF_image *(*open)(PDF *pdf, const char *filename);
     bool takes_the_rest; // its reader also gets files that no signature names
+    // Picture `index` of a file of several (null: one picture a file), and
+    // whether they are an animation's frames (else a document's pages).
+    PDF_image *(*open_picture)(PDF *pdf, const char *filename, int index);
+    bool animated;
+    // Where its signatures stand in the file (RIFF's form type and ISO
+    // media's file type box come after a length).
+    std::size_t signature_offset;
 };
 
 // The readers, in the order of their names.
@@ -82,9 +90,11 @@ void print_usage(FILE *to);
 
 // The page of one opened image, with its bookmark (the name as typed,
 // which must stay valid until PDF_close) and, when asked, its caption and
-// the name as its page label.
+// the name as its page label. With `image_first` the image's objects are
+// written before the page begins, which spares the page an empty content
+// stream.
 void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions &layout,
-              bool label = false);
+              bool label = false, bool image_first = false);
 
 } // namespace snapleaf
 

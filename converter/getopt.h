@@ -13,7 +13,7 @@ struct Option {
     char letter;          // short form ("-a"), or '\0' for a long option only
     const char *name;     // long form without its dashes ("ascii"), or null
     const char *argument; // the argument's name in the usage text, or null for a flag
-    const char *help;     // what the usage text says of it
+    const char *help;     // what the usage text says of it; null: the row before's help names it
 };
 
 // The scan of one argument vector. Start one with the vector and the table;

@@ -28,8 +28,11 @@ struct Input {
     const char *path;
     // The operand "-": the picture on standard input.
     bool standard_input;
-    // The reader that took it when the inputs were surveyed.
+    // The reader that took it when the inputs were surveyed, the pictures
+    // its file holds and the pages it gives.
     const ImageFormat *format = nullptr;
+    int pictures = 1;
+    int pages = 1;
     // Why it is skipped; empty while it is not.
     std::string reason;
     // Refused for a reason no one gave: the reader is asked again, with the

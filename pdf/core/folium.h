@@ -244,7 +244,8 @@ typedef enum PDF_filter_e {
     PDF_FILTER_RUNLENGTH = 2,
     PDF_FILTER_CCITT = 3,
     PDF_FILTER_DCT = 4,
-    PDF_FILTER_FLATE = 5
+    PDF_FILTER_FLATE = 5,
+    PDF_FILTER_JPX = 6 /* JPEG 2000 (PDF 1.5); inline images cannot carry it */
 #ifndef FOLIUM_NO_SHORT_NAMES
     ,
     NONE = PDF_FILTER_NONE,
@@ -290,6 +291,16 @@ typedef struct PDF_decode_parms_s {
     int columns;            /* with a predictor: /Columns, when above 0 */
     int early_change;       /* LZW: /EarlyChange, always written for LZW */
 } PDF_decode_parms;
+
+/* Parameters of CCITT fax data (PDF_FILTER_CCITT), written as its
+   /DecodeParms together with /Columns (parms.columns, or the width when 0)
+   and /Rows (the height). */
+typedef struct PDF_ccitt_parms_s {
+    int k;                  /* /K: below 0 Group 4, 0 Group 3 one-dimensional, above 0 mixed */
+    int black_is_1;         /* /BlackIs1: decoded 1 bits are black */
+    int encoded_byte_align; /* /EncodedByteAlign: each coded row begins on a byte boundary */
+    int end_of_line;        /* /EndOfLine: each coded row begins with an end-of-line code */
+} PDF_ccitt_parms;
 
 /* An opened image. Made by a reader (PDF_open_JPEG) or filled by hand,
    released by PDF_close_image. `filename` is not copied. A record filled
@@ -350,6 +361,20 @@ struct PDF_image_s {
     /* The least minor version of PDF 1.x the image's data need beyond
        what its fields show (a progressive JPEG: 3); 0 for none. */
     int data_minor_version;
+    /* How many pictures the file holds: the pages of a TIFF file, the
+       frames of an animated GIF or WebP file; readers set 1 for a file of
+       one picture. Informational (0 in a record filled by hand). */
+    int pictures;
+    /* Nonzero: the samples are written with a /Decode array that inverts
+       every component (a grey image whose 0 is white, say). */
+    int inverted;
+    /* The parameters of CCITT fax data (see PDF_ccitt_parms). */
+    PDF_ccitt_parms ccitt;
+    /* Nonzero: the data name their own colour space (a JPEG 2000 file's
+       colour specification, say), so the dictionary names none and readers
+       take the data's; `colorspace` and `components` still say how many
+       components a reader draws. */
+    int own_colour_space;
 };
 
 /* Sizes of the document record's tables. A document numbers objects,
@@ -761,9 +786,93 @@ FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
    and `pdf` as for PDF_open_PNG. */
 FOLIUM_API PDF_image *PDF_open_GIF(PDF *pdf, const char *filename);
 
-/* Why the last PDF_open_JPEG, PDF_open_PNG or PDF_open_GIF of the calling
-   thread refused its file, in words for the file's user (what the file
-   is, what of it PDF cannot carry, where it is damaged), such as "not a
+/* Opens frame `index` (0 for the first) of a GIF file as a viewer shows it
+   at that frame: the frames before it composited on a transparent canvas
+   with their disposal (kept, cleared to transparent, or the canvas before
+   them restored), each frame's transparent index leaving what is under
+   it. The canvas is the logical screen, grown to hold every frame, so all
+   frames of a file are of one size; its colours are written as RGB with a
+   soft mask (PDF 1.4), decoded when the image is first written and held
+   (at most 512 MB) until PDF_close_image. PDF_open_GIF's `pictures` tells
+   how many frames there are. Reports and `pdf` as for PDF_open_GIF; a
+   frame past the last is refused. */
+FOLIUM_API PDF_image *PDF_open_GIF_frame(PDF *pdf, const char *filename, int index);
+
+/* Opens page `index` (0 for the first) of a TIFF file; PDF_open_TIFF opens
+   the first. The pages are the file's images in the order of its
+   directories, reduced-resolution copies (thumbnails) and transparency
+   masks left out; `pictures` tells how many there are. Data that a PDF
+   filter reads as they stand are carried unchanged from a single strip:
+   CCITT Group 3 and Group 4 (/CCITTFaxDecode), LZW and Deflate with or
+   without the horizontal predictor (/LZWDecode, /FlateDecode), and JPEG
+   (/DCTDecode: the strips joined into one stream, with restart markers,
+   where they are whole rows of blocks). Everything else is decoded by
+   libtiff, a strip or a row of tiles at a time, and re-deflated: 1, 2, 4,
+   8 and 16 bits per sample, grey, palette, RGB, CMYK, and through
+   libtiff's RGB conversion YCbCr, CIE L*a*b* and old-style JPEG; an alpha
+   sample becomes a soft mask. An ICC profile of the samples' colour space
+   becomes /ICCBased. `orientation` is the file's, `dpi` and `dpi_y` its
+   resolution (0 without an absolute unit). Reports and `pdf` as for
+   PDF_open_PNG: null without a message for a file that is no TIFF or is
+   refused (PDF_image_refusal says why), such as floating-point samples,
+   a page index past the last page, or a page that would be decoded in
+   blocks of more than 256 MB; a warning when the file cannot be opened; a
+   warning when the image is written and its data cannot all be decoded
+   (what could be is drawn). The file is read again whenever the image is
+   written. The name is not copied. */
+FOLIUM_API PDF_image *PDF_open_TIFF(PDF *pdf, const char *filename);
+FOLIUM_API PDF_image *PDF_open_TIFF_page(PDF *pdf, const char *filename, int index);
+
+/* Opens frame `index` (0 for the first) of a WebP file; PDF_open_WebP opens
+   the first, which is the picture of a still file. PDF has no filter for
+   WebP's codecs, so the picture is decoded by libwebp and re-deflated:
+   the samples are the decoder's exactly, and the document is larger than
+   the file. A frame of an animation is composited as a viewer shows it
+   at that frame, on a transparent canvas; `pictures` tells how many frames
+   there are. An alpha channel (and every animation's canvas) becomes a
+   soft mask; an ICC profile of RGB becomes /ICCBased. The file is read
+   whole when it is opened (at most 256 MB) and again when the image is
+   first written; the decoded picture (at most 512 MB, four bytes a pixel
+   with alpha, else three) is held from then until PDF_close_image.
+   Reports and `pdf` as for PDF_open_PNG: null without a message for a file
+   that is no WebP or is refused (too large, damaged headers, a frame past
+   the last; PDF_image_refusal says why); a warning when the file cannot be
+   opened; a warning when the image is written and its data cannot all be
+   decoded (what could be is drawn). The name is not copied. */
+FOLIUM_API PDF_image *PDF_open_WebP(PDF *pdf, const char *filename);
+FOLIUM_API PDF_image *PDF_open_WebP_frame(PDF *pdf, const char *filename, int index);
+
+/* Opens the primary image of a HEIF file: HEIC (HEVC) and AVIF (AV1), as
+   libheif decodes them. The picture is decoded and re-deflated, 8 bits per
+   sample, or 16 for deeper files (PDF 1.5), exactly the decoder's samples;
+   an alpha channel becomes a soft mask, an ICC profile of RGB /ICCBased.
+   The record holds the stored picture, and `orientation` says how the
+   file's rotation and mirroring (irot, imir) turn it upright, as EXIF's
+   would; a file that crops (clap) is given upright and cropped, with
+   orientation 1. The file's structure is read at open, the picture decoded
+   when it is first written and held (at most 512 MB, and no image of the
+   file wider or taller than 16384 pixels) until PDF_close_image. libheif
+   is loaded when the first HEIF file is opened; without it the file is
+   refused. Reports and `pdf` as for PDF_open_WebP. */
+FOLIUM_API PDF_image *PDF_open_HEIF(PDF *pdf, const char *filename);
+
+/* Opens a JPEG 2000 file: a JP2 file or a bare codestream, carried
+   unchanged behind /JPXDecode (PDF 1.5) from its start to the end of its
+   codestream. Nothing is decoded: the size, the components and their depth
+   come from the JP2 header box and the codestream's size segment, the
+   colour space from the JP2 colour specification: sRGB and greyscale as
+   DeviceRGB and DeviceGray, sYCC as the data's own (`own_colour_space`),
+   an ICC profile as /ICCBased; a bare codestream of one or three
+   components is grey or RGB. Refused (null, PDF_image_refusal says why):
+   headers that cannot be read or contradict the codestream, boxes whose
+   lengths are wrong, other colour spaces, palettes, opacity channels,
+   signed or deeper than 16-bit components. Reports and `pdf` as for
+   PDF_open_PNG; the name is not copied. */
+FOLIUM_API PDF_image *PDF_open_JPX(PDF *pdf, const char *filename);
+
+/* Why the last open of a reader (PDF_open_JPEG, PDF_open_PNG, PDF_open_GIF,
+   PDF_open_TIFF and the others above) of the calling thread refused its file, in words for the
+   file's user (what the file is, what of it PDF cannot carry, where it is damaged), such as "not a
    PNG file", "a 12-bit JPEG file, which PDF readers cannot show (they
    take 8 bits per sample)" or "a PNG file cut short in its image data";
    null when that open returned an image, or failed for a reason that is
@@ -797,7 +906,7 @@ FOLIUM_API void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, dou
 FOLIUM_API void PDF_close_image(PDF *pdf, PDF_image *image);
 /* The least minor version of PDF 1.x that writing `image` needs: 1, or
    more for Flate data (2), an ICC profile or a colour-key mask (3), a soft
-   mask (4), 16 bits per component (5), or what its data need
+   mask (4), 16 bits per component or JPEG 2000 data (5), or what its data need
    (data_minor_version). A caller that knows its images before it opens
    the document sets PDF_info's minor_version to the highest of these. */
 FOLIUM_API int PDF_image_minor_version(const PDF_image *image);

@@ -6,8 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-const std::array<const char *, 6> pdf_filter_names = {
-    "", "LZWDecode", "RunLengthDecode", "CCITTFaxDecode", "DCTDecode", "FlateDecode"};
+const std::array<const char *, 7> pdf_filter_names = {
+    "", "LZWDecode", "RunLengthDecode", "CCITTFaxDecode", "DCTDecode", "FlateDecode", "JPXDecode"};
 
 const std::array<const char *, 9> pdf_colorspace_names = {"DeviceGray", "DeviceRGB", "DeviceCMYK",
                                                           "CalGray",    "CalRGB",    "Lab",
@@ -16,8 +16,10 @@ const std::array<const char *, 9> pdf_colorspace_names = {"DeviceGray", "DeviceR
 namespace {
 
 // The inline forms, by the same positions. Inline images have no form for
-// the colour spaces that need an object of their own.
-constexpr std::array<const char *, 6> inline_filter_names = {"", "LZW", "RL", "CCF", "DCT", "Fl"};
+// the colour spaces that need an object of their own, nor for JPEG 2000
+// (which PDF keeps out of content streams).
+constexpr std::array<const char *, 7> inline_filter_names = {"",    "LZW", "RL",   "CCF",
+                                                             "DCT", "Fl",  nullptr};
 constexpr std::array<const char *, 9> inline_colorspace_names = {
     "G", "RGB", "CMYK", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -88,6 +90,22 @@ void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form,
 bool decode_parms(const PDF_image *image, PDF_filter filter, char (&text)[160])
 {
     const PDF_decode_parms &p = image->parms;
+    if (filter == PDF_FILTER_CCITT) {
+        // /Columns defaults to 1728, the width of a fax page: any other
+        // width must be named, or readers decode the rows at the wrong
+        // length. A fax-wide record without parameters writes none, as it
+        // always has.
+        const PDF_ccitt_parms &c = image->ccitt;
+        unsigned columns = p.columns > 0 ? static_cast<unsigned>(p.columns) : image->width;
+        if (columns == 1728 && c.k == 0 && c.black_is_1 == 0 && c.encoded_byte_align == 0 &&
+            c.end_of_line == 0)
+            return false;
+        std::snprintf(text, sizeof text, "<</K %d /Columns %u /Rows %u%s%s%s>>", c.k, columns,
+                      image->height, c.black_is_1 != 0 ? " /BlackIs1 true" : "",
+                      c.encoded_byte_align != 0 ? " /EncodedByteAlign true" : "",
+                      c.end_of_line != 0 ? " /EndOfLine true" : "");
+        return true;
+    }
     if (filter != PDF_FILTER_LZW && (filter != PDF_FILTER_FLATE || p.predictor <= 1))
         return false;
     int n = std::snprintf(text, sizeof text, "<<");
@@ -165,8 +183,11 @@ const char *pdf_image_problem(const PDF_image *image, bool inline_form, char (&w
                         "it is %u by %u pixels, more than PDF readers draw (at most %llu on a "
                         "side and %llu in all)",
                         image->width, image->height, pdf_max_image_side, pdf_max_image_pixels);
+    // JPEG 2000 data state their own depth (12 bits, say, or one for each
+    // component), which the dictionary then leaves to them.
     int bpc = image->bpc;
-    if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
+    bool own_depth = image->filter == PDF_FILTER_JPX;
+    if (!own_depth && bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
         return describe(why,
                         "it has %d bits per component, which PDF does not know (1, 2, 4, 8 "
                         "or 16)",
@@ -246,6 +267,7 @@ int PDF_image_minor_version(const PDF_image *image)
     need(image->mask_count > 0, 3);
     need(image->soft_mask != nullptr, 4);
     need(image->bpc == 16, 5);
+    need(image->filter == PDF_FILTER_JPX, 5);
     need(true, image->data_minor_version);
     if (image->soft_mask != nullptr && image->soft_mask != image)
         need(true, PDF_image_minor_version(image->soft_mask));
@@ -262,13 +284,26 @@ void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form,
 {
     pdf_printf(pdf, "/%s %u\n", key(KEY_WIDTH, inline_form), image->width);
     pdf_printf(pdf, "/%s %u\n", key(KEY_HEIGHT, inline_form), image->height);
-    pdf_printf(pdf, "/%s %d\n", key(KEY_BITS, inline_form), image->bpc);
-    write_colorspace(pdf, image, inline_form, objects);
+    // JPEG 2000 data state their own depth, which may be none that the key
+    // takes (12 bits, or a depth per component): it is written only when
+    // it is one that PDF knows.
+    int bpc = image->bpc;
+    bool jpx = image->filter == PDF_FILTER_JPX;
+    if (!jpx || bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16)
+        pdf_printf(pdf, "/%s %d\n", key(KEY_BITS, inline_form), bpc);
+    if (image->own_colour_space == 0 || inline_form)
+        write_colorspace(pdf, image, inline_form, objects);
 
     // Adobe's programs store CMYK JPEG samples inverted; the Decode array
-    // turns them back, or every reader shows a colour negative.
-    if (image->components == 4 && image->adobe != 0)
-        pdf_printf(pdf, "/%s [1 0 1 0 1 0 1 0]\n", key(KEY_DECODE, inline_form));
+    // turns them back, or every reader shows a colour negative. A grey
+    // image whose 0 is white is turned the same way.
+    if ((image->components == 4 && image->adobe != 0) || image->inverted != 0) {
+        unsigned n = image->components >= 1 && image->components <= 4 ? image->components : 1;
+        pdf_printf(pdf, "/%s [", key(KEY_DECODE, inline_form));
+        for (unsigned i = 0; i < n; ++i)
+            pdf_printf(pdf, "%s1 0", i > 0 ? " " : "");
+        pdf_puts(pdf, "]\n");
+    }
 
     if (!inline_form && objects.soft_mask != 0)
         pdf_printf(pdf, "/SMask %ld 0 R\n", objects.soft_mask);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copyright 2026 the Folium authors
 // gif.cpp - the GIF reader: the first image on its logical screen, as palette indices re-deflated.
-#include "image_internal.h"
+#include "gif_internal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -216,15 +216,17 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
         usable = pdf_refused("a damaged GIF file: its first image has no size");
     if (usable && gif->Image.ColorMap == nullptr && gif->SColorMap == nullptr)
         usable = pdf_refused("a GIF file without a colour table for its first image");
-    if (usable)
+    if (usable) {
         describe(file, gif, transparent);
-    // The page is as large as the logical screen, which a few bytes can
-    // make 65535 pixels square around an image of one pixel.
-    if (usable && pdf_picture_too_large(image->width, image->height)) {
-        if (gif != nullptr)
+        // The page is as large as the logical screen, which a few bytes can
+        // make 65535 pixels square around an image of one pixel.
+        if (pdf_picture_too_large(image->width, image->height)) {
             DGifCloseFile(gif, &error);
-        pdf_close_image_file(pdf, image);
-        return nullptr;
+            pdf_close_image_file(pdf, image);
+            return nullptr;
+        }
+        // The frames after it, counted for the caller.
+        image->pictures = pdf_gif_count_frames(gif, 1, nullptr, nullptr);
     }
     int close_error = 0;
     if (gif != nullptr)

@@ -5,7 +5,9 @@
 
 #include "png_internal.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -66,10 +68,29 @@ bool pdf_picture_too_large(unsigned long long width, unsigned long long height)
     return true;
 }
 
+namespace {
+
+// Each slot is written by its own reader, always with the same routine.
+std::atomic<void (*)(PDF *, PDF_image *)> known_closes[READER_SLOTS];
+
+} // namespace
+
+void pdf_reader_known(pdf_reader_slot slot, void (*close)(PDF *pdf, PDF_image *image))
+{
+    known_closes[slot].store(close, std::memory_order_relaxed);
+}
+
 bool pdf_image_from_reader(const PDF_image *image)
 {
-    return image->close == pdf_close_image_file || image->close == pdf_png_close ||
-           pdf_image_prepared(image);
+    auto close = image->close;
+    if (close == nullptr)
+        return false;
+    if (close == pdf_close_image_file || close == pdf_png_close || pdf_image_prepared(image))
+        return true;
+    for (const auto &known : known_closes)
+        if (known.load(std::memory_order_relaxed) == close)
+            return true;
+    return false;
 }
 
 pdf_image_view::pdf_image_view(const PDF *pdf, PDF_image *image)
@@ -148,3 +169,37 @@ bool pdf_refused(const char *format, ...)
 void pdf_refusal_clear() { refusal[0] = '\0'; }
 
 const char *PDF_image_refusal(void) { return refusal[0] != '\0' ? refusal : nullptr; }
+
+unsigned char *pdf_read_whole_file(FILE *fp, std::size_t limit, const char *caller,
+                                   std::size_t *size, bool *too_large, bool *read_error,
+                                   bool *out_of_memory)
+{
+    *size = 0;
+    *too_large = *read_error = *out_of_memory = false;
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || st.st_size <= 0)
+        return nullptr;
+    if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        *too_large = true;
+        return nullptr;
+    }
+    auto length = static_cast<std::size_t>(st.st_size);
+    auto *data = static_cast<unsigned char *>(PDF_malloc(length, caller));
+    if (data == nullptr) {
+        *out_of_memory = true;
+        return nullptr;
+    }
+    pdf_rewind_input(fp, 0);
+    std::size_t got = pdf_read_bytes(data, length, fp);
+    if (got < length && std::ferror(fp) != 0) {
+        *read_error = true;
+        PDF_free(data);
+        return nullptr;
+    }
+    if (got == 0) {
+        PDF_free(data);
+        return nullptr;
+    }
+    *size = got;
+    return data;
+}

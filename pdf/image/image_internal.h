@@ -8,11 +8,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // PDF names of the image filters and colour spaces, by PDF_filter and
 // PDF_colorspace value.
-extern const std::array<const char *, 6> pdf_filter_names;
+extern const std::array<const char *, 7> pdf_filter_names;
 extern const std::array<const char *, 9> pdf_colorspace_names;
 
 // The procedure set an image's drawing needs: ImageC for three components
@@ -44,6 +45,16 @@ const char *pdf_image_problem(const PDF_image *image, bool inline_form, char (&w
 // The name of the device space with `components` components, for the
 // /Alternate of an ICC profile; null for a count that has none.
 const char *pdf_device_space(int components);
+
+// The close routines of the readers whose records hold more than the file.
+// The later readers make theirs known when they first open a file (see
+// pdf_reader_known), so that a program linked statically takes in only
+// the readers it calls, and their libraries.
+void pdf_tiff_close(PDF *pdf, PDF_image *image);
+void pdf_webp_close(PDF *pdf, PDF_image *image);
+void pdf_heif_close(PDF *pdf, PDF_image *image);
+void pdf_jpx_close(PDF *pdf, PDF_image *image);
+void pdf_gif_frame_close(PDF *pdf, PDF_image *image);
 
 // Sharing blocks (PDF_set_block_sharing). The length of the JPEG image's
 // stream when it is to be copied by the kernel: the document shares
@@ -105,6 +116,18 @@ constexpr unsigned long long pdf_max_image_pixels = 1ULL << 31;
 // True, with the reason given (pdf_refuse), when a picture of `width` by
 // `height` pixels is larger than that.
 bool pdf_picture_too_large(unsigned long long width, unsigned long long height);
+
+// The readers that make their close routine known, each in a slot of its
+// own: pdf_image_from_reader then knows their records.
+enum pdf_reader_slot {
+    READER_TIFF,
+    READER_WEBP,
+    READER_HEIF,
+    READER_JPX,
+    READER_GIF_FRAMES,
+    READER_SLOTS
+};
+void pdf_reader_known(pdf_reader_slot slot, void (*close)(PDF *pdf, PDF_image *image));
 
 // True when one of the library's readers made the record (it is then as
 // large as this library's PDF_image, whatever header the program has).
@@ -212,3 +235,52 @@ typedef bool (*pdf_flate_take)(void *context, const unsigned char *bytes, std::s
 bool pdf_flate_push(pdf_flate_rows *f, const unsigned char *row, std::size_t length,
                     pdf_flate_take take, void *context);
 bool pdf_flate_push_end(pdf_flate_rows *f, pdf_flate_take take, void *context);
+
+// ---------------------------------------------------------------------------
+// Pictures held decoded (held.cpp): WebP, HEIF, the frames of an animation.
+// The reader decodes the picture once, the first time a source needs it,
+// and both the colour source and the opacity source take their rows from
+// it.
+// ---------------------------------------------------------------------------
+
+// The most bytes of decoded samples a reader holds for one picture.
+constexpr std::uint64_t pdf_held_limit = 512u * 1024 * 1024;
+
+struct pdf_held {
+    PDF_image *image; // the colour samples' record
+    PDF_image *alpha; // the opacity's record (null: none)
+    // Decodes the picture into `pixels` (PDF_malloc'd): `channels` samples
+    // a pixel (the last one the alpha, with `alpha`), `sample_bytes` bytes
+    // each (2: big-endian). Returns false after reporting why.
+    bool (*decode)(PDF *pdf, pdf_held *held);
+    void *reader; // the reader's record, for `decode`
+    unsigned char *pixels;
+    int channels;
+    int sample_bytes;
+    bool decoded; // `pixels` holds the picture
+    bool failed;  // decoding failed: the sources write blank rows
+};
+
+// Sets up the two records for a picture of the image's width and height,
+// `colours` colour components (1 or 3) of `bits` bits (8 or 16), with an
+// opacity when `alpha` is not null, over `held`.
+void pdf_held_describe(pdf_held *held, PDF_image *image, PDF_image *alpha, int colours, int bits);
+
+// Frees the decoded picture.
+void pdf_held_release(pdf_held *held);
+
+// The decoded picture's bytes: what the limit is measured in.
+inline std::uint64_t pdf_held_bytes(std::uint64_t width, std::uint64_t height, int channels,
+                                    int sample_bytes)
+{
+    return width * height * static_cast<std::uint64_t>(channels) *
+           static_cast<std::uint64_t>(sample_bytes);
+}
+
+// The whole of an open file from its start, in a block from PDF_malloc
+// (name `caller`); null when it is empty, larger than `limit` bytes
+// (`too_large` set), cannot be read (`read_error` set) or memory runs out
+// (`out_of_memory` set).
+unsigned char *pdf_read_whole_file(FILE *fp, std::size_t limit, const char *caller,
+                                   std::size_t *size, bool *too_large, bool *read_error,
+                                   bool *out_of_memory);

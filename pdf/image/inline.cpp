@@ -17,6 +17,12 @@ void PDF_place_inline_image(PDF *pdf, PDF_image *given, double x, double y, doub
         return;
     pdf_image_view view(pdf, given);
     PDF_image *image = view.get();
+    // PDF keeps JPEG 2000 data out of content streams.
+    if (image->filter == PDF_FILTER_JPX) {
+        pdf_error(pdf, PDF_WARNING, "JPEG 2000 image %s cannot be placed inline",
+                  image->filename != nullptr ? image->filename : "");
+        return;
+    }
     // Checked before anything is written: a refused record leaves the
     // content stream as it was, with a warning.
     char why[200];

@@ -760,6 +760,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     image->dpi = 0.0;
     image->indexed = 0;
     image->orientation = 1;
+    image->pictures = 1;
     image->src.init = pdf_jpeg_source_init;
     image->src.fill = pdf_jpeg_source_fill;
     image->src.terminate = pdf_jpeg_source_terminate;

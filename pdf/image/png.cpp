@@ -3,6 +3,8 @@
 // png.cpp - the PNG reader: the chunk scan at open, the IDAT source and the ICC profile source.
 #include "png_internal.h"
 
+#include "jpeg_internal.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,9 @@ constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 // The largest width or height taken: libpng's own limit, which its
 // decoding of the same file would apply.
 constexpr std::uint32_t max_side = 1000000;
+
+// An eXIf chunk is read whole, when it is at most this large.
+constexpr std::uint32_t max_exif = 65536;
 
 // A chunk's length is a 31-bit number.
 constexpr std::uint32_t max_chunk_length = 0x7FFFFFFF;
@@ -556,6 +561,7 @@ Scan scan_structure(Input &in, pdf_png_file *file, std::optional<StreamCheck> &c
     bool have_transparency = false;
     bool have_profile = false;
     bool have_resolution = false;
+    bool have_exif = false;
     int idat_state = 0; // 0: none yet, 1: in the IDAT run, 2: after it
     for (;;) {
         long chunk_offset = in.offset();
@@ -676,6 +682,23 @@ Scan scan_structure(Input &in, pdf_png_file *file, std::optional<StreamCheck> &c
                 file->image.dpi = be32(p) * 0.0254;
                 file->image.dpi_y = be32(p + 4) * 0.0254;
             }
+        } else if (is_type(c.type, "eXIf") && !have_exif && c.length <= max_exif) {
+            // EXIF data as a TIFF structure, whose orientation a viewer
+            // applies as it does a JPEG file's.
+            unsigned char *exif = static_cast<unsigned char *>(
+                PDF_malloc(c.length > 0 ? c.length : 1, "PDF_open_PNG"));
+            if (exif == nullptr)
+                return Scan::out_of_memory;
+            bool read = read_small_chunk(in, c, exif, c.length, &intact);
+            have_exif = true;
+            if (read && intact) {
+                pdf_exif_info info = pdf_read_exif(exif, c.length);
+                if (info.orientation != 0)
+                    file->image.orientation = info.orientation;
+            }
+            PDF_free(exif);
+            if (!read)
+                return cut();
         } else if (is_type(c.type, "IDAT")) {
             if (idat_state == 2)
                 return refused("a damaged PNG file: its image data (IDAT) are not in one run");
@@ -842,6 +865,7 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
         return nullptr;
     }
     describe(file);
+    image->pictures = 1;
 
     image->src.private_data = file;
     if (file->decode_colour) {

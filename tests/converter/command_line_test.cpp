@@ -498,9 +498,10 @@ Sample sample_argument(const char *name)
 }
 
 // The usage text and the parser both come from the option table: two
-// lines of heading, then one line per row, each naming the row's short and
-// long form and its argument, and every form named there is one the
-// command line takes. It fits on one screen of 80 by 26.
+// lines of heading, then one line per row with help of its own, each
+// naming the row's short and long form and its argument (a row without
+// help is named in the help of the row before), and every form of every
+// row is one the command line takes. It fits on one screen of 80 by 24.
 TEST(UsageText, OneLinePerRowOfTheOptionTable)
 {
     std::string text = snapleaf_test::usage_text();
@@ -511,8 +512,11 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    ASSERT_EQ(lines.size(), 2 + snapleaf::options_count);
-    EXPECT_LE(lines.size(), 26u);
+    std::size_t rows_with_help = 0;
+    for (std::size_t i = 0; i < snapleaf::options_count; ++i)
+        rows_with_help += snapleaf::options_table[i].help != nullptr ? 1 : 0;
+    ASSERT_EQ(lines.size(), 2 + rows_with_help);
+    EXPECT_LE(lines.size(), 24u);
     for (const std::string &line : lines)
         EXPECT_LE(line.size(), 80u) << line;
     // The first line names every format that has a reader, in the table's
@@ -526,30 +530,38 @@ TEST(UsageText, OneLinePerRowOfTheOptionTable)
         }
         formats += name;
     }
-    EXPECT_NE(formats.find("GIF/JPEG"), std::string::npos);
+    EXPECT_EQ(formats, "AVIF/GIF/HEIC/JPEG/JPEG 2000/PNG/TIFF/WebP");
     EXPECT_EQ(lines[0], "snapleaf - Convert " + formats + " images to PDF.");
     EXPECT_EQ(lines[1], "usage: snapleaf [options] -o file imagefile(s) (the options come first)");
 
     std::size_t help_column = std::string::npos;
+    std::size_t at_line = 1;
     for (std::size_t i = 0; i < snapleaf::options_count; ++i) {
         const snapleaf::Option &row = snapleaf::options_table[i];
-        const std::string &line = lines[2 + i];
+        if (row.help != nullptr)
+            ++at_line;
+        const std::string &line = lines[at_line];
         SCOPED_TRACE(line);
-        std::string forms;
-        if (row.letter != '\0')
-            forms = std::string("-") + row.letter + (row.name != nullptr ? ", " : "");
-        if (row.name != nullptr)
-            forms += std::string("--") + row.name;
-        if (row.argument != nullptr)
-            forms += std::string(" <") + row.argument + ">";
-        EXPECT_EQ(line.rfind(forms + "  ", 0), 0u);
-        ASSERT_GE(line.size(), std::strlen(row.help));
-        std::size_t column = line.size() - std::strlen(row.help);
-        EXPECT_EQ(line.substr(column), row.help);
-        // The help texts stand in one column.
-        if (help_column == std::string::npos)
-            help_column = column;
-        EXPECT_EQ(column, help_column);
+        if (row.help == nullptr) {
+            ASSERT_NE(row.name, nullptr);
+            EXPECT_NE(line.find(std::string("--") + row.name), std::string::npos);
+        } else {
+            std::string forms;
+            if (row.letter != '\0')
+                forms = std::string("-") + row.letter + (row.name != nullptr ? ", " : "");
+            if (row.name != nullptr)
+                forms += std::string("--") + row.name;
+            if (row.argument != nullptr)
+                forms += std::string(" <") + row.argument + ">";
+            EXPECT_EQ(line.rfind(forms + "  ", 0), 0u);
+            ASSERT_GE(line.size(), std::strlen(row.help));
+            std::size_t column = line.size() - std::strlen(row.help);
+            EXPECT_EQ(line.substr(column), row.help);
+            // The help texts stand in one column.
+            if (help_column == std::string::npos)
+                help_column = column;
+            EXPECT_EQ(column, help_column);
+        }
 
         // Each form of the row is an option of the command line: followed by
         // an argument where the row takes one, it leaves the image alone.

@@ -80,12 +80,12 @@ std::string too_large(const std::string &size)
 
 std::string other_format(const std::string &what)
 {
-    return what + ", not an image format snapleaf reads (GIF, JPEG, PNG)";
+    return what + ", not an image format snapleaf reads (" + snapleaf_test::format_names() + ")";
 }
 
 // The seven damaged PNG files, the huge PNG and GIF, a JPEG cut inside its
-// scan, a PDF document (which holds a JPEG image), a JPEG-compressed TIFF
-// image and the abbreviated JPEG data it holds.
+// scan, a PDF document (which holds a JPEG image) and the abbreviated JPEG
+// data that a JPEG-compressed TIFF image holds.
 std::vector<Input> inputs()
 {
     std::string stream = deflated(rows(3));
@@ -119,7 +119,6 @@ std::vector<Input> inputs()
          "-restart 1 > full.jpg && head -c $(( $(stat -c %s full.jpg) * 2 / 3 )) full.jpg > @",
          "", "", "Folium warning: JPEG file cut.jpg is cut short inside its image data: "},
         {"document.pdf", "\"$SNAPLEAF\" -q -o @ a.jpg", "", other_format("a PDF document"), ""},
-        {"jpeg-in.tif", "convert a.jpg -compress JPEG @", "", other_format("a TIFF image"), ""},
         // The TIFF's JPEG data without its header: no tables of their own.
         {"abbreviated.jpg", "convert a.jpg -compress JPEG t.tif && printf 'XXXX' | cat - t.tif > @",
          "",

@@ -6,3 +6,8 @@ foreach(test ${converter_tests})
     get_filename_component(stem ${test} NAME_WE)
     target_link_libraries(converter_${stem} PRIVATE snapleaf_obj)
 endforeach()
+# The pictures test compares renders with the image tests' helpers.
+add_dependencies(converter_pictures_test image_pages)
+target_compile_definitions(converter_pictures_test PRIVATE
+    IMAGE_PAGES_PATH="$<TARGET_FILE:image_pages>")
+target_link_libraries(converter_pictures_test PRIVATE ZLIB::ZLIB)

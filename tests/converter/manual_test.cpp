@@ -118,7 +118,7 @@ TEST(ManualPage, SynopsisNamesEveryOption)
         }
     }
     for (std::size_t i = 0; i < snapleaf::options_count; ++i)
-        EXPECT_EQ(named.count(static_cast<int>(i)), 1u) << snapleaf::options_table[i].help;
+        EXPECT_EQ(named.count(static_cast<int>(i)), 1u) << snapleaf::options_table[i].name;
 }
 
 // The OPTIONS section has one tag line per row, in the table's order, each

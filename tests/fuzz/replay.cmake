@@ -30,6 +30,6 @@ foreach(target ${folium_fuzz_targets})
         # Counts in the inputs may ask for more memory than there is: under
         # the address sanitizer too the allocator must then say no.
         set_tests_properties(fuzz_${target}/${name} PROPERTIES TIMEOUT 60 LABELS fuzz
-            ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+            ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1;LSAN_OPTIONS=suppressions=${fuzz_dir}/lsan.supp")
     endforeach()
 endforeach()

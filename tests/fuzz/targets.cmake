@@ -5,4 +5,4 @@
 # The libFuzzer build (CMakeLists.txt), the seed replays (replay.cmake),
 # tests/fuzz/run and the README's list (tests/install/docs.sh) all take
 # the targets from this line.
-set(folium_fuzz_targets jpeg png gif afm font type1 encode getopt opentype inputs)
+set(folium_fuzz_targets jpeg png gif tiff webp heif jpx afm font type1 encode getopt opentype inputs)

@@ -5,11 +5,10 @@
 //
 //   image_pages [-a] -o OUT FILE...
 //
-// Each file is tried by the PNG, GIF and JPEG readers in turn and becomes a
-// page of its own size, as snapleaf makes it; the header names the version
-// the images need, found by opening each once before the document. A file
-// no reader takes is skipped with a message; the status is 0 when the
-// document was completed, 1 for bad arguments.
+// Each file is tried by the PNG, GIF, TIFF, WebP, HEIF, JPEG 2000 and JPEG readers in turn and
+// becomes a page of its own size, as snapleaf makes it; the header names the version the images
+// need, found by opening each once before the document. A file no reader takes is skipped with a
+// message; the status is 0 when the document was completed, 1 for bad arguments.
 #include "folium.h"
 
 #include <cstdio>
@@ -23,6 +22,14 @@ PDF_image *open_image(PDF *pdf, const char *name)
     PDF_image *image = PDF_open_PNG(pdf, name);
     if (image == nullptr)
         image = PDF_open_GIF(pdf, name);
+    if (image == nullptr)
+        image = PDF_open_TIFF(pdf, name);
+    if (image == nullptr)
+        image = PDF_open_WebP(pdf, name);
+    if (image == nullptr)
+        image = PDF_open_HEIF(pdf, name);
+    if (image == nullptr)
+        image = PDF_open_JPX(pdf, name);
     if (image == nullptr)
         image = PDF_open_JPEG(pdf, name);
     return image;

@@ -78,7 +78,9 @@ TEST(InlineImage, DictionaryVariants)
         {"ASCII LZW", false, 1, PDF_DEVICE_GRAY, PDF_FILTER_LZW, 0,
          "/G\n/F [/A85 /LZW]\n/DP [null <</EarlyChange 0>>]\n"},
         {"run length", true, 1, PDF_DEVICE_GRAY, PDF_FILTER_RUNLENGTH, 0, "/G\n/F /RL\n"},
-        {"CCITT", false, 1, PDF_DEVICE_GRAY, PDF_FILTER_CCITT, 0, "/G\n/F [/A85 /CCF]\n"},
+        // Fax data name their width (other than a fax page's) and height.
+        {"CCITT", false, 1, PDF_DEVICE_GRAY, PDF_FILTER_CCITT, 0,
+         "/G\n/F [/A85 /CCF]\n/DP [null <</K 0 /Columns 8 /Rows 2>>]\n"},
         {"Flate", true, 1, PDF_DEVICE_GRAY, PDF_FILTER_FLATE, 0, "/G\n/F /Fl\n"},
         {"CMYK", true, 4, PDF_DEVICE_CMYK, PDF_FILTER_DCT, 0, "/CMYK\n/F /DCT\n"},
         {"CMYK from Adobe", true, 4, PDF_DEVICE_CMYK, PDF_FILTER_DCT, 1,

@@ -14,7 +14,7 @@ grep -q "^\.TH SNAPLEAF 1 [^ ]* \"Folium $VERSION\"" "$page" ||
     fail "the page's .TH line does not name Folium $VERSION: $(grep '^\.TH' "$page")"
 
 # whatis and apropos read the NAME line.
-[ "$(lexgrog "$page")" = "$page: \"snapleaf - convert JPEG, PNG and GIF images into one PDF document\"" ] ||
+[ "$(lexgrog "$page")" = "$page: \"snapleaf - convert images of every common format into one PDF document\"" ] ||
     fail "NAME line: $(lexgrog "$page")"
 
 text=$(LC_ALL=C MANWIDTH=80 man -l "$page" | col -bx)

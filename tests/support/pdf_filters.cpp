@@ -222,8 +222,12 @@ std::optional<std::string> decode_flate(std::string_view data, const PdfValue *p
         problem = "/DecodeParms /BitsPerComponent " + std::to_string(bpc);
         return std::nullopt;
     }
-    if (predictor != 1 && predictor < 10) {
+    if (predictor != 1 && predictor != 2 && predictor < 10) {
         problem = "/Predictor " + std::to_string(predictor) + " is not read";
+        return std::nullopt;
+    }
+    if (predictor == 2 && bpc != 8 && bpc != 16) {
+        problem = "/Predictor 2 with /BitsPerComponent " + std::to_string(bpc) + " is not read";
         return std::nullopt;
     }
 
@@ -265,6 +269,27 @@ std::optional<std::string> decode_flate(std::string_view data, const PdfValue *p
     }
     if (predictor >= 10)
         return unpredict_png(out, colors, bpc, columns, problem);
+    if (predictor == 2) {
+        // TIFF's horizontal differencing: each sample less the one of the
+        // pixel before, in its own width; a partial last row is left as it is.
+        std::size_t bytes = static_cast<std::size_t>(bpc / 8);
+        std::size_t pixel = static_cast<std::size_t>(colors) * bytes;
+        std::size_t row = static_cast<std::size_t>(columns) * pixel;
+        for (std::size_t at = 0; at + row <= out.size(); at += row) {
+            for (std::size_t i = pixel; i < row; i += bytes) {
+                auto *p = reinterpret_cast<unsigned char *>(&out[at + i]);
+                const unsigned char *left = p - pixel;
+                if (bytes == 1) {
+                    p[0] = static_cast<unsigned char>(p[0] + left[0]);
+                } else {
+                    unsigned v =
+                        ((unsigned{p[0]} << 8) | p[1]) + ((unsigned{left[0]} << 8) | left[1]);
+                    p[0] = static_cast<unsigned char>(v >> 8);
+                    p[1] = static_cast<unsigned char>(v);
+                }
+            }
+        }
+    }
     return out;
 }
 
@@ -277,7 +302,9 @@ std::optional<std::string> decode_filter(std::string_view filter, std::string_vi
         return decode_ascii85_data(data, problem);
     if (filter == "FlateDecode")
         return decode_flate(data, parms, problem);
-    if (filter == "DCTDecode")
+    // Image codecs: their data pass as they stand.
+    if (filter == "DCTDecode" || filter == "CCITTFaxDecode" || filter == "JPXDecode" ||
+        filter == "LZWDecode")
         return std::string(data);
     problem = "filter not read";
     return std::nullopt;
