@@ -68,8 +68,8 @@ struct Input {
     const char *name;
     std::string make;   // a shell command that makes the file `name` in the workspace
     std::string bytes;  // or its bytes
-    std::string reason; // why it is skipped
-    std::string warned; // or a warning that names the file, when it is converted
+    std::string reason; // why it is skipped; empty: it is converted
+    std::string warned; // the warning that names it then; empty: none
 };
 
 std::string too_large(const std::string &size)
@@ -84,8 +84,8 @@ std::string other_format(const std::string &what)
 }
 
 // The seven damaged PNG files, the huge PNG and GIF, a JPEG cut inside its
-// scan, a PDF document (which holds a JPEG image) and the abbreviated JPEG
-// data that a JPEG-compressed TIFF image holds.
+// scan, a PDF document (which holds a JPEG image), a JPEG-compressed TIFF
+// image (the TIFF reader's) and the abbreviated JPEG data it holds.
 std::vector<Input> inputs()
 {
     std::string stream = deflated(rows(3));
@@ -120,6 +120,7 @@ std::vector<Input> inputs()
          "", "", "Folium warning: JPEG file cut.jpg is cut short inside its image data: "},
         {"document.pdf", "\"$SNAPLEAF\" -q -o @ a.jpg", "", other_format("a PDF document"), ""},
         // The TIFF's JPEG data without its header: no tables of their own.
+        {"jpeg-in.tif", "convert a.jpg -compress JPEG @", "", "", ""},
         {"abbreviated.jpg", "convert a.jpg -compress JPEG t.tif && printf 'XXXX' | cat - t.tif > @",
          "",
          "abbreviated JPEG data: its picture uses quantization table 0, which the file does not "
@@ -132,9 +133,9 @@ void PrintTo(const Input &i, std::ostream *os) { *os << i.name; }
 
 class DamagedInput : public testing::TestWithParam<Input> {};
 
-// Each input among two good pictures: skipped with the skip line, or (the
-// cut JPEG) converted with its warning. The document is whole in qpdf and
-// drawn by poppler and mupdf without a complaint.
+// Each input among two good pictures: skipped with its reason and the skip
+// line, or converted (the cut JPEG with its warning). The document is
+// whole in qpdf and drawn by poppler and mupdf without a complaint.
 TEST_P(DamagedInput, SkippedOrWarnedNeverADamagedDocument)
 {
     const Input &in = GetParam();
@@ -160,7 +161,7 @@ TEST_P(DamagedInput, SkippedOrWarnedNeverADamagedDocument)
     ASSERT_NE(at, std::string::npos) << r.err;
     std::string said = r.err.substr(at + processing.size());
     std::vector<std::string> sizes = snapleaf_test::page_sizes(dir + "/out.pdf");
-    if (in.warned.empty()) {
+    if (!in.reason.empty()) {
         EXPECT_EQ(said.rfind(std::string("snapleaf: ") + in.name + ": " + in.reason +
                                  "\nError: Couldn't analyze image " + in.name + " - skipped.\n",
                              0),
@@ -168,7 +169,9 @@ TEST_P(DamagedInput, SkippedOrWarnedNeverADamagedDocument)
             << r.err;
         EXPECT_EQ(sizes, (std::vector<std::string>{"40 x 30", "40 x 30"}));
     } else {
-        EXPECT_EQ(said.rfind(in.warned, 0), 0u) << r.err;
+        EXPECT_EQ(
+            said.rfind(in.warned + (in.warned.empty() ? "Processing image file a.jpg" : ""), 0), 0u)
+            << r.err;
         EXPECT_EQ(sizes.size(), 3u);
     }
     // The document is sound. Of the cut picture, which ends with the
