@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace snapleaf {
@@ -415,6 +416,7 @@ struct Reports {
     int worst = 0;
     int warnings = 0;
     Progress *progress = nullptr;
+    bool silenced = false; // the document is being given up: nothing more is said
 };
 
 extern "C" void report(PDF *, int level, const char *message, void *data)
@@ -424,12 +426,45 @@ extern "C" void report(PDF *, int level, const char *message, void *data)
                          : level == PDF_INTERNAL_ERROR ? "Folium internal error: "
                                                        : "Folium fatal error: ";
     auto *reports = static_cast<Reports *>(data);
+    if (reports->silenced)
+        return;
     reports->progress->before_message();
     std::fprintf(stderr, "%s%s\n", prefix, message);
     reports->progress->after_message();
     reports->worst = std::max(reports->worst, level);
     reports->warnings += level == PDF_WARNING ? 1 : 0;
 }
+
+// The document from PDF_open to PDF_close. An exception that leaves the
+// conversion (a std::bad_alloc of the converter's strings and vectors,
+// caught in snapleaf_main, which discards the output) closes it on the
+// way, its reports silenced, so that none of its memory stays behind.
+class OpenDocument {
+  public:
+    OpenDocument(PDF *pdf, Reports &reports) : pdf_(pdf), reports_(reports) {}
+    ~OpenDocument()
+    {
+        if (pdf_ != nullptr) {
+            reports_.silenced = true;
+            PDF_close(pdf_);
+        }
+    }
+    OpenDocument(const OpenDocument &) = delete;
+    OpenDocument &operator=(const OpenDocument &) = delete;
+    PDF *get() const { return pdf_; }
+    int close() { return PDF_close(std::exchange(pdf_, nullptr)); }
+
+  private:
+    PDF *pdf_;
+    Reports &reports_;
+};
+
+// A picture's record until it is closed, however the page ends.
+struct OpenPicture {
+    PDF *pdf;
+    PDF_image *image;
+    ~OpenPicture() { PDF_close_image(pdf, image); }
+};
 
 // --strict: the run fails with status 1 and writes nothing, and says why
 // ("1 image file was skipped", "2 warnings were given").
@@ -532,6 +567,11 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
         return SNAPLEAF_USAGE_ERROR;
     }
 
+    // The bookmarks of pages of files with several must stay until
+    // PDF_close; the progress line's name until the next. Both are made
+    // before the options record, which nothing frees until PDF_open owns it.
+    std::deque<std::string> labels;
+    std::string shown;
     // PDF_malloc has printed which allocation failed.
     PDF_info *info = PDF_get_info();
     if (info == nullptr) {
@@ -559,6 +599,7 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
         return SNAPLEAF_FAILED;
     }
     out.fp = nullptr;
+    OpenDocument document(pdf, reports);
     // Where the blocks cannot be shared the library says so once, and the
     // photographs are copied as without the option.
     if (options.reflink)
@@ -571,10 +612,6 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
     std::unique_ptr<Pool> pool = start_pool(options, set, out);
     int pages = 0;
     int skipped = 0;
-    // The bookmarks of pages of files with several must stay until
-    // PDF_close; the progress line's name until the next.
-    std::deque<std::string> labels;
-    std::string shown;
     for (std::size_t i = 0; i < set.items.size() && PDF_status(pdf) == 0; ++i) {
         Input &input = set.items[i];
         shown = input.name;
@@ -608,11 +645,11 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
                 ++skipped;
                 continue;
             }
+            OpenPicture picture{pdf, image};
             // Messages about the image name it as the user did, not its spool.
             image->filename = page.name;
             put_page(pdf, image, page.name, options.layout, options.labels,
                      input.format != nullptr && puts_image_first(*input.format));
-            PDF_close_image(pdf, image);
             ++pages;
         }
     }
@@ -622,7 +659,7 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
 
     // A failed write of the file is reported inside PDF_close; whatever
     // failed the document, the temporary file goes and the old one stays.
-    if (PDF_close(pdf) != 0) {
+    if (document.close() != 0) {
         output_discard(out);
         progress.finish(false, options.output, pages, skipped, -1);
         return failed_status(reports);

@@ -33,6 +33,15 @@ void *operator new(std::size_t size)
     return block;
 }
 
+// The form that gives null rather than throwing: std::stable_partition's
+// buffer (in the library's page resources), which it does without when
+// none is given. Replaced too, so that every block here comes from malloc
+// and goes to free; never made to fail.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return std::malloc(size != 0 ? size : 1);
+}
+
 // gcc takes the free() of a block from operator new for a mismatch; here
 // operator new is malloc.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -41,6 +50,7 @@ void *operator new(std::size_t size)
 #endif
 void operator delete(void *block) noexcept { std::free(block); }
 void operator delete(void *block, std::size_t) noexcept { std::free(block); }
+void operator delete(void *block, const std::nothrow_t &) noexcept { std::free(block); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

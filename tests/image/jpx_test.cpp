@@ -123,11 +123,13 @@ TEST(Jpx, HeadersDecide)
     // A height of 70000 rows in the image header and in the codestream's
     // size segment (Ysiz, after its marker, length, capabilities and Xsiz).
     auto tall = [](std::string file) {
-        for (auto [type, offset] : {std::pair<const char *, std::size_t>{"ihdr", 8},
-                                    std::pair<const char *, std::size_t>{"jp2c", 20}})
-            file = edited(file, type, [offset](std::string &s, std::size_t box) {
+        const std::pair<const char *, std::size_t> fields[] = {{"ihdr", 8}, {"jp2c", 20}};
+        for (const auto &field : fields) {
+            std::size_t offset = field.second;
+            file = edited(file, field.first, [offset](std::string &s, std::size_t box) {
                 s.replace(box + offset, 4, std::string("\x00\x01\x11\x70", 4));
             });
+        }
         return file;
     };
     struct Case {
