@@ -13,6 +13,11 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 namespace {
 
@@ -76,7 +81,7 @@ int run_failing_at(long n, bool named, const std::string &out, const std::string
         if (named) {
             std::string fds = "/proc/" + std::to_string(getpid()) + "/fd";
             if (unshare(CLONE_NEWNS) != 0 ||
-                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 mount("none", fds.c_str(), "tmpfs", 0, nullptr) != 0 || setgid(65534) != 0 ||
                 setuid(65534) != 0)
                 _exit(125);
@@ -103,6 +108,8 @@ int run_failing_at(long n, bool named, const std::string &out, const std::string
 // last allocation the run completes.
 TEST(SnapleafBadAlloc, EachAllocationFails)
 {
+    if (RUNNING_ON_VALGRIND)
+        GTEST_SKIP() << "valgrind's allocator takes the place of this program's operator new";
     ASSERT_EQ(geteuid(), 0u) << "runs a child as another user in a mount namespace: run as root";
     chmod(folium_test::temp_dir().c_str(), 0711);
     for (bool named : {false, true}) {

@@ -419,7 +419,10 @@ TEST_F(OutputSafety, TerminatingSignalsLeaveNothing)
                 int status = 0;
                 EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "an ignored signal ended the run";
             }
-            kill(pid, r.row->sig);
+            // valgrind keeps the last real-time signals for itself: the
+            // test it runs cannot send them, a kill command can.
+            if (kill(pid, r.row->sig) != 0)
+                sh("kill -" + std::to_string(r.row->sig) + " " + std::to_string(pid));
             folium_test::CommandResult result = snapleaf_test::finish(r.process);
             EXPECT_EQ(result.status, 128 + r.row->sig) << result.err;
             EXPECT_EQ(snapshot(r.dir), r.before);
