@@ -115,7 +115,7 @@ struct Process {
 };
 
 // Starts the run and returns at once. The child gets the default action for
-// the signals a run handles (the test runner may have changed them), and
+// every signal (the test runner may have changed them), no core files, and
 // SIGXFSZ ignored under a file-size limit, so that a write beyond it fails
 // like one on a full disk instead of killing the program.
 inline Process start(const Launch &launch)
@@ -152,8 +152,12 @@ inline Process start(const Launch &launch)
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+        for (int sig = 1; sig < NSIG; ++sig)
             std::signal(sig, SIG_DFL);
+        // A signal whose default action dumps core leaves no core file in
+        // the folder the test looks at.
+        rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         for (int sig : launch.ignored)
             std::signal(sig, SIG_IGN);
         umask(launch.umask);

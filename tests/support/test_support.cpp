@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -152,6 +153,19 @@ std::vector<std::pair<int, std::string>> qpdf_outline(const std::string &path)
         entries.emplace_back(page, title);
     }
     return entries;
+}
+
+std::string local_zone(long long t)
+{
+    std::time_t when = static_cast<std::time_t>(t);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char z[16];
+    std::strftime(z, sizeof z, "%z", &local); // "+0130"
+    std::string text = z;
+    if (text.size() != 5 || text.substr(1) == "0000")
+        return "Z";
+    return text.substr(0, 3) + "'" + text.substr(3, 2) + "'";
 }
 
 std::string mask_creation_date(const std::string &pdf)

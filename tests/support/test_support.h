@@ -66,8 +66,13 @@ std::vector<std::string> page_sizes(const std::string &path);
 // The outline as qpdf reads it: (page number, title) per entry, in order.
 std::vector<std::pair<int, std::string>> qpdf_outline(const std::string &path);
 
-// Replaces the 14 digits of /CreationDate (D:...) with zeros, so files can
-// be compared byte for byte; lengths and offsets stay as they are.
+// How /CreationDate ends for time `t` in the local time zone: "Z" in UTC,
+// else the offset as +HH'mm' or -HH'mm'.
+std::string local_zone(long long t);
+
+// Replaces the 14 digits of /CreationDate (D:...) and its zone with zeros,
+// so files can be compared byte for byte; lengths and offsets stay as they
+// are.
 std::string mask_creation_date(const std::string &pdf);
 
 // Copies a finished document to $FOLIUM_KEEP_DOCS, when set (see TempDoc::close).
