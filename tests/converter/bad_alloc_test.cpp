@@ -70,7 +70,8 @@ const std::string grey = std::string(FOLIUM_SOURCE_DIR) + "/examples/images/grey
 // whose /proc/self/fd is hidden, so that its new file cannot go without a
 // name and takes a temporary one. Returns the exit status; standard error
 // goes to `err`.
-int run_failing_at(long n, bool named, const std::string &out, const std::string &err)
+int run_failing_at(long n, bool named, const std::string &out, const std::string &picture,
+                   const std::string &err)
 {
     std::fflush(nullptr);
     pid_t child = fork();
@@ -86,7 +87,7 @@ int run_failing_at(long n, bool named, const std::string &out, const std::string
                 setuid(65534) != 0)
                 _exit(125);
         }
-        std::vector<std::string> words{"snapleaf", "-q", "-o", out, grey, grey};
+        std::vector<std::string> words{"snapleaf", "-q", "-o", out, picture, picture};
         std::vector<char *> argv;
         for (std::string &w : words)
             argv.push_back(w.data());
@@ -122,8 +123,12 @@ TEST(SnapleafBadAlloc, EachAllocationFails)
             std::string out = dir + "/out.pdf";
             folium_test::write_file(out, old_document);
             chown(out.c_str(), 65534, 65534);
+            // The picture lies where the unprivileged user can read it.
+            std::string picture = dir + "/grey.jpg";
+            folium_test::write_file(picture, folium_test::read_file(grey));
+            chmod(picture.c_str(), 0644);
             std::string err = folium_test::temp_path("stderr");
-            int status = run_failing_at(n, named, out, err);
+            int status = run_failing_at(n, named, out, picture, err);
             if (status == 0) {
                 completed = true;
                 EXPECT_GT(n, 1) << "no allocation of the converter was made to fail";
@@ -133,7 +138,8 @@ TEST(SnapleafBadAlloc, EachAllocationFails)
             EXPECT_EQ(status, 99);
             EXPECT_EQ(folium_test::read_file(err), "Error: out of memory.\n");
             EXPECT_EQ(folium_test::read_file(out), old_document);
-            EXPECT_EQ(snapleaf_test::listing(dir), std::vector<std::string>{"out.pdf"});
+            EXPECT_EQ(snapleaf_test::listing(dir),
+                      (std::vector<std::string>{"grey.jpg", "out.pdf"}));
         }
         EXPECT_TRUE(completed);
     }

@@ -382,6 +382,7 @@ TEST_F(OutputSafety, TerminatingSignalsLeaveNothing)
             Launch launch;
             launch.cwd = dir;
             launch.ignored = row.ignored;
+            launch.for_everyone = row.named;
             // A sanitizer build's runtime would take SIGSEGV, SIGBUS and
             // SIGFPE for itself; it is asked to leave them to the program.
             std::string run = "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:"

@@ -21,7 +21,7 @@ CommandResult unprivileged(const std::vector<std::string> &args, const std::stri
     std::vector<std::string> argv;
     if (geteuid() == 0)
         argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(folium_test::snapleaf_path());
+    argv.push_back(folium_test::snapleaf_path_for_everyone());
     argv.insert(argv.end(), args.begin(), args.end());
     return folium_test::run(argv, cwd);
 }

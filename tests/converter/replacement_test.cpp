@@ -33,12 +33,14 @@ std::string open_workspace()
     return dir;
 }
 
-// Runs a shell script in `dir` with $SNAPLEAF set.
+// Runs a shell script in `dir` with $SNAPLEAF set to a program every user
+// may run.
 folium_test::CommandResult script(const std::string &dir, const std::string &text)
 {
     Launch launch;
     launch.cwd = dir;
     launch.shell = text;
+    launch.for_everyone = true;
     return snapleaf_test::run(launch);
 }
 

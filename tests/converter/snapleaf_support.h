@@ -105,6 +105,7 @@ struct Launch {
     std::string stdout_file;                // standard output appended to this file
     bool stdout_pipe = false;               // standard output into a pipe that finish() drains
     std::vector<int> ignored;               // signals ignored from the start, as nohup does
+    bool for_everyone = false;              // the program one that an unprivileged user may run too
 };
 
 struct Process {
@@ -126,7 +127,8 @@ inline Process start(const Launch &launch)
     int pipe_fds[2] = {-1, -1};
     if (launch.stdout_pipe && ::pipe(pipe_fds) != 0)
         ADD_FAILURE() << "no pipe";
-    std::string program = folium_test::snapleaf_path();
+    std::string program = launch.for_everyone ? folium_test::snapleaf_path_for_everyone()
+                                              : folium_test::snapleaf_path();
     std::vector<std::string> words;
     if (launch.shell.empty()) {
         words.push_back(program);

@@ -97,6 +97,25 @@ CommandResult run(const std::vector<std::string> &argv, const std::string &cwd)
 
 std::string snapleaf_path() { return SNAPLEAF_PATH; }
 
+std::string snapleaf_path_for_everyone()
+{
+    static const std::string path = [] {
+        std::string dir = temp_dir();
+        chmod(dir.c_str(), 0711);
+        // Named as the program itself, which names itself in its messages.
+        std::string folder = dir + "/for-everyone";
+        if (mkdir(folder.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0)
+            ADD_FAILURE() << "cannot make " << folder;
+        std::string program = folder + "/snapleaf";
+        if (link(SNAPLEAF_PATH, program.c_str()) != 0)
+            write_file(program, read_file(SNAPLEAF_PATH));
+        if (chmod(program.c_str(), 0755) != 0)
+            ADD_FAILURE() << "cannot make " << program << " runnable by every user";
+        return program;
+    }();
+    return path;
+}
+
 std::string qpdf_problems(const std::string &path)
 {
     CommandResult r = run({"qpdf", "--check", path});

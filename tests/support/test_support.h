@@ -55,6 +55,12 @@ CommandResult run(const std::vector<std::string> &argv, const std::string &cwd =
 // Path of the built snapleaf program.
 std::string snapleaf_path();
 
+// The same program where an unprivileged user may run it (the build tree
+// may lie in a folder only its owner enters, as a fresh clone made under
+// mktemp -d does): a link to it, or a copy, in a folder of the test's own
+// that every user can pass through.
+std::string snapleaf_path_for_everyone();
+
 // Runs `qpdf --check` on the file; returns its combined output when it does
 // not report a clean file, and the empty text when it does.
 std::string qpdf_problems(const std::string &path);
