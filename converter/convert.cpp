@@ -19,10 +19,12 @@
 #include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace snapleaf {
@@ -145,11 +147,14 @@ int usage_error()
 // Standard input, output and error must be open before anything else is:
 // a descriptor left free would be handed to the output file, and the
 // progress messages would go into the document.
+// Which of them were closed is kept: "-o -" then has nowhere to go.
 bool open_standard_descriptors()
 {
+    closed_at_start = 0;
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        closed_at_start |= 1u << fd;
         int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened != fd) {
             if (opened >= 0)
@@ -197,12 +202,38 @@ void say_skipped(Progress &progress, const Options &options, const Input &input,
     progress.after_message();
 }
 
+// The size no document reaches: its cross-reference entries hold ten digits.
+constexpr long long largest_document = 10000000000LL;
+
 // What the look at the inputs before the document found.
 struct Survey {
-    int usable = 0;        // inputs that a reader takes
-    int skipped = 0;       // inputs that none takes
-    int minor_version = 1; // the least PDF 1.x that their pages need
+    int usable = 0;            // inputs that a reader takes
+    int skipped = 0;           // inputs that none takes
+    int minor_version = 1;     // the least PDF 1.x that their pages need
+    long long least_bytes = 0; // what their data take in the document at least
 };
+
+// What an image's data take in the document at least, as far as the file
+// tells before its data are read: a JPEG file's bytes from its start of
+// image on, when the file ends with its end-of-image marker (what follows
+// an image, a phone's video, stays out of the document, and where the
+// image ends in such a file is not known yet); a PNG file's, when it has
+// no soft mask (its data are carried, or decoded and compressed alike). A
+// GIF file's data are decoded and compressed anew: nothing is known.
+long long least_bytes(const ImageFormat &format, const PDF_image *image)
+{
+    struct stat st;
+    if (image->fp == nullptr || fstat(fileno(image->fp), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    if (std::strcmp(format.name, "PNG") == 0)
+        return image->soft_mask == nullptr ? st.st_size : 0;
+    if (std::strcmp(format.name, "JPEG") != 0 || st.st_size < image->header_offset + 2)
+        return 0;
+    unsigned char end[2];
+    if (pread(fileno(image->fp), end, 2, st.st_size - 2) != 2 || end[0] != 0xFF || end[1] != 0xD9)
+        return 0;
+    return st.st_size - image->header_offset;
+}
 
 // What one picture's page needs of the PDF version.
 int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
@@ -326,6 +357,7 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress, 
         input.decoded[0] = PDF_image_decodes(image) != 0;
         survey.minor_version =
             std::max(survey.minor_version, minor_version_of(options.layout, *image));
+        survey.least_bytes += least_bytes(*input.format, image);
         kept.keep(input, 0, image);
         // Every later page counts: one of them may need more.
         for (int k = 1; k < input.pages; ++k) {
@@ -442,6 +474,7 @@ struct Reports {
     int worst = 0;
     int warnings = 0;
     Progress *progress = nullptr;
+    bool silenced = false; // the document is being given up: nothing more is said
 };
 
 extern "C" void report(PDF *, int level, const char *message, void *data)
@@ -451,12 +484,45 @@ extern "C" void report(PDF *, int level, const char *message, void *data)
                          : level == PDF_INTERNAL_ERROR ? "Folium internal error: "
                                                        : "Folium fatal error: ";
     auto *reports = static_cast<Reports *>(data);
+    if (reports->silenced)
+        return;
     reports->progress->before_message();
     std::fprintf(stderr, "%s%s\n", prefix, message);
     reports->progress->after_message();
     reports->worst = std::max(reports->worst, level);
     reports->warnings += level == PDF_WARNING ? 1 : 0;
 }
+
+// The document from PDF_open to PDF_close. An exception that leaves the
+// conversion (a std::bad_alloc of the converter's strings and vectors,
+// caught in snapleaf_main, which discards the output) closes it on the
+// way, its reports silenced, so that none of its memory stays behind.
+class OpenDocument {
+  public:
+    OpenDocument(PDF *pdf, Reports &reports) : pdf_(pdf), reports_(reports) {}
+    ~OpenDocument()
+    {
+        if (pdf_ != nullptr) {
+            reports_.silenced = true;
+            PDF_close(pdf_);
+        }
+    }
+    OpenDocument(const OpenDocument &) = delete;
+    OpenDocument &operator=(const OpenDocument &) = delete;
+    PDF *get() const { return pdf_; }
+    int close() { return PDF_close(std::exchange(pdf_, nullptr)); }
+
+  private:
+    PDF *pdf_;
+    Reports &reports_;
+};
+
+// A picture's record until it is closed, however the page ends.
+struct OpenPicture {
+    PDF *pdf;
+    PDF_image *image;
+    ~OpenPicture() { PDF_close_image(pdf, image); }
+};
 
 // --strict: the run fails with status 1 and writes nothing, and says why
 // ("1 image file was skipped", "2 warnings were given").
@@ -545,7 +611,26 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
         progress.finish(false, options.output, 0, 0, -1);
         return nothing_converted();
     }
+    // A cross-reference entry holds ten digits of offset: a document that
+    // reaches 10^10 bytes cannot be completed. What the survey knows of the
+    // images' sizes says so before anything is written (ASCII85 makes four
+    // bytes five).
+    long long least = options.ascii ? survey.least_bytes / 4 * 5 : survey.least_bytes;
+    if (least >= largest_document) {
+        output_discard(out);
+        progress.finish(false, options.output, 0, 0, -1);
+        std::fprintf(stderr,
+                     "Error: the images would take at least %lld bytes, more than the %lld "
+                     "bytes a PDF file can hold; convert them into several documents.\n",
+                     least, largest_document);
+        return SNAPLEAF_USAGE_ERROR;
+    }
 
+    // The bookmarks of pages of files with several must stay until
+    // PDF_close; the progress line's name until the next. Both are made
+    // before the options record, which nothing frees until PDF_open owns it.
+    std::deque<std::string> labels;
+    std::string shown;
     // PDF_malloc has printed which allocation failed.
     PDF_info *info = PDF_get_info();
     if (info == nullptr) {
@@ -573,6 +658,7 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
         return SNAPLEAF_FAILED;
     }
     out.fp = nullptr;
+    OpenDocument document(pdf, reports);
     // Where the blocks cannot be shared the library says so once, and the
     // photographs are copied as without the option.
     if (options.reflink)
@@ -585,10 +671,6 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
     std::unique_ptr<Pool> pool = start_pool(options, set, out);
     int pages = 0;
     int skipped = 0;
-    // The bookmarks of pages of files with several must stay until
-    // PDF_close; the progress line's name until the next.
-    std::deque<std::string> labels;
-    std::string shown;
     for (std::size_t i = 0; i < set.items.size() && PDF_status(pdf) == 0; ++i) {
         Input &input = set.items[i];
         shown = input.name;
@@ -624,11 +706,11 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
                 ++skipped;
                 continue;
             }
+            OpenPicture picture{pdf, image};
             // Messages about the image name it as the user did, not its spool.
             image->filename = page.name;
             put_page(pdf, image, page.name, options.layout, options.labels,
                      input.format != nullptr && puts_image_first(*input.format));
-            PDF_close_image(pdf, image);
             ++pages;
         }
     }
@@ -638,7 +720,7 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
 
     // A failed write of the file is reported inside PDF_close; whatever
     // failed the document, the temporary file goes and the old one stays.
-    if (PDF_close(pdf) != 0) {
+    if (document.close() != 0) {
         output_discard(out);
         progress.finish(false, options.output, pages, skipped, -1);
         return failed_status(reports);
@@ -658,15 +740,35 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
                    ? strictly_failed(skipped, skipped_one, skipped_more)
                    : strictly_failed(reports.warnings, "warning was given", "warnings were given");
     }
-    bool own_file = out.kind == OutputKind::replace;
-    if (!output_commit(out)) {
-        progress.finish(false, options.output, pages, skipped, -1);
+    bool own_file = out.kind == OutputKind::replace || out.kind == OutputKind::in_place;
+    Commit committed = output_commit(out);
+    if (committed == Commit::done) {
+        progress.finish(true, options.output, pages, skipped,
+                        written_size(own_file, options.output));
+        return SNAPLEAF_OK;
+    }
+    progress.finish(false, options.output, pages, skipped, -1);
+    switch (committed) {
+    case Commit::done:
+        break;
+    case Commit::failed:
         std::fprintf(stderr, "Error: cannot write output file %s (%s).\n", options.output,
                      std::strerror(errno));
-        return SNAPLEAF_FAILED;
+        break;
+    case Commit::damaged:
+        std::fprintf(stderr,
+                     "Error: cannot write output file %s (%s); it was being written in place "
+                     "and may be damaged.\n",
+                     options.output, std::strerror(errno));
+        break;
+    case Commit::unsynced:
+        std::fprintf(stderr,
+                     "Error: output file %s was written, but its folder cannot be flushed to "
+                     "disk (%s): a crash may still lose it.\n",
+                     options.output, std::strerror(errno));
+        break;
     }
-    progress.finish(true, options.output, pages, skipped, written_size(own_file, options.output));
-    return SNAPLEAF_OK;
+    return SNAPLEAF_FAILED;
 }
 
 // More threads than this buy nothing on any machine of today.
@@ -993,9 +1095,11 @@ void put_page(PDF *pdf, PDF_image *image, const char *name, const LayoutOptions 
 
 } // namespace snapleaf
 
-int snapleaf_main(int argc, char **argv)
+namespace snapleaf {
+namespace {
+
+int run_snapleaf(int argc, char **argv, Output &out)
 {
-    using namespace snapleaf;
     if (!open_standard_descriptors()) {
         std::fputs("Error: cannot open /dev/null.\n", stderr);
         return SNAPLEAF_FAILED;
@@ -1063,7 +1167,6 @@ int snapleaf_main(int argc, char **argv)
         return SNAPLEAF_USAGE_ERROR;
     }
 
-    Output out;
     switch (output_open(out, options.output, look_at_inputs(inputs))) {
     case OutputCheck::ready:
         break;
@@ -1074,6 +1177,15 @@ int snapleaf_main(int argc, char **argv)
         std::fprintf(stderr, "Error: cannot open output file %s: %s.\n", options.output,
                      std::strerror(errno));
         return SNAPLEAF_USAGE_ERROR;
+    case OutputCheck::output_closed:
+        std::fputs("Error: standard output is closed: the document has nowhere to go.\n", stderr);
+        return SNAPLEAF_USAGE_ERROR;
+    case OutputCheck::no_scratch_file:
+        std::fprintf(stderr,
+                     "Error: cannot open output file %s: it can only be written in place, and "
+                     "no scratch file for the document can be made in %s (%s).\n",
+                     options.output, scratch_folder(), std::strerror(errno));
+        return SNAPLEAF_USAGE_ERROR;
     }
     // A picture from a stream is read once, before the survey reads it.
     if (!spool_streams(inputs)) {
@@ -1081,4 +1193,23 @@ int snapleaf_main(int argc, char **argv)
         return SNAPLEAF_FAILED;
     }
     return convert(options, inputs, out, creation_time);
+}
+
+} // namespace
+} // namespace snapleaf
+
+// Memory that runs out in the converter's own allocations (a std::bad_alloc
+// from its strings and vectors, wherever in the run) ends the run like
+// memory the library cannot get: the new file goes, the file that stood at
+// the output stays, and the status is 99.
+int snapleaf_main(int argc, char **argv)
+{
+    snapleaf::Output out;
+    try {
+        return snapleaf::run_snapleaf(argc, argv, out);
+    } catch (const std::bad_alloc &) {
+        snapleaf::output_discard(out);
+        std::fputs("Error: out of memory.\n", stderr);
+        return SNAPLEAF_FAILED;
+    }
 }

@@ -243,8 +243,14 @@ struct PDF_internal_s {
     int share_blocks;                 // PDF_SHARING_OFF, PDF_SHARING_ON or PDF_SHARING_ALWAYS
     unsigned long long output_device; // the output's file system, when sharing
     double user_unit;                 // /UserUnit of the pages ended from now on; 0 or 1: none
-    int header_minor;                 // the header says PDF 1.<header_minor>
-    unsigned version_warnings;        // bit n: "needs PDF 1.n" has been said
+    // The font in effect on the open page: Tf sets it in the graphics
+    // state, which q saves and Q restores, and each page begins without.
+    // gstate_depth counts the q's not yet restored; font_level is the
+    // least depth at which a font is in effect, -1 for none.
+    long gstate_depth;
+    long font_level;
+    int header_minor;          // the header says PDF 1.<header_minor>
+    unsigned version_warnings; // bit n: "needs PDF 1.n" has been said
     // The font part's own state (font.cpp): fonts loaded and metrics read,
     // released by release_fonts when the document goes.
     struct pdf_font_registry *fonts;
@@ -325,6 +331,14 @@ double pdf_clamp_number(PDF *pdf, double x);
 
 // pdf_float of the clamped number: the text of an operand.
 inline pdf_number pdf_operand(PDF *pdf, double x) { return pdf_float(pdf_clamp_number(pdf, x)); }
+
+// A Tf has been written into the open page's content: text may be shown.
+inline void pdf_note_font(PDF *pdf)
+{
+    PDF_internal_s *state = pdf->internal;
+    if (state->font_level < 0 || state->gstate_depth < state->font_level)
+        state->font_level = state->gstate_depth;
+}
 
 // Pages, content sections and resources (page.cpp).
 void pdf_begin_contents_section(PDF *pdf);

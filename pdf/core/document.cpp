@@ -40,8 +40,10 @@ void write_info_text(PDF *pdf, const char *key, const char *text)
     pdf_puts(pdf, ")\n");
 }
 
-// D:YYYYMMDDHHmmSS in local time, without a time zone; a time the caller
-// gives (for files that must come out the same on every run) in UTC, "Z".
+// D:YYYYMMDDHHmmSS and the time's offset from UTC: local time, with its
+// offset as +HH'mm' or -HH'mm' ("Z" where it is UTC's), so that every
+// reader shows the moment it was; a time the caller gives (for files that
+// must come out the same on every run) in UTC, "Z".
 void write_creation_date(PDF *pdf)
 {
     long long given = pdf->info->creation_time;
@@ -50,9 +52,15 @@ void write_creation_date(PDF *pdf)
     std::tm *found = given != 0 ? gmtime_r(&now, &when) : localtime_r(&now, &when);
     if (found == nullptr)
         when = std::tm{};
+    char zone[16] = "Z";
+    long offset = given != 0 || found == nullptr ? 0 : static_cast<long>(when.tm_gmtoff);
+    // Zones lie within a day of UTC; the field has two digits of hours.
+    int minutes = static_cast<int>(((offset < 0 ? -offset : offset) / 60) % (24 * 60));
+    if (minutes != 0)
+        std::snprintf(zone, sizeof zone, "%c%02d'%02d'", offset < 0 ? '-' : '+', minutes / 60,
+                      minutes % 60);
     pdf_printf(pdf, "/CreationDate (D:%04d%02d%02d%02d%02d%02d%s)\n", when.tm_year + 1900,
-               when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec,
-               given != 0 ? "Z" : "");
+               when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, zone);
 }
 
 // The header's version: what the caller asks for, at least what the

@@ -123,7 +123,8 @@ typedef struct PDF_info_s {
                                 (see PDF_image_minor_version) gets one warning for it, as
                                 the header is written first and never again */
     long long creation_time; /* nonzero: /CreationDate is this time, in seconds since
-                                1970-01-01 UTC, written in UTC; 0: now, local time */
+                                1970-01-01 UTC, written in UTC ("Z"); 0: now, in local
+                                time with its offset from UTC (+01'00') */
     /* Reports (see "What a report does"). A report_handler, when set, takes
        every report in place of error_handler, with report_data. */
     PDF_report_handler report_handler;
@@ -498,7 +499,11 @@ FOLIUM_API void PDF_set_user_unit(PDF *pdf, double unit);
    copied and must stay valid until PDF_close. A title that is valid UTF-8
    with characters beyond ASCII is written as a PDF text string in UTF-16BE
    (with the byte-order mark), so every reader shows it; any other title is
-   written byte for byte, as PDFDocEncoding. */
+   written byte for byte, as PDFDocEncoding. Control characters (a file
+   name may hold them) read back as themselves: TAB, LF and CR, which
+   PDFDocEncoding has, as escapes; any other makes the title UTF-16BE (a
+   title that is not UTF-8 then keeps its other bytes as PDFDocEncoding
+   reads them). The information texts follow the same rule. */
 FOLIUM_API void PDF_add_outline(PDF *pdf, const char *title);
 
 /* ------------------------------------------------------------------ */
@@ -578,8 +583,9 @@ FOLIUM_API int PDF_set_page_layout(PDF *pdf, int layout);
 /* The body of a PDF text string (what stands between its parentheses)
    for `text` in UTF-8, as the library writes the information texts:
    parentheses and backslashes escaped, control characters as octal
-   escapes, and characters beyond ASCII as UTF-16BE with the byte-order
-   mark (a text that is not valid UTF-8 is taken byte for byte), all in
+   escapes, and characters beyond ASCII, or control characters that
+   PDFDocEncoding lacks, as UTF-16BE with the byte-order mark (a text that
+   is not valid UTF-8 is taken byte for byte), all in
    7-bit ASCII, so it reads back exactly in every reader. The information
    texts need no such treatment: the library escapes them itself, and a
    text made by this routine and set as one reads back with its escapes.
@@ -727,10 +733,26 @@ FOLIUM_API void PDF_data_source_from_buf(PDF *pdf, PDF_data_source *src, unsigne
 /* Images                                                              */
 /* ------------------------------------------------------------------ */
 
+/* The readers below take no picture larger than PDF readers draw: at
+   most 65536 pixels wide or high and 2^31 pixels in all (mupdf draws no
+   wider or higher image, Ghostscript none of 2^32 pixels, and poppler
+   takes minutes for one of that size). A larger one is refused before
+   anything of it is read, with PDF_image_refusal saying so. */
+
 /* Opens a baseline, extended sequential or progressive 8-bit JPEG with
    1, 3 or 4 components; null when the file cannot be opened (with a
-   warning), cannot be read (a fatal error) or is refused (silently). Its
-   stream ends with the image's end-of-image marker. The name is not
+   warning), cannot be read (a fatal error) or is refused (silently). A
+   file that begins as a PDF, TIFF, PNG, GIF, RIFF or ISO media file is
+   refused, whatever JPEG data it holds, and so are abbreviated data (a
+   scan using tables the file does not define; a sequential file may leave
+   out Huffman tables 0 and 1, for which readers take the standard ones).
+   Its stream ends with the image's end-of-image marker. A file that ends
+   inside its image data when the image is written gets a warning naming
+   the rows of the picture that are missing (a note when only the
+   end-of-image marker is), and its stream the end-of-image marker the file
+   lacks, so that readers meet a proper end; one that by then ends before
+   its image data
+   (it changed since it was opened) fails the document. The name is not
    copied. */
 FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);
 /* Opens a PNG file of any kind PNG defines. Without alpha and
@@ -740,12 +762,18 @@ FOLIUM_API PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename);
    An alpha channel becomes a soft mask and the colour samples are decoded
    and re-deflated, as are those of an Adam7-interlaced image, which is
    held whole while it is written (up to 64 MB of samples). An iCCP profile
-   of the image's colour space becomes /ICCBased. The file is read again
-   whenever the image is written. Null when the file cannot be opened
+   of the image's colour space becomes /ICCBased. The image data are
+   inflated while the file is opened (into a small buffer, nothing held)
+   and must be one complete zlib stream of whole rows, each with a filter
+   type from 0 to 4; data that go on after the rows or after the stream
+   are decoded rather than carried. The file is read again whenever the
+   image is written; data that no longer match what was checked then (the
+   file changed) fail the document. Null when the file cannot be opened
    (with a warning), is too large an interlaced image (with a warning), or
-   is no PNG or is damaged in its header chunks or image data (silently);
-   running out of memory or a read error is reported at PDF_FATAL_ERROR.
-   `pdf` may be null: nothing is then reported. The name is not copied. */
+   is no PNG or is damaged in its header chunks or image data (silently,
+   with the reason in PDF_image_refusal); running out of memory or a read
+   error is reported at PDF_FATAL_ERROR. `pdf` may be null: nothing is
+   then reported. The name is not copied. */
 FOLIUM_API PDF_image *PDF_open_PNG(PDF *pdf, const char *filename);
 /* Opens the first image of a GIF file (the one a viewer shows first) on
    the file's logical screen, which gives the image's size: its colour
@@ -854,14 +882,24 @@ FOLIUM_API PDF_image *PDF_open_JPX(PDF *pdf, const char *filename);
    The text stays valid until the calling thread's next open. */
 FOLIUM_API const char *PDF_image_refusal(void);
 
-/* Writes the image as an XObject (closing the open content section). */
+/* Writes the image as an XObject (closing the open content section). A
+   record that cannot be written as it is (no data source, no pixels, more
+   than the readers' limit above, a bit depth other than 1, 2, 4, 8 or 16,
+   a colour space other than the device spaces, components that disagree
+   with it, a palette without entries or of indices above 8 bits, a
+   colour-key mask of the wrong length, a soft mask that is no single
+   DeviceGray component) is refused with the warning "Image <name> not
+   written: <why>", and nothing is written. */
 FOLIUM_API void PDF_put_image(PDF *pdf, PDF_image *image);
 /* Draws the image last put, lower-left corner at (x, y), each pixel
-   `scale` units wide. */
+   `scale` units wide. A scale of 0, or one that is no number, draws
+   nothing, with a warning. */
 FOLIUM_API void PDF_execute_image(PDF *pdf, PDF_image *image, double x, double y, double scale);
-/* PDF_put_image, then PDF_execute_image. */
+/* PDF_put_image, then PDF_execute_image (not when the put was refused). */
 FOLIUM_API void PDF_place_image(PDF *pdf, PDF_image *image, double x, double y, double scale);
-/* Writes the image inline into the open content stream. */
+/* Writes the image inline into the open content stream; a record that
+   cannot be written is refused as by PDF_put_image, and so is a palette
+   image, which has no inline form. */
 FOLIUM_API void PDF_place_inline_image(PDF *pdf, PDF_image *image, double x, double y,
                                        double scale);
 /* Calls the image's close routine; the record is gone afterwards. */
@@ -1041,6 +1079,11 @@ FOLIUM_API void PDF_set_word_spacing(PDF *pdf, double spacing);
 FOLIUM_API void PDF_set_text_rendering(PDF *pdf, unsigned char mode);
 FOLIUM_API void PDF_set_text_matrix(PDF *pdf, PDF_matrix m);
 FOLIUM_API void PDF_set_text_pos(PDF *pdf, double x, double y);
+/* The three that show text need a font in effect on the page: one
+   selected with PDF_set_font since the page began, and not given back by
+   the PDF_restore of an earlier PDF_save. Without one the text is refused
+   with a warning and nothing is written, since readers refuse a page that
+   shows text in no font. */
 FOLIUM_API void PDF_show(PDF *pdf, const char *text);
 FOLIUM_API void PDF_continue_text(PDF *pdf, const char *text);
 FOLIUM_API void PDF_show_xy(PDF *pdf, const char *text, double x, double y);

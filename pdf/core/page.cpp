@@ -108,6 +108,8 @@ void PDF_begin_page(PDF *pdf, double width, double height)
     pdf->height = height;
     pdf->contents_count = 0;
     pdf->contents_state = CONTENTS_NONE;
+    state->gstate_depth = 0;
+    state->font_level = -1;
     pdf->page_open = 1;
     pdf_begin_contents_section(pdf);
 }

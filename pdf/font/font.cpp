@@ -373,6 +373,7 @@ void PDF_set_font(PDF *pdf, const char *name, double size, int encoding)
             // Clamped once, so one warning tells of a size out of range.
             double written = pdf_clamp_number(pdf, size);
             pdf_printf(pdf, "%s %s Tf\n", node->name, pdf_float(written).text);
+            pdf_note_font(pdf);
             double factor = pdf->internal->leading_factor;
             PDF_set_leading(pdf, factor > 0 ? written * factor : written);
         }

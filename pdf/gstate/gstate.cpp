@@ -10,12 +10,15 @@
 // operator, then closes an open text object where the operator may not
 // stand inside one. The matrix shortcuts are allowed inside text objects.
 
+// The graphics state's depth is counted, so that the text routines know
+// whether a font is in effect (see pdf_note_font).
 void PDF_save(PDF *pdf)
 {
     if (!pdf_content_ready(pdf))
         return;
     pdf_end_text(pdf);
     pdf_puts(pdf, "q\n");
+    ++pdf->internal->gstate_depth;
 }
 
 void PDF_restore(PDF *pdf)
@@ -24,6 +27,13 @@ void PDF_restore(PDF *pdf)
         return;
     pdf_end_text(pdf);
     pdf_puts(pdf, "Q\n");
+    PDF_internal_s *state = pdf->internal;
+    // Q gives back the state of the matching q: a font selected since is
+    // gone, unless one was in effect at that level already.
+    if (state->font_level == state->gstate_depth)
+        state->font_level = -1;
+    if (state->gstate_depth > 0)
+        --state->gstate_depth;
 }
 
 void pdf_concat(PDF *pdf, PDF_matrix m)
@@ -96,6 +106,10 @@ void PDF_setpolydash(PDF *pdf, const double *darray, int length)
     }
     if (length < 0) {
         pdf_error(pdf, PDF_WARNING, "Negative dash array length");
+        return;
+    }
+    if (darray == nullptr) {
+        pdf_error(pdf, PDF_WARNING, "Dash array of %d values given as a null pointer", length);
         return;
     }
     for (int i = 0; i < length; ++i) {

@@ -3,6 +3,7 @@
 // dictionary.cpp - the one image dictionary writer, for XObjects and inline images alike.
 #include "image_internal.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 const std::array<const char *, 7> pdf_filter_names = {
@@ -56,36 +57,6 @@ int palette_entries(const PDF_image *image)
     return image->palette_size > 256 ? 256 : image->palette_size;
 }
 
-// The colour space of an inline image must agree with the components of
-// its samples, and an inline image cannot name a palette object.
-void check_inline_colorspace(PDF *pdf, const PDF_image *image)
-{
-    unsigned int needed = 0;
-    const char *mismatch = nullptr;
-    switch (image->colorspace) {
-    case PDF_DEVICE_GRAY:
-        needed = 1;
-        mismatch = "Invalid number of color components for /DeviceGray!";
-        break;
-    case PDF_DEVICE_RGB:
-        needed = 3;
-        mismatch = "Invalid number of color components for /DeviceRGB!";
-        break;
-    case PDF_DEVICE_CMYK:
-        needed = 4;
-        mismatch = "Invalid number of color components for /DeviceCMYK!";
-        break;
-    case PDF_INDEXED:
-        pdf_error(pdf, PDF_FATAL_ERROR, "Indexed color space for inline images NYI!");
-        return;
-    default:
-        pdf_error(pdf, PDF_FATAL_ERROR, "Unknown color space for inline images!");
-        return;
-    }
-    if (image->components != needed)
-        pdf_error(pdf, PDF_FATAL_ERROR, "%s", mismatch);
-}
-
 void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form,
                       const pdf_image_objects &objects)
 {
@@ -94,7 +65,6 @@ void write_colorspace(PDF *pdf, const PDF_image *image, bool inline_form,
     std::size_t at = known ? static_cast<std::size_t>(c) : 0;
     pdf_printf(pdf, "/%s ", key(KEY_COLORSPACE, inline_form));
     if (inline_form) {
-        check_inline_colorspace(pdf, image);
         if (known && inline_colorspace_names[at] != nullptr)
             pdf_printf(pdf, "/%s\n", inline_colorspace_names[at]);
         return;
@@ -159,6 +129,115 @@ bool decode_parms(const PDF_image *image, PDF_filter filter, char (&text)[160])
 }
 
 } // namespace
+
+namespace {
+
+// The components the samples of a device space have; 0 for another space.
+unsigned device_components(PDF_colorspace space)
+{
+    switch (space) {
+    case PDF_DEVICE_GRAY:
+        return 1;
+    case PDF_DEVICE_RGB:
+        return 3;
+    case PDF_DEVICE_CMYK:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+const char *describe(char (&why)[200], const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+const char *describe(char (&why)[200], const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    std::vsnprintf(why, sizeof why, format, args);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    va_end(args);
+    return why;
+}
+
+} // namespace
+
+const char *pdf_image_problem(const PDF_image *image, bool inline_form, char (&why)[200])
+{
+    if (image->src.fill == nullptr)
+        return "it has no data source";
+    if (image->width == 0 || image->height == 0)
+        return describe(why, "it has no pixels (%u by %u)", image->width, image->height);
+    if (image->width > pdf_max_image_side || image->height > pdf_max_image_side ||
+        static_cast<unsigned long long>(image->width) * image->height > pdf_max_image_pixels)
+        return describe(why,
+                        "it is %u by %u pixels, more than PDF readers draw (at most %llu on a "
+                        "side and %llu in all)",
+                        image->width, image->height, pdf_max_image_side, pdf_max_image_pixels);
+    // JPEG 2000 data state their own depth (12 bits, say, or one for each
+    // component), which the dictionary then leaves to them.
+    int bpc = image->bpc;
+    bool own_depth = image->filter == PDF_FILTER_JPX;
+    if (!own_depth && bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
+        return describe(why,
+                        "it has %d bits per component, which PDF does not know (1, 2, 4, 8 "
+                        "or 16)",
+                        bpc);
+    unsigned needed = device_components(image->colorspace);
+    if (needed == 0) {
+        int space = static_cast<int>(image->colorspace);
+        char named[32];
+        if (space >= 0 && static_cast<std::size_t>(space) < pdf_colorspace_names.size())
+            std::snprintf(named, sizeof named, "/%s",
+                          pdf_colorspace_names[static_cast<std::size_t>(space)]);
+        else
+            std::snprintf(named, sizeof named, "number %d", space);
+        return describe(why,
+                        "its colour space %s is none that the library writes for an image (a "
+                        "device space, its palette marked by `indexed`)",
+                        named);
+    }
+    if (image->indexed != 0) {
+        // A palette's entries are RGB triples; its samples are indices.
+        if (inline_form)
+            return "an inline image cannot have a palette";
+        if (image->components != 1 && image->components != 3)
+            return describe(why, "its palette image has %u colour components (1 expected)",
+                            image->components);
+        if (bpc > 8)
+            return describe(why, "its palette indices have %d bits (8 at most)", bpc);
+        if (image->palette_size < 1)
+            return "its palette is empty";
+    } else if (image->components != needed) {
+        return describe(why, "it has %u colour components, but /%s has %u", image->components,
+                        pdf_colorspace_names[static_cast<std::size_t>(image->colorspace)], needed);
+    }
+    int values = 2 * static_cast<int>(image->indexed != 0 ? 1 : image->components);
+    if (!inline_form && image->mask_count != 0 && image->mask_count != values)
+        return describe(why, "its colour-key mask has %d values (%d expected)", image->mask_count,
+                        values);
+    const PDF_image *mask = image->soft_mask;
+    if (!inline_form && mask != nullptr && mask != image) {
+        char inner[200];
+        const char *problem = nullptr;
+        if (mask->colorspace != PDF_DEVICE_GRAY || mask->components != 1 || mask->indexed != 0)
+            problem = "it is not one DeviceGray component";
+        else
+            problem = pdf_image_problem(mask, false, inner);
+        if (problem != nullptr)
+            return describe(why, "its soft mask cannot be written: %s", problem);
+    }
+    return nullptr;
+}
 
 const char *pdf_device_space(int components)
 {

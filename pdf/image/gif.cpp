@@ -218,6 +218,13 @@ PDF_image *PDF_open_GIF(PDF *pdf, const char *filename)
         usable = pdf_refused("a GIF file without a colour table for its first image");
     if (usable) {
         describe(file, gif, transparent);
+        // The page is as large as the logical screen, which a few bytes can
+        // make 65535 pixels square around an image of one pixel.
+        if (pdf_picture_too_large(image->width, image->height)) {
+            DGifCloseFile(gif, &error);
+            pdf_close_image_file(pdf, image);
+            return nullptr;
+        }
         // The frames after it, counted for the caller.
         image->pictures = pdf_gif_count_frames(gif, 1, nullptr, nullptr);
     }

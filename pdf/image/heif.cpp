@@ -619,7 +619,7 @@ Open describe(heif_file *file)
                 return Open::out_of_memory;
             if (api()->image_handle_get_raw_color_profile(handle, file->profile).code ==
                     heif_error_Ok &&
-                pdf_icc_profile_fits(file->profile, length, static_cast<long>(length), 3)) {
+                pdf_icc_components(file->profile, length, length) == 3) {
                 PDF_data_source_from_buf(nullptr, &image->icc, file->profile,
                                          static_cast<long>(length));
                 image->icc_components = 3;

@@ -15,15 +15,24 @@ std::size_t be32(const unsigned char *p)
 
 } // namespace
 
-// The header is 128 bytes: the profile's size at 0, its data colour space
-// at 16 and the file signature "acsp" at 36; the tag count follows. A
-// profile whose size field disagrees with what the file holds is cut or
-// padded, and readers that check it (colour-managed ones do) would throw
-// the whole colour space away, so it is left out rather than embedded.
+// The header is 128 bytes: the profile's size at 0, its device class at
+// 12, its data colour space at 16 and the file signature "acsp" at 36; the
+// tag count follows. A profile whose size field disagrees with what the
+// file holds is cut or padded, and readers that check it (colour-managed
+// ones do) would throw the whole colour space away. PDF takes input,
+// display, output and colour space profiles only: an abstract or
+// device-link profile describes no colour space of samples, and readers
+// refuse the image it stands in. Either is left out rather than embedded.
 int pdf_icc_components(const unsigned char *header, std::size_t length, std::size_t full_size)
 {
-    if (header == nullptr || length < 132 || full_size < 132 || be32(header) != full_size ||
-        std::memcmp(header + 36, "acsp", 4) != 0)
+    if (header == nullptr || length < pdf_icc_header_size || full_size < pdf_icc_header_size ||
+        be32(header) != full_size || std::memcmp(header + 36, "acsp", 4) != 0)
+        return 0;
+    const unsigned char *device_class = header + 12;
+    bool drawable = false;
+    for (const char *kind : {"scnr", "mntr", "prtr", "spac"})
+        drawable = drawable || std::memcmp(device_class, kind, 4) == 0;
+    if (!drawable)
         return 0;
     const unsigned char *space = header + 16;
     if (std::memcmp(space, "GRAY", 4) == 0)

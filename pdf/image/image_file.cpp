@@ -57,6 +57,17 @@ void pdf_close_image_file(PDF *, PDF_image *image)
     PDF_free(image);
 }
 
+bool pdf_picture_too_large(unsigned long long width, unsigned long long height)
+{
+    if (width <= pdf_max_image_side && height <= pdf_max_image_side &&
+        width * height <= pdf_max_image_pixels)
+        return false;
+    pdf_refuse("a picture of %llu by %llu pixels, more than PDF readers draw (at most %llu on a "
+               "side and %llu in all)",
+               width, height, pdf_max_image_side, pdf_max_image_pixels);
+    return true;
+}
+
 namespace {
 
 // Each slot is written by its own reader, always with the same routine.
@@ -74,8 +85,7 @@ bool pdf_image_from_reader(const PDF_image *image)
     auto close = image->close;
     if (close == nullptr)
         return false;
-    if (close == pdf_close_image_file || close == pdf_jpeg_close || close == pdf_png_close ||
-        pdf_image_prepared(image))
+    if (close == pdf_close_image_file || close == pdf_png_close || pdf_image_prepared(image))
         return true;
     for (const auto &known : known_closes)
         if (known.load(std::memory_order_relaxed) == close)

@@ -33,23 +33,23 @@ struct pdf_image_objects {
 void pdf_write_image_entries(PDF *pdf, const PDF_image *image, bool inline_form, int coding,
                              const pdf_image_objects &objects);
 
+// Why an image record cannot be written as it is (as an XObject, or in
+// the inline form), in words for the caller; null when it can. A record
+// filled by hand may hold anything: no data source, no pixels, more pixels
+// than readers draw, a bit depth PDF does not know, a colour space the
+// library does not write, components that disagree with it, a palette
+// without entries, a mask of the wrong length, a soft mask that is none.
+// Writing any of them would give an image that readers refuse.
+const char *pdf_image_problem(const PDF_image *image, bool inline_form, char (&why)[200]);
+
 // The name of the device space with `components` components, for the
 // /Alternate of an ICC profile; null for a count that has none.
 const char *pdf_device_space(int components);
-
-// Whether an ICC profile of `profile_size` bytes, whose first `header_size`
-// bytes are at `header`, can stand for the device space of `components`
-// components: its header is whole and sound (the size it states, the
-// signature, a device class PDF takes) and names that colour space
-// (jpeg_icc.cpp).
-bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, long profile_size,
-                          int components);
 
 // The close routines of the readers whose records hold more than the file.
 // The later readers make theirs known when they first open a file (see
 // pdf_reader_known), so that a program linked statically takes in only
 // the readers it calls, and their libraries.
-void pdf_jpeg_close(PDF *pdf, PDF_image *image);
 void pdf_tiff_close(PDF *pdf, PDF_image *image);
 void pdf_webp_close(PDF *pdf, PDF_image *image);
 void pdf_heif_close(PDF *pdf, PDF_image *image);
@@ -103,6 +103,19 @@ bool pdf_refused(const char *format, ...)
 #endif
     ;
 void pdf_refusal_clear();
+
+// The largest picture the readers take and PDF_put_image writes. mupdf
+// draws no image wider or higher than 65536 pixels ("image is too wide");
+// Ghostscript silently draws nothing of an image of 2^32 pixels; poppler
+// takes two minutes and more for one of 2^32 colour pixels, and about
+// 45 seconds for 2^31 (measured at a view of a whole A4 page), where all
+// three still draw it.
+constexpr unsigned long long pdf_max_image_side = 65536;
+constexpr unsigned long long pdf_max_image_pixels = 1ULL << 31;
+
+// True, with the reason given (pdf_refuse), when a picture of `width` by
+// `height` pixels is larger than that.
+bool pdf_picture_too_large(unsigned long long width, unsigned long long height);
 
 // The readers that make their close routine known, each in a slot of its
 // own: pdf_image_from_reader then knows their records.
@@ -177,9 +190,13 @@ inline std::size_t pdf_read_bytes(void *to, std::size_t n, FILE *fp)
 // What the decoding readers (PNG, GIF) share.
 // ---------------------------------------------------------------------------
 
-// The number of colour components an ICC profile describes (1 grey, 3 RGB,
-// 4 CMYK) from its first `length` bytes (at least its 128-byte header) and
-// its full size; 0 for a profile that is damaged or of another space.
+// The one check of every reader's ICC profiles (icc.cpp): the number of
+// colour components a profile describes (1 grey, 3 RGB, 4 CMYK) from its
+// first `length` bytes (its 128-byte header and the tag count after it)
+// and its full size; 0 for a profile that is damaged, of a kind PDF does
+// not take (abstract, device link, named colours) or of another space. A
+// profile is embedded only for samples of the space it names.
+constexpr std::size_t pdf_icc_header_size = 132;
 int pdf_icc_components(const unsigned char *header, std::size_t length, std::size_t full_size);
 
 // zlib's allocation callbacks over PDF_malloc and PDF_free; `opaque` names

@@ -23,6 +23,14 @@ void PDF_place_inline_image(PDF *pdf, PDF_image *given, double x, double y, doub
                   image->filename != nullptr ? image->filename : "");
         return;
     }
+    // Checked before anything is written: a refused record leaves the
+    // content stream as it was, with a warning.
+    char why[200];
+    if (const char *problem = pdf_image_problem(image, true, why)) {
+        pdf_error(pdf, PDF_WARNING, "Inline image %s not written: %s",
+                  image->filename != nullptr ? image->filename : "", problem);
+        return;
+    }
     int coding = pdf_ascii(pdf) ? CODING_ASCII85 : CODING_RAW;
 
     pdf->procset |= pdf_image_procset(image);

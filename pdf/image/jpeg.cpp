@@ -171,6 +171,32 @@ bool is_frame_header(int marker)
 // 0xCF are differential (hierarchical) frames, 0xC9 and up arithmetic-coded.
 bool drawable_frame(int marker) { return marker == 0xC0 || marker == 0xC1 || marker == 0xC2; }
 
+// Files of other formats whose first bytes, or data within them, may hold
+// the start-of-image marker: a PDF document's embedded JPEG image, the
+// JPEG-compressed strips of a TIFF image (abbreviated data whose tables
+// stand in the TIFF structure), a WebP or AVI file (RIFF), HEIC or MP4
+// (ISO media). Such a file is refused as what it is, not read as the JPEG
+// data it contains. `head` holds the file's first bytes.
+const char *other_format(const unsigned char *head, std::size_t n)
+{
+    auto starts = [&](const char *signature, std::size_t length, std::size_t at = 0) {
+        return n >= at + length && std::memcmp(head + at, signature, length) == 0;
+    };
+    if (starts("%PDF-", 5))
+        return "a PDF document";
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+        return "a TIFF image";
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return "a PNG image";
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return "a GIF image";
+    if (starts("RIFF", 4))
+        return "a RIFF file (such as a WebP image)";
+    if (starts("ftyp", 4, 4))
+        return "an ISO media file (such as a HEIC or AVIF image)";
+    return nullptr;
+}
+
 bool refuse_frame(int marker)
 {
     bool lossless = (marker & 3) == 3;
@@ -268,10 +294,127 @@ bool read_frame(Input &in, PDF_image *image, int marker, Segment &s)
     image->height = static_cast<unsigned int>((s.data[1] << 8) | s.data[2]);
     image->width = static_cast<unsigned int>((s.data[3] << 8) | s.data[4]);
     image->components = static_cast<unsigned int>(components);
+    pdf_jpeg_layout &layout = pdf_jpeg_record_of(image)->layout;
+    layout.frame_marker = marker;
+    layout.component_count = components < 4 ? components : 4;
+    for (int i = 0; i < layout.component_count; ++i) {
+        const unsigned char *spec = s.data + 6 + 3 * i;
+        layout.component[i] = {spec[0], spec[1] >> 4, spec[1] & 0x0F, spec[2]};
+    }
     // Readers take progressive data behind the DCT filter from PDF 1.3 on.
     image->data_minor_version = marker == 0xC2 ? 3 : 0;
     return true;
 }
+
+// DQT: one or more tables, each a byte of precision (high nibble: 0 for
+// 8-bit entries, 1 for 16-bit) and number, then 64 entries.
+void note_quantization_tables(const Segment &s, pdf_jpeg_layout &layout)
+{
+    std::size_t n = s.kept();
+    if (n < static_cast<std::size_t>(s.length - 2)) {
+        layout.tables_unknown = true;
+        return;
+    }
+    for (std::size_t at = 0; at < n;) {
+        int precision = s.data[at] >> 4;
+        int number = s.data[at] & 0x0F;
+        std::size_t size = 1 + (precision != 0 ? 128 : 64);
+        if (number > 3 || precision > 1 || at + size > n)
+            return;
+        layout.quant_defined |= 1u << number;
+        at += size;
+    }
+}
+
+// DHT: one or more tables, each a byte of class (0 DC, 1 AC) and number,
+// the sixteen counts of codes by length, then the symbols.
+void note_huffman_tables(const Segment &s, pdf_jpeg_layout &layout)
+{
+    std::size_t n = s.kept();
+    if (n < static_cast<std::size_t>(s.length - 2)) {
+        layout.tables_unknown = true;
+        return;
+    }
+    for (std::size_t at = 0; at + 17 <= n;) {
+        int kind = s.data[at] >> 4;
+        int number = s.data[at] & 0x0F;
+        std::size_t symbols = 0;
+        for (int i = 0; i < 16; ++i)
+            symbols += s.data[at + 1 + static_cast<std::size_t>(i)];
+        if (kind > 1 || number > 3 || symbols > 256 || at + 17 + symbols > n)
+            return;
+        pdf_jpeg_huffman &table = kind == 0 ? layout.dc[number] : layout.ac[number];
+        table.defined = true;
+        std::memcpy(table.counts, s.data + at + 1, 16);
+        std::memcpy(table.symbols, s.data + at + 17, symbols);
+        at += 17 + symbols;
+    }
+}
+
+// The first scan header: its components with their Huffman tables, the
+// spectral selection and the successive approximation. False, with the
+// reason, for a file to refuse. Data whose scan uses a table that the file
+// does not define are abbreviated JPEG data, whose tables stand elsewhere
+// (a TIFF file's JPEGTables, say): no reader can decode them. The one
+// allowance is Motion JPEG's: a sequential picture may leave out Huffman
+// tables 0 and 1, for which readers take the standard tables.
+bool judge_first_scan(const Segment &s, pdf_jpeg_layout &layout)
+{
+    int count = s.kept() >= 1 ? s.data[0] : 0;
+    if (count < 1 || count > 4 || s.length < 6 + 2 * count) {
+        pdf_refuse("a damaged JPEG file: its first scan header is cut or contradicts itself");
+        return false;
+    }
+    layout.scan_count = count;
+    const unsigned char *end = s.data + 1 + 2 * count;
+    layout.ss = end[0];
+    layout.se = end[1];
+    layout.ah = end[2] >> 4;
+    layout.al = end[2] & 0x0F;
+    bool sequential = layout.frame_marker != 0xC2;
+    for (int i = 0; i < count; ++i) {
+        int id = s.data[1 + 2 * i];
+        int found = -1;
+        for (int c = 0; c < layout.component_count && found < 0; ++c)
+            if (layout.component[c].id == id)
+                found = c;
+        if (found < 0) {
+            pdf_refuse("a damaged JPEG file: its first scan names a component that its frame "
+                       "header does not have");
+            return false;
+        }
+        layout.scan_component[i] = found;
+        layout.scan_dc[i] = s.data[2 + 2 * i] >> 4;
+        layout.scan_ac[i] = s.data[2 + 2 * i] & 0x0F;
+        if (layout.tables_unknown)
+            continue;
+        int quant = layout.component[found].quant;
+        if (quant > 3 || (layout.quant_defined & (1u << quant)) == 0) {
+            pdf_refuse("abbreviated JPEG data: its picture uses quantization table %d, which the "
+                       "file does not define (its tables are kept elsewhere, as a TIFF file "
+                       "keeps them)",
+                       quant);
+            return false;
+        }
+        bool needs_dc = layout.ss == 0 && layout.ah == 0;
+        bool needs_ac = layout.se > 0;
+        for (int kind = 0; kind < 2; ++kind) {
+            int table = kind == 0 ? layout.scan_dc[i] : layout.scan_ac[i];
+            bool needed = kind == 0 ? needs_dc : needs_ac;
+            const pdf_jpeg_huffman *tables = kind == 0 ? layout.dc : layout.ac;
+            if (!needed || (table <= 3 && tables[table].defined) || (sequential && table <= 1))
+                continue;
+            pdf_refuse("abbreviated JPEG data: its picture uses Huffman table %d, which the file "
+                       "does not define (its tables are kept elsewhere, as a TIFF file keeps "
+                       "them)",
+                       table);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool describe_frame(PDF_image *image);
 
 // Scans the markers from the start of image to the first start of scan:
 // the frame header, a JFIF header's and an EXIF segment's resolution and
@@ -297,11 +440,33 @@ bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
         case 0xD8:
             continue; // markers without a length field
 
-        case 0xDA: // the first scan: what a reader needs has come before it
+        case 0xDA: { // the first scan: what a reader needs has come before it
             if (!found.frame)
                 return pdf_refused("a damaged JPEG file: its picture data come before its frame "
                                    "header");
-            return true;
+            read_segment(in, s);
+            record->layout.scan_data = in.position();
+            if (in.at_end() || in.get() == EOF) {
+                return pdf_refused("a JPEG file cut short before its picture data");
+            }
+            return judge_first_scan(s, record->layout);
+        }
+
+        case 0xDB: // DQT
+            read_segment(in, s);
+            note_quantization_tables(s, record->layout);
+            continue;
+
+        case 0xC4: // DHT
+            read_segment(in, s);
+            note_huffman_tables(s, record->layout);
+            continue;
+
+        case 0xDD: // DRI: the restart interval
+            read_segment(in, s);
+            if (s.length == 4)
+                record->layout.restart_interval = (s.data[0] << 8) | s.data[1];
+            continue;
 
         case 0xD9: // the end of image before any scan
             return pdf_refused("a JPEG file that ends before its picture data");
@@ -354,7 +519,10 @@ bool scan_markers(Input &in, pdf_jpeg_record *record, Findings &found)
                                        "picture data");
                 if (!drawable_frame(marker))
                     return refuse_frame(marker);
-                if (!read_frame(in, image, marker, s))
+                // What the frame says is refused before any table or scan
+                // is looked at: no table makes it drawable.
+                if (!read_frame(in, image, marker, s) || !describe_frame(image) ||
+                    pdf_picture_too_large(image->width, image->height))
                     return false;
                 found.frame = true;
                 continue;
@@ -441,6 +609,8 @@ long scan_stream(pdf_jpeg_scan &scan, const unsigned char *p, long n)
                 scan.state = SCAN_DONE;
                 return i;
             }
+            if (c == 0xDA)
+                ++scan.scans;
             scan.state =
                 c == 0x00 || c == 0x01 || (c >= 0xD0 && c <= 0xD8) ? SCAN_SEARCH : SCAN_LENGTH_HIGH;
             break;
@@ -507,6 +677,53 @@ bool describe_frame(PDF_image *image)
 
 } // namespace
 
+namespace {
+
+// A file that ends inside its image data, as a camera or a download cut
+// short leaves it: readers draw what the data hold and leave the rest
+// blank, so the image is written with a warning saying what is missing. A
+// file that no longer reaches its image data at all (it changed since it
+// was opened) would give an image that no reader draws: the document
+// fails.
+bool report_cut(PDF *pdf, pdf_jpeg_record *record)
+{
+    const PDF_image &image = record->image;
+    const char *name = image.filename != nullptr ? image.filename : "";
+    long long end = image.header_offset + record->scan.copied;
+    if (end <= record->layout.scan_data) {
+        pdf_error(pdf, PDF_FATAL_ERROR,
+                  "JPEG file %s has changed since it was opened: it now ends before its image "
+                  "data",
+                  name);
+        return false;
+    }
+    pdf_jpeg_extent extent{};
+    if (record->scan.scans <= 1 &&
+        pdf_jpeg_cut_extent(record->layout, image.fp, image.width, image.height, &extent)) {
+        long missing = extent.rows - extent.rows_present;
+        if (missing == 0) {
+            pdf_error(pdf, PDF_NOTE,
+                      "JPEG file %s ends without its end-of-image marker; its image data are "
+                      "whole",
+                      name);
+            return true;
+        }
+        pdf_error(pdf, PDF_WARNING,
+                  "JPEG file %s is cut short inside its image data: %ld of its %ld rows are "
+                  "missing (%ld%% of the picture)",
+                  name, missing, extent.rows,
+                  extent.rows > 0 ? (missing * 100 + extent.rows - 1) / extent.rows : 0);
+        return true;
+    }
+    pdf_error(pdf, PDF_WARNING,
+              "JPEG file %s is cut short inside scan %d of its image data: what that scan and "
+              "any after it add to the picture is missing",
+              name, record->scan.scans > 0 ? record->scan.scans : 1);
+    return true;
+}
+
+} // namespace
+
 void pdf_jpeg_read_error(PDF *pdf, pdf_jpeg_record *record)
 {
     if (record->read_failed)
@@ -528,41 +745,16 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;
-    void *block = pdf_malloc_head(sizeof(pdf_jpeg_record), offsetof(pdf_jpeg_record, icc_buffer),
-                                  "PDF_open_JPEG");
-    if (block == nullptr) {
-        // Running out of memory is no refusal of the file: a caller that
-        // took the null for one would skip the image and report success.
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate the image record for JPEG file %s",
-                      filename != nullptr ? filename : "");
+    PDF_image *image = pdf_open_image_file(
+        pdf, filename, "JPEG", "PDF_open_JPEG", sizeof(pdf_jpeg_record),
+        offsetof(pdf_jpeg_record, input_buffer), sizeof(pdf_jpeg_record::input_buffer));
+    if (image == nullptr)
         return nullptr;
-    }
-    auto *record = static_cast<pdf_jpeg_record *>(block);
-    PDF_image *image = &record->image;
-
-    image->fp = filename != nullptr ? std::fopen(filename, "r") : nullptr;
-    if (image->fp == nullptr) {
-        if (pdf != nullptr)
-            pdf_error(pdf, PDF_WARNING, "Couldn't open JPEG file %s",
-                      filename != nullptr ? filename : "");
-        PDF_free(block);
-        return nullptr;
-    }
-    // A directory opens, but every read fails: it is no image file and is
-    // refused like one, not reported as a failing input.
+    pdf_jpeg_record *record = pdf_jpeg_record_of(image);
     struct stat status;
     bool known_size = fstat(fileno(image->fp), &status) == 0;
-    if (known_size && S_ISDIR(status.st_mode)) {
-        pdf_refuse("a directory");
-        pdf_jpeg_close(pdf, image);
-        return nullptr;
-    }
-    std::setvbuf(image->fp, record->input_buffer, _IOFBF, sizeof record->input_buffer);
 
     record->stream_chunk = pdf_jpeg_stream_chunk;
-    image->filename = filename;
-    image->close = pdf_jpeg_close;
     image->filter = PDF_FILTER_DCT;
     image->adobe = 0;
     image->dpi = 0.0;
@@ -574,14 +766,24 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     image->src.terminate = pdf_jpeg_source_terminate;
     image->src.private_data = image;
 
+    // Data that begin with the start of image are a JPEG file's; anything
+    // before it must not be another format's signature.
+    unsigned char head[12];
+    std::size_t got = pdf_read_bytes(head, sizeof head, image->fp);
+    const char *other =
+        got >= 2 && head[0] == 0xFF && head[1] == 0xD8 ? nullptr : other_format(head, got);
+    if (other != nullptr) {
+        pdf_close_image_file(pdf, image);
+        return pdf_refuse("%s, not a JPEG file", other);
+    }
+    std::rewind(image->fp);
+
     Input in(image->fp);
     Findings found;
     bool usable = find_start_of_image(in, image) && scan_markers(in, record, found);
     // A failing input (a bad card, a broken share) is no short file: the
     // image would be cut or skipped and the document passed off as whole.
     bool read_error = !usable && std::ferror(image->fp) != 0;
-    if (usable)
-        usable = describe_frame(image);
     // A profile for the image's own colour space describes its samples; any
     // other, or a damaged one, is left out and the device space stays.
     if (usable && pdf_jpeg_profile_fits(record, &read_error))
@@ -594,7 +796,7 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         usable = false;
     }
     if (!usable) {
-        pdf_jpeg_close(pdf, image);
+        pdf_close_image_file(pdf, image);
         return nullptr;
     }
     // A small file is read in one chunk of about its size: a buffer of the
@@ -618,15 +820,6 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
         image->dpi_y = found.exif_info.y_resolution;
     }
     return image;
-}
-
-void pdf_jpeg_close(PDF *, PDF_image *image)
-{
-    if (image == nullptr)
-        return;
-    if (image->fp != nullptr)
-        std::fclose(image->fp);
-    PDF_free(image);
 }
 
 // The file source: the file from the start-of-image marker to the
@@ -653,7 +846,7 @@ void pdf_jpeg_source_init(PDF *pdf, PDF_data_source *src)
     if (image == nullptr)
         return;
     pdf_jpeg_record *record = pdf_jpeg_record_of(image);
-    record->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0};
+    record->scan = pdf_jpeg_scan{SCAN_SEARCH, 0, 0, 0, 0, false};
     record->stream_at = image->header_offset;
     if (record->positional)
         return;
@@ -675,12 +868,21 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
         return 0;
     pdf_jpeg_record *record = pdf_jpeg_record_of(image);
     pdf_jpeg_scan &scan = record->scan;
+    if (scan.end_owed && !record->read_failed) {
+        scan.end_owed = false;
+        src->next_byte = src->buffer_start;
+        src->buffer_start[0] = 0xFF;
+        src->buffer_start[1] = 0xD9;
+        src->bytes_available = 2;
+        return 1;
+    }
     if (scan.state == SCAN_DONE || record->read_failed)
         return 0;
     src->next_byte = src->buffer_start;
     auto chunk = static_cast<std::size_t>(src->buffer_length);
     std::size_t got = 0;
     bool failed = false;
+    bool at_end = false;
     if (record->positional) {
         ssize_t n;
         do
@@ -689,10 +891,12 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
         while (n < 0 && errno == EINTR);
         failed = n < 0;
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        at_end = n == 0;
         record->stream_at += static_cast<long long>(got);
     } else {
         got = pdf_read_bytes(src->buffer_start, chunk, image->fp);
         failed = got < chunk && std::ferror(image->fp);
+        at_end = got < chunk;
     }
     if (failed) {
         scan.state = SCAN_DONE;
@@ -701,6 +905,17 @@ int pdf_jpeg_source_fill(PDF *pdf, PDF_data_source *src)
         return 0;
     }
     src->bytes_available = scan_stream(scan, src->buffer_start, static_cast<long>(got));
+    scan.copied += static_cast<long long>(got);
+    if (at_end && scan.state != SCAN_DONE) {
+        // The file ends without the end of its image: the end-of-image
+        // marker it lacks closes the stream, so that readers meet the end
+        // of the data where they expect it (qpdf, for one, refuses a JPEG
+        // stream that just stops) and draw what the data hold.
+        scan.state = SCAN_DONE;
+        scan.end_owed = report_cut(pdf, record);
+        if (src->bytes_available == 0 && scan.end_owed)
+            return pdf_jpeg_source_fill(pdf, src);
+    }
     return src->bytes_available != 0 ? 1 : 0;
 }
 
@@ -724,7 +939,7 @@ long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image)
 {
     PDF_internal_s *state = pdf->internal;
     if (state->share_blocks == PDF_SHARING_OFF || pdf_ascii(pdf) || image == nullptr ||
-        image->close != pdf_jpeg_close || image->fp == nullptr)
+        image->src.fill != pdf_jpeg_source_fill || image->fp == nullptr)
         return 0;
     pdf_jpeg_record *record = pdf_jpeg_record_of(image);
     struct stat st;
@@ -743,7 +958,7 @@ long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image)
                   image->filename != nullptr ? image->filename : "");
         return -1;
     }
-    pdf_jpeg_scan scan{SCAN_SEARCH, 0, 0};
+    pdf_jpeg_scan scan{SCAN_SEARCH, 0, 0, 0, 0, false};
     long long length = 0;
     for (;;) {
         ssize_t n = pread(fd, buffer, chunk, static_cast<off_t>(image->header_offset + length));
@@ -761,6 +976,10 @@ long long pdf_jpeg_shared_length(PDF *pdf, PDF_image *image)
             break;
     }
     PDF_free(buffer);
+    // A file that ends inside its image is copied, not shared: the copy
+    // says what is missing and closes the stream with the end of image.
+    if (scan.state != SCAN_DONE)
+        return 0;
     return length >= least_shared ? length : 0;
 }
 

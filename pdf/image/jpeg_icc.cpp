@@ -8,17 +8,6 @@
 
 namespace {
 
-// The fixed header every ICC profile starts with.
-constexpr std::size_t icc_header_size = 128;
-
-unsigned long be32(const unsigned char *p)
-{
-    return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
-           (static_cast<unsigned long>(p[2]) << 8) | p[3];
-}
-
-bool tag_is(const unsigned char *p, const char (&tag)[5]) { return std::memcmp(p, tag, 4) == 0; }
-
 // The profile source. init starts at the first chunk; each fill hands out
 // up to 512 bytes of one chunk, seeking only when a chunk begins, so it can
 // run any number of times and streams the same bytes each time.
@@ -110,33 +99,6 @@ long pdf_icc_size(const pdf_icc_chunks *icc)
     return size;
 }
 
-bool pdf_icc_profile_fits(const unsigned char *header, std::size_t header_size, long profile_size,
-                          int components)
-{
-    if (header_size < icc_header_size || profile_size < static_cast<long>(icc_header_size))
-        return false;
-    // The size the header states is the profile's; a profile cut short or
-    // padded is damaged.
-    if (be32(header) != static_cast<unsigned long>(profile_size) || !tag_is(header + 36, "acsp"))
-        return false;
-    // PDF takes input, display, output and colour space profiles only.
-    const unsigned char *device_class = header + 12;
-    if (!tag_is(device_class, "scnr") && !tag_is(device_class, "mntr") &&
-        !tag_is(device_class, "prtr") && !tag_is(device_class, "spac"))
-        return false;
-    const unsigned char *space = header + 16;
-    switch (components) {
-    case 1:
-        return tag_is(space, "GRAY");
-    case 3:
-        return tag_is(space, "RGB ");
-    case 4:
-        return tag_is(space, "CMYK");
-    default:
-        return false;
-    }
-}
-
 bool pdf_jpeg_profile_fits(pdf_jpeg_record *record, bool *read_error)
 {
     *read_error = false;
@@ -144,7 +106,7 @@ bool pdf_jpeg_profile_fits(pdf_jpeg_record *record, bool *read_error)
     if (size == 0)
         return false;
     // The header may in principle be spread over several chunks.
-    unsigned char header[icc_header_size];
+    unsigned char header[pdf_icc_header_size];
     std::size_t have = 0;
     FILE *fp = record->image.fp;
     for (int i = 0; i < record->icc.count && have < sizeof header; ++i) {
@@ -161,7 +123,8 @@ bool pdf_jpeg_profile_fits(pdf_jpeg_record *record, bool *read_error)
             return false;
         }
     }
-    return pdf_icc_profile_fits(header, have, size, static_cast<int>(record->image.components));
+    return pdf_icc_components(header, have, static_cast<std::size_t>(size)) ==
+           static_cast<int>(record->image.components);
 }
 
 void pdf_jpeg_icc_source(pdf_jpeg_record *record)

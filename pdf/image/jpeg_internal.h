@@ -62,6 +62,53 @@ void pdf_icc_note_chunk(pdf_icc_chunks *icc, int sequence, int count, long offse
 long pdf_icc_size(const pdf_icc_chunks *icc);
 
 // ---------------------------------------------------------------------------
+// The picture's tables and first scan (jpeg.cpp), and what a file cut inside
+// its image data still holds of it (jpeg_cut.cpp)
+// ---------------------------------------------------------------------------
+
+// A Huffman table as a DHT segment gives it: how many codes there are of
+// each length from 1 to 16 bits, then their symbols in code order.
+struct pdf_jpeg_huffman {
+    bool defined;
+    unsigned char counts[16];
+    unsigned char symbols[256];
+};
+
+// What the frame header, the tables and the first scan header say. Only
+// pictures of up to four components are taken, so four entries suffice.
+struct pdf_jpeg_layout {
+    int frame_marker;    // 0xC0 baseline, 0xC1 extended sequential, 0xC2 progressive
+    int component_count; // of the frame
+    struct component {
+        int id;
+        int h, v;  // sampling factors
+        int quant; // quantization table
+    } component[4];
+    unsigned quant_defined; // bit n: quantization table n is defined
+    bool tables_unknown;    // a table segment too long to be read here: tables not judged
+    pdf_jpeg_huffman dc[4]; // DC Huffman tables by number
+    pdf_jpeg_huffman ac[4]; // AC Huffman tables by number
+    int restart_interval;   // MCUs between restart markers, 0 for none
+    int scan_count;         // components of the first scan
+    int scan_component[4];  // ... as indices into component[]
+    int scan_dc[4];         // ... and the Huffman tables they use
+    int scan_ac[4];
+    int ss, se, ah, al; // the first scan's spectral selection and approximation
+    long scan_data;     // where the first scan's entropy-coded data begin in the file
+};
+
+// How much of the picture the first scan holds when the file ends inside
+// it: complete rows of MCUs, counted by decoding the Huffman codes (no
+// samples are computed). False when that cannot be told: a picture of
+// several scans, tables the file does not give, or data that do not decode.
+struct pdf_jpeg_extent {
+    long rows_present; // rows of pixels, from the top, that the data reach
+    long rows;         // the picture's height
+};
+bool pdf_jpeg_cut_extent(const pdf_jpeg_layout &layout, FILE *fp, unsigned width, unsigned height,
+                         pdf_jpeg_extent *extent);
+
+// ---------------------------------------------------------------------------
 // The record
 // ---------------------------------------------------------------------------
 
@@ -71,8 +118,11 @@ long pdf_icc_size(const pdf_icc_chunks *icc);
 // without decoding anything.
 struct pdf_jpeg_scan {
     int state;
-    long left;  // bytes of the current segment still to pass
-    int length; // the first byte of a length field
+    long left;        // bytes of the current segment still to pass
+    int length;       // the first byte of a length field
+    int scans;        // start-of-scan markers passed
+    long long copied; // bytes read from the start of image on
+    bool end_owed;    // the file ended inside the image: its end-of-image marker follows
 };
 
 // The stdio buffer of the image file, for the byte-wise reading of the
@@ -97,6 +147,7 @@ struct pdf_jpeg_record {
     PDF_image image;
     pdf_jpeg_scan scan;
     pdf_icc_chunks icc;
+    pdf_jpeg_layout layout;
     bool read_failed;  // a read from the file failed: reported, and nothing more is read
     long stream_chunk; // bytes per fill of the image stream's source (see pdf_jpeg_stream_chunk)
     // A regular file's stream is read by offset (pread), past stdio: no

@@ -16,9 +16,6 @@ constexpr std::size_t chunk_size = 64 * 1024;
 // a colr box is the largest there is).
 constexpr std::uint64_t max_header_box = 16u * 1024 * 1024;
 
-// The largest width or height taken, as for the other readers.
-constexpr std::uint32_t max_side = 1000000;
-
 constexpr unsigned char jp2_signature[12] = {0x00, 0x00, 0x00, 0x0C, 'j',  'P',
                                              ' ',  ' ',  0x0D, 0x0A, 0x87, 0x0A};
 
@@ -269,8 +266,8 @@ Open take_colour(jpx_file *file, Input &in, const Header &h, const Size &size)
             return Open::out_of_memory;
         if (!in.at(h.profile_at) || !in.read(file->profile, static_cast<std::size_t>(length)))
             return in.failed() ? Open::read_error : Open::refused;
-        if (!pdf_icc_profile_fits(file->profile, static_cast<std::size_t>(length),
-                                  static_cast<long>(length), components)) {
+        if (pdf_icc_components(file->profile, static_cast<std::size_t>(length),
+                               static_cast<std::size_t>(length)) != components) {
             pdf_refuse(
                 "a JPEG 2000 file that has an ICC profile that does not fit its %d components",
                 components);
@@ -341,13 +338,8 @@ Open describe(jpx_file *file, Input &in)
         pdf_refuse("a JPEG 2000 file that has signed or deeper than 16-bit components");
         return Open::refused;
     }
-    if (size.width > max_side || size.height > max_side) {
-        pdf_refuse(
-            "a JPEG 2000 file that is %u by %u pixels, more than the %u this reader takes on "
-            "a side",
-            size.width, size.height, max_side);
+    if (pdf_picture_too_large(size.width, size.height))
         return Open::refused;
-    }
     image->width = size.width;
     image->height = size.height;
     image->components = static_cast<unsigned>(size.components);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <zlib.h>
 
 namespace {
@@ -73,7 +74,7 @@ class Input {
     long offset_ = 0;
 };
 
-enum class Scan { accepted, refused, read_error, out_of_memory };
+enum class Scan { accepted, refused, read_error, out_of_memory, interlaced_too_large };
 
 // A chunk: its length and type as read, and the CRC of its type so far.
 struct Chunk {
@@ -108,6 +109,184 @@ bool skip_chunk(Input &in, const Chunk &c, bool *intact)
     return true;
 }
 
+std::uint64_t samples_per_pixel(const pdf_png_file *file);
+
+// The image data inflated as they are read, into a small buffer whose
+// bytes are looked at and dropped: nothing of the picture is held. Data
+// carried unchanged must be a complete zlib stream (its checksum
+// included) of whole rows, each beginning with one of the five PNG filter
+// types, or every reader's Flate filter fails on them; decoded data are
+// checked too, so that damage is found before anything is written. An
+// Adam7 picture's rows come pass by pass, each pass a picture of its own;
+// a pass without pixels has no rows at all.
+class StreamCheck {
+  public:
+    enum class Verdict {
+        sound,         // exactly the rows, in one complete stream
+        extra,         // sound, with data after the rows or after the stream
+        damaged,       // refused; the reason has been given
+        out_of_memory, // zlib found no memory
+    };
+
+    explicit StreamCheck(const pdf_png_file *file) : file_(file)
+    {
+        z_.zalloc = pdf_zalloc;
+        z_.zfree = pdf_zfree;
+        z_.opaque = const_cast<char *>("PDF_open_PNG");
+        started_ = inflateInit(&z_) == Z_OK;
+        out_of_memory_ = !started_;
+        bits_ = samples_per_pixel(file) * static_cast<unsigned>(file->depth);
+        passes_ = file->interlaced != 0 ? 7 : 1;
+        next_pass();
+    }
+    ~StreamCheck()
+    {
+        if (started_)
+            inflateEnd(&z_);
+    }
+    StreamCheck(const StreamCheck &) = delete;
+    StreamCheck &operator=(const StreamCheck &) = delete;
+
+    // The next bytes of IDAT data.
+    void take(const unsigned char *data, std::size_t n)
+    {
+        if (!started_ || failed_ || n == 0)
+            return;
+        if (ended_) {
+            extra_ = true; // compressed bytes after the stream's end
+            return;
+        }
+        z_.next_in = const_cast<unsigned char *>(data);
+        z_.avail_in = static_cast<uInt>(n);
+        while (z_.avail_in > 0 && !ended_ && !failed_) {
+            z_.next_out = out_;
+            z_.avail_out = sizeof out_;
+            int status = inflate(&z_, Z_NO_FLUSH);
+            look_at(out_, sizeof out_ - z_.avail_out);
+            if (status == Z_STREAM_END) {
+                ended_ = true;
+                extra_ = extra_ || z_.avail_in > 0;
+            } else if (status == Z_NEED_DICT) {
+                fail("a damaged PNG file: its image data call for a preset dictionary, which PNG "
+                     "does not allow");
+            } else if (status == Z_MEM_ERROR) {
+                out_of_memory_ = failed_ = true;
+            } else if (status != Z_OK) {
+                fail(z_.msg != nullptr ? z_.msg : "damaged compressed data");
+            }
+        }
+    }
+
+    // After the last IDAT chunk.
+    Verdict finish()
+    {
+        if (out_of_memory_)
+            return Verdict::out_of_memory;
+        if (failed_)
+            return Verdict::damaged;
+        if (z_.total_in == 0) {
+            pdf_refuse("a damaged PNG file: its image data (IDAT) are empty");
+            return Verdict::damaged;
+        }
+        if (!ended_) {
+            pdf_refuse(
+                "a damaged PNG file: its image data end before their compressed stream does");
+            return Verdict::damaged;
+        }
+        if (pass_ < passes_) {
+            if (file_->interlaced != 0)
+                pdf_refuse("a damaged PNG file: its image data end in pass %d of the 7 of its "
+                           "interlaced picture",
+                           pass_ + 1);
+            else
+                pdf_refuse("a damaged PNG file: its image data hold %llu of the %u rows of its "
+                           "picture",
+                           static_cast<unsigned long long>(rows_done_), file_->height);
+            return Verdict::damaged;
+        }
+        return extra_ ? Verdict::extra : Verdict::sound;
+    }
+
+  private:
+    // Adam7: where each pass starts and how far apart its pixels lie.
+    static constexpr std::uint64_t x0[7] = {0, 4, 0, 2, 0, 1, 0};
+    static constexpr std::uint64_t y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr std::uint64_t dx[7] = {8, 8, 4, 4, 2, 2, 1};
+    static constexpr std::uint64_t dy[7] = {8, 8, 8, 4, 4, 2, 2};
+
+    // Moves on to the next pass that has pixels (passes_ when none is
+    // left). A picture without interlacing is one pass of every pixel.
+    void next_pass()
+    {
+        for (++pass_; pass_ < passes_; ++pass_) {
+            std::uint64_t w = file_->width, h = file_->height;
+            if (file_->interlaced != 0) {
+                auto p = static_cast<std::size_t>(pass_);
+                w = w > x0[p] ? (w - x0[p] + dx[p] - 1) / dx[p] : 0;
+                h = h > y0[p] ? (h - y0[p] + dy[p] - 1) / dy[p] : 0;
+            }
+            if (w != 0 && h != 0) {
+                row_bytes_ = 1 + (w * bits_ + 7) / 8;
+                rows_left_ = h;
+                at_ = 0;
+                return;
+            }
+        }
+    }
+
+    void look_at(const unsigned char *p, std::size_t n)
+    {
+        while (n > 0 && !failed_) {
+            if (pass_ >= passes_) {
+                extra_ = true; // data beyond the last row
+                return;
+            }
+            if (at_ == 0 && p[0] > 4) {
+                pdf_refuse("a damaged PNG file: row %llu of its image data has the unknown filter "
+                           "type %d",
+                           static_cast<unsigned long long>(rows_done_ + 1), p[0]);
+                failed_ = true;
+                return;
+            }
+            std::uint64_t step = row_bytes_ - at_ < n ? row_bytes_ - at_ : n;
+            at_ += step;
+            p += step;
+            n -= static_cast<std::size_t>(step);
+            if (at_ == row_bytes_) {
+                at_ = 0;
+                ++rows_done_;
+                if (--rows_left_ == 0)
+                    next_pass();
+            }
+        }
+    }
+
+    void fail(const char *why)
+    {
+        if (std::strncmp(why, "a damaged PNG file: ", 20) == 0)
+            pdf_refuse("%s", why);
+        else
+            pdf_refuse("a damaged PNG file: its compressed image data are damaged (%s)", why);
+        failed_ = true;
+    }
+
+    const pdf_png_file *file_;
+    z_stream z_{};
+    bool started_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool extra_ = false;
+    bool out_of_memory_ = false;
+    std::uint64_t bits_;          // per pixel
+    int passes_;                  // 7 for Adam7, else 1
+    int pass_ = -1;               // the pass under way; passes_ when every row has come
+    std::uint64_t row_bytes_ = 0; // of the pass's rows, with the filter byte
+    std::uint64_t rows_left_ = 0; // in the pass
+    std::uint64_t at_ = 0;        // bytes of the current row so far
+    std::uint64_t rows_done_ = 0; // in every pass
+    unsigned char out_[16384];
+};
+
 std::uint64_t samples_per_pixel(const pdf_png_file *file)
 {
     switch (file->color_type) {
@@ -120,6 +299,15 @@ std::uint64_t samples_per_pixel(const pdf_png_file *file)
     default:
         return 1;
     }
+}
+
+// What a decoding run of an interlaced picture holds: every sample of
+// every row, at least a byte each (the opacity of a palette image is
+// decoded by index).
+std::uint64_t interlaced_bytes(const pdf_png_file *file)
+{
+    return static_cast<std::uint64_t>(file->width) * file->height * samples_per_pixel(file) *
+           (file->depth > 8 ? 2u : 1u);
 }
 
 // IHDR: width, height, bit depth, colour type, compression, filter and
@@ -249,7 +437,7 @@ bool take_profile(Input &in, const Chunk &c, pdf_png_file *file, bool *out_of_me
         *out_of_memory = true;
         return true;
     }
-    unsigned char profile_header[132] = {};
+    unsigned char profile_header[pdf_icc_header_size] = {};
     unsigned char scratch[8192];
     unsigned char sink[16384];
     std::size_t profile_size = 0;
@@ -299,8 +487,8 @@ bool take_profile(Input &in, const Chunk &c, pdf_png_file *file, bool *out_of_me
         return true;
 
     int wanted = file->color_type == PNG_GREY || file->color_type == PNG_GREY_ALPHA ? 1 : 3;
-    if (pdf_icc_components(profile_header, profile_size < 132 ? profile_size : 132, profile_size) !=
-        wanted)
+    std::size_t have = profile_size < sizeof profile_header ? profile_size : sizeof profile_header;
+    if (pdf_icc_components(profile_header, have, profile_size) != wanted)
         return true;
     file->iccp_data = data_offset;
     file->iccp_length = static_cast<long>(c.length - data_at);
@@ -308,13 +496,56 @@ bool take_profile(Input &in, const Chunk &c, pdf_png_file *file, bool *out_of_me
     return true;
 }
 
-// Walks the chunks from the signature to IEND. Header chunks are read
+// An IDAT chunk's data into the running CRC and the stream check, then its
+// CRC; false when the file ends first.
+bool check_chunk(Input &in, const Chunk &c, StreamCheck &check, bool *intact)
+{
+    uLong crc = c.crc;
+    unsigned char scratch[16384];
+    for (std::uint32_t left = c.length; left > 0;) {
+        std::size_t step = left < sizeof scratch ? left : sizeof scratch;
+        if (!in.read(scratch, step))
+            return false;
+        crc = crc32(crc, scratch, static_cast<uInt>(step));
+        check.take(scratch, step);
+        left -= static_cast<std::uint32_t>(step);
+    }
+    unsigned char stored[4];
+    if (!in.read(stored, 4))
+        return false;
+    *intact = crc == be32(stored);
+    return true;
+}
+
+// The stream check's verdict once the IDAT chunks are all read. Data that
+// are sound but go on after the rows (or after the zlib stream) are no
+// stream to carry as it is: readers' Flate filters would meet bytes the
+// image does not describe. Such a picture is decoded instead, as libpng
+// decodes it, the extra data ignored.
+Scan judge(StreamCheck &check, pdf_png_file *file)
+{
+    switch (check.finish()) {
+    case StreamCheck::Verdict::sound:
+        return Scan::accepted;
+    case StreamCheck::Verdict::extra:
+        file->extra_data = true;
+        return Scan::accepted;
+    case StreamCheck::Verdict::out_of_memory:
+        return Scan::out_of_memory;
+    case StreamCheck::Verdict::damaged:
+        break;
+    }
+    return Scan::refused;
+}
+
+// Walks the chunks from the signature to IEND, the image data into the
+// stream check as they pass. Header chunks are read
 // whole and their CRCs checked (a damaged IHDR or PLTE refuses the file, a
 // damaged ancillary chunk is left out); the IDAT chunks must follow one
 // another, complete and intact, and be followed by at least one more chunk
 // header, so a file cut anywhere in its image data is refused rather than
 // written as a stream no reader can finish. Nothing is decoded.
-Scan scan_chunks(Input &in, pdf_png_file *file)
+Scan scan_structure(Input &in, pdf_png_file *file, std::optional<StreamCheck> &check)
 {
     // Sets the reason for a refusal.
     auto refused = [](const char *reason) {
@@ -378,6 +609,18 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             if (!take_header(file, h))
                 return Scan::refused;
             have_header = true;
+            // Refused for its size at once, before its data are read.
+            if (pdf_picture_too_large(file->width, file->height))
+                return Scan::refused;
+            if (file->interlaced != 0 && interlaced_bytes(file) > pdf_png_interlaced_limit) {
+                pdf_refuse(
+                    "an interlaced PNG image of %u by %u pixels: decoding it takes %llu MB, "
+                    "more than the %llu MB this reader holds",
+                    file->width, file->height,
+                    static_cast<unsigned long long>((interlaced_bytes(file) + (1 << 20) - 1) >> 20),
+                    static_cast<unsigned long long>(pdf_png_interlaced_limit >> 20));
+                return Scan::interlaced_too_large;
+            }
         } else if (is_type(c.type, "PLTE")) {
             unsigned char p[768];
             if (c.length > 768 || c.length % 3 != 0) {
@@ -461,28 +704,13 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
                 return refused("a damaged PNG file: its image data (IDAT) are not in one run");
             if (file->color_type == PNG_PALETTE && !have_palette)
                 return refused("a damaged PNG file: a palette image without its palette (PLTE)");
-            bool first = idat_state == 0;
-            if (first)
+            if (idat_state == 0) {
                 file->first_idat = chunk_offset;
+                check.emplace(file);
+            }
             idat_state = 1;
             file->idat_bytes += c.length;
-            // The image data are carried as the zlib stream they are: its
-            // two-byte header (the deflate method, a window PDF readers
-            // take, no preset dictionary, the check bits) must be sound, or
-            // no reader could inflate them.
-            Chunk rest = c;
-            if (first && c.length >= 2) {
-                unsigned char z[2];
-                if (!in.read(z, 2))
-                    return refused("a PNG file cut short in its image data");
-                rest.crc = crc32(rest.crc, z, 2);
-                rest.length -= 2;
-                if ((z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[1] & 0x20) != 0 ||
-                    ((z[0] << 8) | z[1]) % 31 != 0)
-                    return refused("a damaged PNG file: its image data (IDAT) are no zlib "
-                                   "stream");
-            }
-            if (!skip_chunk(in, rest, &intact))
+            if (!check_chunk(in, c, *check, &intact))
                 return refused("a PNG file cut short in its image data");
             if (!intact)
                 return refused("a damaged PNG file: the checksum of its image data (IDAT) does "
@@ -501,6 +729,17 @@ Scan scan_chunks(Input &in, pdf_png_file *file)
             return cut();
         }
     }
+}
+
+// The chunks, then, when they are sound, the image data they hold: a fault
+// of the file's structure is named before what its data lack.
+Scan scan_chunks(Input &in, pdf_png_file *file)
+{
+    std::optional<StreamCheck> check;
+    Scan scan = scan_structure(in, file, check);
+    if (scan == Scan::accepted && check.has_value())
+        scan = judge(*check, file);
+    return scan;
 }
 
 // Every PNG stream is a zlib stream of rows that each begin with the byte
@@ -527,7 +766,7 @@ void describe(pdf_png_file *file)
     image->components = grey || file->color_type == PNG_PALETTE ? 1 : 3;
     image->colorspace = grey ? PDF_DEVICE_GRAY : PDF_DEVICE_RGB;
     file->decode_colour = file->interlaced != 0 || file->color_type == PNG_GREY_ALPHA ||
-                          file->color_type == PNG_RGB_ALPHA;
+                          file->color_type == PNG_RGB_ALPHA || file->extra_data;
     // The rows, each with its filter byte, against what the file took.
     std::uint64_t bits = static_cast<std::uint64_t>(file->width) * samples_per_pixel(file) *
                          static_cast<unsigned>(file->depth);
@@ -613,32 +852,20 @@ PDF_image *PDF_open_PNG(PDF *pdf, const char *filename)
             pdf_png_read_error(pdf, file);
         if (pdf != nullptr && scan == Scan::out_of_memory)
             pdf_error(pdf, PDF_FATAL_ERROR, "Couldn't allocate memory for PNG file %s", name);
+        if (pdf != nullptr && scan == Scan::interlaced_too_large) {
+            std::uint64_t bytes = interlaced_bytes(file);
+            pdf_error(pdf, PDF_WARNING,
+                      "PNG file %s is interlaced and %u by %u pixels: decoding it takes "
+                      "%llu MB, more than the %llu MB this reader holds",
+                      name, file->width, file->height,
+                      static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20),
+                      static_cast<unsigned long long>(pdf_png_interlaced_limit >> 20));
+        }
         pdf_close_image_file(pdf, image);
         return nullptr;
     }
     describe(file);
     image->pictures = 1;
-
-    if (file->interlaced != 0) {
-        // What a decoding run holds: every sample of every row, at least a
-        // byte each (the opacity of a palette image is decoded by index).
-        std::uint64_t bytes = static_cast<std::uint64_t>(file->width) * file->height *
-                              samples_per_pixel(file) * (file->depth > 8 ? 2u : 1u);
-        if (bytes > pdf_png_interlaced_limit) {
-            unsigned long long megabytes = (bytes + (1 << 20) - 1) >> 20;
-            unsigned long long limit = pdf_png_interlaced_limit >> 20;
-            pdf_refuse("an interlaced PNG image of %u by %u pixels: decoding it takes %llu MB, "
-                       "more than the %llu MB this reader holds",
-                       file->width, file->height, megabytes, limit);
-            if (pdf != nullptr)
-                pdf_error(pdf, PDF_WARNING,
-                          "PNG file %s is interlaced and %u by %u pixels: decoding it takes "
-                          "%llu MB, more than the %llu MB this reader holds",
-                          name, file->width, file->height, megabytes, limit);
-            pdf_close_image_file(pdf, image);
-            return nullptr;
-        }
-    }
 
     image->src.private_data = file;
     if (file->decode_colour) {
@@ -686,11 +913,23 @@ namespace {
 // ---------------------------------------------------------------------------
 
 struct idat_run {
-    std::uint32_t left; // bytes of the current chunk still to come
-    bool started;       // past the first chunk's header
+    std::uint32_t left;  // bytes of the current chunk still to come
+    uLong crc;           // of the current chunk so far
+    std::uint64_t total; // IDAT data copied
+    bool started;        // past the first chunk's header
     bool ended;
     unsigned char data[pdf_png_chunk];
 };
+
+// The file no longer holds the image data the open checked: the stream
+// written so far is no whole zlib stream, and the document fails.
+void report_change(PDF *pdf, const pdf_png_file *file)
+{
+    pdf_error(pdf, PDF_FATAL_ERROR,
+              "PNG file %s has changed since it was opened: its image data are no longer the "
+              "ones checked",
+              file->image.filename != nullptr ? file->image.filename : "");
+}
 
 void idat_init(PDF *pdf, PDF_data_source *src)
 {
@@ -708,6 +947,10 @@ void idat_init(PDF *pdf, PDF_data_source *src)
     pdf_rewind_input(file->image.fp, file->first_idat);
 }
 
+// The IDAT data as the file holds them now, each chunk's CRC checked and
+// their total compared with what the open found: data that changed since
+// (a file cut, rewritten or replaced in place) fail the document instead
+// of passing as a stream no reader can decode.
 int idat_fill(PDF *pdf, PDF_data_source *src)
 {
     auto *run = reinterpret_cast<idat_run *>(src->buffer_start);
@@ -718,33 +961,46 @@ int idat_fill(PDF *pdf, PDF_data_source *src)
     while (!run->ended) {
         if (run->left == 0) {
             // The CRC of the chunk before, then the next chunk's header.
-            unsigned char head[8];
             std::size_t want = run->started ? 12 : 8;
             unsigned char both[12];
             std::size_t got = pdf_read_bytes(both, want, fp);
-            if (got < want) {
-                run->ended = true;
+            run->ended = got < want;
+            if (run->ended) {
                 if (std::ferror(fp) != 0)
                     pdf_png_read_error(pdf, file);
+                else
+                    report_change(pdf, file);
                 break;
             }
-            std::memcpy(head, both + want - 8, 8);
+            const unsigned char *head = both + want - 8;
+            if (run->started && be32(both) != run->crc) {
+                run->ended = true;
+                report_change(pdf, file);
+                break;
+            }
             run->started = true;
             if (!is_type(head + 4, "IDAT")) {
                 run->ended = true;
+                if (run->total != file->idat_bytes)
+                    report_change(pdf, file);
                 break;
             }
             run->left = be32(head);
+            run->crc = crc32(crc32(0L, nullptr, 0), head + 4, 4);
             continue;
         }
         std::size_t want = run->left < sizeof run->data ? run->left : sizeof run->data;
         std::size_t got = pdf_read_bytes(run->data, want, fp);
         run->left -= static_cast<std::uint32_t>(got);
-        if (got < want) {
-            // A file cut since it was opened: what is there is written.
+        run->total += got;
+        run->crc = crc32(run->crc, run->data, static_cast<uInt>(got));
+        if (run->total > file->idat_bytes || got < want) {
             run->ended = true;
             if (std::ferror(fp) != 0)
                 pdf_png_read_error(pdf, file);
+            else
+                report_change(pdf, file);
+            break;
         }
         if (got > 0) {
             src->next_byte = run->data;

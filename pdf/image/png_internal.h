@@ -39,6 +39,7 @@ struct pdf_png_file {
     int color_type;
     int interlaced;
     bool decode_colour;       // the colour samples are decoded, not carried as they are
+    bool extra_data;          // the image data go on after the rows, or after their stream
     bool flat;                // the file compresses its samples 32 times or more
     long first_idat;          // offset of the first IDAT chunk's length field
     std::uint64_t idat_bytes; // the length of the IDAT data

@@ -13,8 +13,7 @@
 
 namespace {
 
-// The largest width or height taken: a row then stays within a few
-// megabytes whatever its samples, and no page of a real scan comes near.
+// The largest side of a tile taken (a page's is pdf_max_image_side).
 constexpr std::uint32_t max_side = 1000000;
 
 // libtiff allocates for the counts a directory states; no single block of
@@ -1064,8 +1063,7 @@ void take_profile(pdf_tiff_file *file)
     PDF_image *image = &file->image;
     int components = image->indexed != 0 ? 3 : static_cast<int>(image->components);
     if (TIFFGetField(file->tif, TIFFTAG_ICCPROFILE, &length, &profile) != 1 || profile == nullptr ||
-        length > 0x7FFFFFFF ||
-        !pdf_icc_profile_fits(profile, length, static_cast<long>(length), components))
+        length > 0x7FFFFFFF || pdf_icc_components(profile, length, length) != components)
         return;
     PDF_data_source_from_buf(nullptr, &image->icc, profile, static_cast<long>(length));
     image->icc_components = components;
@@ -1081,12 +1079,8 @@ Open describe(pdf_tiff_file *file, std::uint64_t file_size)
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) != 1 || width == 0 || height == 0)
         return Open::refused;
-    if (width > max_side || height > max_side) {
-        pdf_refuse(
-            "a TIFF file that is %u by %u pixels, more than the %u this reader takes on a side",
-            width, height, max_side);
+    if (pdf_picture_too_large(width, height))
         return Open::refused;
-    }
     file->width = width;
     file->height = height;
     file->bits = field16(tif, TIFFTAG_BITSPERSAMPLE, 1);

@@ -210,7 +210,7 @@ Open describe(webp_file *file, const unsigned char *data, std::size_t size)
         if ((flags & ICCP_FLAG) != 0 && WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
             std::size_t length = chunk.chunk.size;
             if (length <= 0x7FFFFFFF &&
-                pdf_icc_profile_fits(chunk.chunk.bytes, length, static_cast<long>(length), 3)) {
+                pdf_icc_components(chunk.chunk.bytes, length, length) == 3) {
                 file->profile = static_cast<unsigned char *>(PDF_malloc(length, "PDF_open_WebP"));
                 if (file->profile == nullptr) {
                     result = Open::out_of_memory;

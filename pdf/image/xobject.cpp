@@ -6,6 +6,8 @@
 
 #include "../gstate/gstate_internal.h"
 
+#include <cmath>
+
 namespace {
 
 int palette_bytes(const PDF_image *image)
@@ -24,9 +26,6 @@ long put_palette(PDF *pdf, PDF_image *image, int coding)
     long palette_id = pdf_stream_begin(pdf, &palette, 0, coding);
     pdf_write_filters(pdf, coding, nullptr, nullptr, true, false);
     pdf_stream_data(pdf, &palette);
-
-    if (image->components != 1 && image->components != 3)
-        pdf_error(pdf, PDF_FATAL_ERROR, "Bogus indexed colorspace");
 
     PDF_data_source src{};
     PDF_data_source_from_buf(pdf, &src, &image->palette[0][0], palette_bytes(image));
@@ -122,9 +121,14 @@ void PDF_put_image(PDF *pdf, PDF_image *given)
         return;
     pdf_image_view view(pdf, given);
     PDF_image *image = view.get();
-    if (image->colorspace != PDF_DEVICE_GRAY && image->colorspace != PDF_DEVICE_RGB &&
-        image->colorspace != PDF_DEVICE_CMYK)
-        pdf_error(pdf, PDF_INTERNAL_ERROR, "Bad number of color components");
+    // A record that cannot be written is the caller's mistake: the call is
+    // refused with a warning, and the document goes on without the image.
+    char why[200];
+    if (const char *problem = pdf_image_problem(image, false, why)) {
+        pdf_error(pdf, PDF_WARNING, "Image %s not written: %s",
+                  image->filename != nullptr ? image->filename : "", problem);
+        return;
+    }
 
     pdf_need_version(pdf, PDF_image_minor_version(image), "an image");
 
@@ -147,8 +151,11 @@ void PDF_execute_image(PDF *pdf, PDF_image *given, double x, double y, double sc
     pdf_image_view view(pdf, given);
     const PDF_image *image = view.get();
     const char *name = image->filename != nullptr ? image->filename : "";
-    if (scale == 0.0) {
-        pdf_error(pdf, PDF_FATAL_ERROR, "Scale factor 0 for image %s", name);
+    // A scale of 0 (or no number) draws the image nowhere, in a matrix
+    // that some readers refuse: the call is refused instead.
+    if (scale == 0.0 || !std::isfinite(scale)) {
+        pdf_error(pdf, PDF_WARNING, "Scale factor %s for image %s: nothing drawn",
+                  scale == 0.0 ? "0" : "that is no number", name);
         return;
     }
     // Its number means nothing in another document, or before it is put.
@@ -170,9 +177,19 @@ void PDF_execute_image(PDF *pdf, PDF_image *given, double x, double y, double sc
     PDF_restore(pdf);
 }
 
+// An image that PDF_put_image refused is not drawn either; its warning
+// has said why.
 void PDF_place_image(PDF *pdf, PDF_image *image, double x, double y, double scale)
 {
+    if (pdf_failed(pdf) || image == nullptr)
+        return;
+    PDF *before = image->put_document;
+    image->put_document = nullptr;
     PDF_put_image(pdf, image);
+    if (image->put_document != pdf) {
+        image->put_document = before;
+        return;
+    }
     PDF_execute_image(pdf, image, x, y, scale);
 }
 

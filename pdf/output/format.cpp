@@ -159,6 +159,11 @@ class LiteralBlock {
             octal(c);
             return;
         }
+        escaped_printable(c);
+    }
+    // A byte as it is, but for the three escapes of the syntax.
+    void escaped_printable(unsigned char c)
+    {
         if (c == '(' || c == ')' || c == '\\')
             put('\\');
         put(c);
@@ -191,20 +196,55 @@ int utf8_sequence(const unsigned char *p, unsigned long &code)
     return length;
 }
 
-// True when the text is valid UTF-8 and holds a character beyond ASCII.
-bool wants_utf16(const char *text)
+// PDFDocEncoding, the other encoding of text strings, shows TAB, LF and CR
+// as themselves; it has no other control character (0x18 to 0x1F stand for
+// accents there, the rest for nothing).
+bool pdfdoc_lacks(unsigned char c)
 {
+    return (c < 0x20 && c != 9 && c != 10 && c != 13) || c == 0x7F;
+}
+
+// How a text string is written. Valid UTF-8 beyond ASCII, or holding a
+// control character that PDFDocEncoding lacks, as UTF-16BE, each
+// character as itself (a file name's TAB is U+0009); any other text byte
+// for byte as PDFDocEncoding, except that a text that is not valid UTF-8
+// but holds such a control character is also made UTF-16BE, its other
+// bytes taken as PDFDocEncoding gives them.
+enum class TextForm { pdfdoc, utf16, utf16_of_pdfdoc };
+
+TextForm text_form(const char *text)
+{
+    bool valid = true;
     bool beyond_ascii = false;
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p != '\0') {
+    bool controls = false;
+    for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p != '\0';) {
+        controls = controls || pdfdoc_lacks(*p);
         unsigned long code = 0;
-        int length = utf8_sequence(p, code);
-        if (length == 0)
-            return false;
+        int length = valid ? utf8_sequence(p, code) : 0;
+        if (length == 0) {
+            valid = false;
+            ++p;
+            continue;
+        }
         beyond_ascii = beyond_ascii || length > 1;
         p += length;
     }
-    return beyond_ascii;
+    if (valid)
+        return beyond_ascii || controls ? TextForm::utf16 : TextForm::pdfdoc;
+    return controls ? TextForm::utf16_of_pdfdoc : TextForm::pdfdoc;
+}
+
+// The characters PDFDocEncoding gives the codes 0x80 to 0x9F (0x9F has
+// none) and 0xA0; from 0xA1 on it is Latin-1.
+constexpr unsigned short pdfdoc_high[33] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
+
+void utf16_unit(LiteralBlock &out, unsigned long u)
+{
+    out.escaped(static_cast<unsigned char>(u >> 8));
+    out.escaped(static_cast<unsigned char>(u & 0xFF));
 }
 
 // The byte-order mark, then each character as one or two UTF-16BE units.
@@ -216,17 +256,51 @@ void utf16_body(LiteralBlock &out, const char *text)
     while (*p != '\0') {
         unsigned long code = 0;
         p += utf8_sequence(p, code);
-        auto unit = [&out](unsigned long u) {
-            out.escaped(static_cast<unsigned char>(u >> 8));
-            out.escaped(static_cast<unsigned char>(u & 0xFF));
-        };
         if (code >= 0x10000) {
             code -= 0x10000;
-            unit(0xD800 + (code >> 10));
-            unit(0xDC00 + (code & 0x3FF));
+            utf16_unit(out, 0xD800 + (code >> 10));
+            utf16_unit(out, 0xDC00 + (code & 0x3FF));
         } else {
-            unit(code);
+            utf16_unit(out, code);
         }
+    }
+}
+
+// Bytes as PDFDocEncoding reads them, in UTF-16BE: what a reader would show
+// of the text byte for byte, control characters as themselves.
+void utf16_of_pdfdoc_body(LiteralBlock &out, const char *text)
+{
+    out.octal(0xFE);
+    out.octal(0xFF);
+    for (const auto *p = reinterpret_cast<const unsigned char *>(text); *p != '\0'; ++p)
+        utf16_unit(out, *p == 0xAD ? 0xFFFD : *p < 0x80 || *p > 0xA0 ? *p : pdfdoc_high[*p - 0x80]);
+}
+
+// A byte of a text written as PDFDocEncoding: the escapes of the syntax;
+// the control characters it has (TAB, LF, CR) as octal escapes, as a raw
+// CR would be read as a line end and a raw TAB could be taken for spaces;
+// and, in the 7-bit form, every byte beyond ASCII as an octal escape.
+void pdfdoc_byte(LiteralBlock &out, unsigned char c, bool seven_bit)
+{
+    if (c < 32 || (seven_bit && c > 127))
+        out.octal(c);
+    else
+        out.escaped_printable(c);
+}
+
+void text_body(LiteralBlock &out, const char *text, bool seven_bit)
+{
+    switch (text_form(text)) {
+    case TextForm::utf16:
+        utf16_body(out, text);
+        return;
+    case TextForm::utf16_of_pdfdoc:
+        utf16_of_pdfdoc_body(out, text);
+        return;
+    case TextForm::pdfdoc:
+        for (const char *p = text; *p != '\0'; ++p)
+            pdfdoc_byte(out, static_cast<unsigned char>(*p), seven_bit);
+        return;
     }
 }
 
@@ -234,25 +308,16 @@ void utf16_body(LiteralBlock &out, const char *text)
 
 void pdf_text_string(pdf_writer *to, const char *text, bool ascii)
 {
-    if (text == nullptr || !wants_utf16(text)) {
-        pdf_quote_string(to, text, ascii);
-        return;
-    }
     LiteralBlock out(to);
     out.put('(');
-    utf16_body(out, text);
+    text_body(out, text != nullptr ? text : "", ascii);
     out.put(')');
 }
 
 void pdf_text_string_body(pdf_writer *to, const char *text)
 {
     LiteralBlock out(to);
-    if (text != nullptr && wants_utf16(text)) {
-        utf16_body(out, text);
-        return;
-    }
-    for (const char *p = text != nullptr ? text : ""; *p != '\0'; ++p)
-        out.escaped(static_cast<unsigned char>(*p));
+    text_body(out, text != nullptr ? text : "", true);
 }
 
 void pdf_byte_string(pdf_writer *to, const char *text)

@@ -202,10 +202,12 @@ pdf_number pdf_float_general(double x);
 // outside 32..127 as a three-digit octal escape so the file stays 7-bit.
 void pdf_quote_string(pdf_writer *to, const char *text, bool ascii);
 
-// Writes `text` as a PDF text string: a literal as pdf_quote_string writes
-// it when the text is ASCII or not valid UTF-8; otherwise the UTF-16BE form
-// with the byte-order mark, every byte that is not printable ASCII as an
-// octal escape.
+// Writes `text` as a PDF text string: a literal of PDFDocEncoding when the
+// text is ASCII or not valid UTF-8 (as pdf_quote_string writes it, but TAB,
+// LF and CR as octal escapes, so that they read back as themselves); the
+// UTF-16BE form with the byte-order mark, every byte that is not printable
+// ASCII as an octal escape, for UTF-8 beyond ASCII and for a text with a
+// control character that PDFDocEncoding lacks.
 void pdf_text_string(pdf_writer *to, const char *text, bool ascii);
 
 // Writes `text` byte for byte as a PDF string literal in 7-bit form:

@@ -199,6 +199,9 @@ int PDF_text_box(PDF *pdf, const char *text, double x, double y, double width, d
         pdf_error(pdf, PDF_WARNING, "PDF_text_box needs a font selected, of a size above 0");
         return -1;
     }
+    // A font selected before the page, or restored away, is none on it.
+    if (pdf->page_open != 0 && !pdf_font_in_effect(pdf))
+        return -1;
     if (!std::isfinite(x) || !std::isfinite(y) || !(width > 0) || !(height > 0) ||
         !std::isfinite(width) || !std::isfinite(height)) {
         pdf_error(pdf, PDF_WARNING, "Bogus text box (width and height must be above 0)");

@@ -34,7 +34,24 @@ void put_position(PDF *pdf, double x, double y)
     pdf_printf(pdf, "1 0 0 1 %s %s Tm\n", pdf_operand(pdf, x).text, pdf_operand(pdf, y).text);
 }
 
+// Text shown where no font is in effect makes a page readers refuse ("no
+// font in show"): the call is refused, with a warning, before anything is
+// written. A font is in effect on a page from PDF_set_font on, until the
+// PDF_restore of a PDF_save that came before it.
+bool font_in_effect(PDF *pdf)
+{
+    if (pdf_failed(pdf) || pdf->page_open == 0)
+        return false;
+    if (pdf->internal->font_level >= 0)
+        return true;
+    pdf_error(pdf, PDF_WARNING,
+              "Text shown with no font selected on the page (PDF_set_font): nothing written");
+    return false;
+}
+
 } // namespace
+
+bool pdf_font_in_effect(PDF *pdf) { return font_in_effect(pdf); }
 
 void PDF_set_leading(PDF *pdf, double leading) { put_number_operator(pdf, leading, "TL"); }
 // The rise is remembered: marks that a font's shaping raises or lowers
@@ -164,7 +181,7 @@ void pdf_byte_text_release(pdf_byte_text *t)
 // A null text shows nothing and writes nothing.
 void PDF_show(PDF *pdf, const char *text)
 {
-    if (text == nullptr || !begin_text_operator(pdf))
+    if (text == nullptr || !font_in_effect(pdf) || !begin_text_operator(pdf))
         return;
     show_text(pdf, text, "Tj", false);
 }
@@ -172,14 +189,14 @@ void PDF_show(PDF *pdf, const char *text)
 // "'" moves to the next line by the current leading, then shows the text.
 void PDF_continue_text(PDF *pdf, const char *text)
 {
-    if (text == nullptr || !begin_text_operator(pdf))
+    if (text == nullptr || !font_in_effect(pdf) || !begin_text_operator(pdf))
         return;
     show_text(pdf, text, "'", true);
 }
 
 void PDF_show_xy(PDF *pdf, const char *text, double x, double y)
 {
-    if (text == nullptr || !begin_text_operator(pdf))
+    if (text == nullptr || !font_in_effect(pdf) || !begin_text_operator(pdf))
         return;
     put_position(pdf, x, y);
     show_text(pdf, text, "Tj", false);

@@ -6,6 +6,12 @@
 
 #include "../font/font_internal.h"
 
+// True when a font is in effect on the open page, so that text may be
+// shown (show.cpp): one selected since the page began and not restored
+// away. Otherwise false, after the warning that nothing is written; false
+// without a word when the document has failed or no page is open.
+bool pdf_font_in_effect(PDF *pdf);
+
 // One-byte text made from UTF-8 for a font of one-byte codes (WinAnsi).
 // The bytes come from PDF_malloc; size 0 and data null for an empty text.
 struct pdf_byte_text {

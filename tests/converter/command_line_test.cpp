@@ -120,7 +120,7 @@ const Row rows[] = {
     {"empty_output_name",
      {"-o", "", "pic.jpg"},
      1,
-     "Error: cannot open output file : Is a directory.\n",
+     "Error: cannot open output file : No such file or directory.\n",
      {}},
     {"only_the_last_output_is_opened",
      {"-o", "first.pdf", "-o", "notes.txt/x.pdf", "pic.jpg"},

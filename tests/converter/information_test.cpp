@@ -140,14 +140,16 @@ TEST(CreationDate, FromSourceDateEpoch)
     EXPECT_NE(folium_test::read_file(dir + "/late.pdf").find("/CreationDate (D:99991231235959Z)"),
               std::string::npos);
 
-    // Empty: the time of the run, in local time as always.
+    // Empty: the time of the run, in local time with its zone.
     r = run("", "now.pdf");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, processing);
     std::string now = folium_test::read_file(dir + "/now.pdf");
     std::size_t date = now.find("/CreationDate (D:");
     ASSERT_NE(date, std::string::npos);
-    EXPECT_EQ(now.substr(date + 31, 2), ")\n") << "no time zone";
+    std::string zone = now.substr(date + 31, now.find(')', date) - date - 31);
+    EXPECT_TRUE(zone == "Z" || (zone.size() == 7 && zone[3] == '\'' && zone[6] == '\''))
+        << "zone " << zone;
 
     // 0 is what the library takes for "now": said, and the run goes on.
     r = run("0", "zero.pdf");

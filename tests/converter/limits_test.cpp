@@ -26,8 +26,8 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
-// SOI, a baseline frame header, a scan header with one byte of data and
-// EOI: the smallest file the reader takes.
+// SOI, a quantization table, a baseline frame header, a scan header with
+// one byte of data and EOI: the smallest file the reader takes.
 std::string header_only_jpeg(unsigned height, unsigned width)
 {
     std::string frame = {'\x08',
@@ -40,7 +40,9 @@ std::string header_only_jpeg(unsigned height, unsigned width)
                          '\x11',
                          '\x00'};
     std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00", 11);
-    return std::string("\xFF\xD8\xFF\xC0\x00\x0B", 6) + frame + scan + "\xFF\xD9";
+    std::string table = std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    return std::string("\xFF\xD8", 2) + table + std::string("\xFF\xC0\x00\x0B", 4) + frame + scan +
+           "\xFF\xD9";
 }
 
 // Objects of the pages are checked by their bytes: the image data of these
@@ -92,22 +94,77 @@ TEST(SnapleafLimits, ThousandsOfPages)
     EXPECT_LT(per_page_large, per_page_small * 1.05);
 }
 
-// The largest size a frame header can give is 65535 by 65535 pixels: a page
-// of 65535 points on a side, written in user units of 4.56 points so that
-// its numbers stay within the 14400 that readers draw, in a PDF 1.6 file.
+// The largest picture taken is 2^31 pixels (readers draw no larger one
+// in reasonable time, or none at all), and a frame header gives at most
+// 65535 pixels on a side: 65535 by 32768 pixels makes a page of 65535 by
+// 32768 points, written in user units of 4.56 points so that its numbers
+// stay within the 14400 that readers draw, in a PDF 1.6 file. One row more
+// and the file is skipped.
 TEST(SnapleafLimits, LargestImageSize)
 {
     std::string dir = snapleaf_test::make_workspace();
-    folium_test::write_file(dir + "/huge.jpg", header_only_jpeg(65535, 65535));
+    folium_test::write_file(dir + "/huge.jpg", header_only_jpeg(32768, 65535));
+    folium_test::write_file(dir + "/larger.jpg", header_only_jpeg(32769, 65535));
     folium_test::CommandResult r = snapleaf_test::snapleaf({"-o", "out.pdf", "huge.jpg"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Processing image file huge.jpg...\n");
     std::string pdf = folium_test::read_file(dir + "/out.pdf");
     EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.6\n");
-    EXPECT_EQ(media_box(pdf), "/MediaBox [0 0 14371.7 14371.7]");
+    EXPECT_EQ(media_box(pdf), "/MediaBox [0 0 14371.7 7185.96]");
     EXPECT_NE(pdf.find("/UserUnit 4.56\n"), std::string::npos);
-    EXPECT_NE(pdf.find("/Width 65535\n/Height 65535\n"), std::string::npos);
-    EXPECT_NE(pdf.find("14372 0 0 14372 0 0 cm\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/Width 65535\n/Height 32768\n"), std::string::npos);
+    EXPECT_NE(pdf.find("14372 0 0 7186 0 0 cm\n"), std::string::npos);
+
+    r = snapleaf_test::snapleaf({"-o", "larger.pdf", "larger.jpg"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Processing image file larger.jpg...\n"
+                     "snapleaf: larger.jpg: a picture of 65535 by 32769 pixels, more than PDF "
+                     "readers draw (at most 65536 on a side and 2147483648 in all)\n"
+                     "Error: Couldn't analyze image larger.jpg - skipped.\n"
+                     "Error: no image could be converted.\n");
+    EXPECT_FALSE(snapleaf_test::exists(dir + "/larger.pdf"));
+}
+
+// Images whose data would take the document past 10^10 bytes, which no
+// cross-reference entry can address, are refused before anything is
+// written: the files' sizes say so (here sparse files of gigabytes, whose
+// image ends with the file). In ASCII mode the data grow by a quarter.
+// Nothing is read beyond the files' headers and ends.
+TEST(SnapleafLimits, DocumentsBeyondTenGigabytesAreRefusedAtOnce)
+{
+    std::string dir = snapleaf_test::make_workspace();
+    const std::string image = header_only_jpeg(2, 3);
+    auto sparse = [&](const std::string &name, long long size) {
+        std::string path = dir + "/" + name;
+        folium_test::write_file(path, image.substr(0, image.size() - 2));
+        ASSERT_EQ(truncate(path.c_str(), size - 2), 0);
+        FILE *fp = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(fp, nullptr);
+        std::fputs("\xFF\xD9", fp);
+        std::fclose(fp);
+    };
+    sparse("big1.jpg", 5000000000LL);
+    sparse("big2.jpg", 5000000000LL);
+    sparse("four1.jpg", 4100000000LL);
+    sparse("four2.jpg", 4100000000LL);
+    folium_test::write_file(dir + "/old.pdf", "%PDF-1.1\n% kept\n");
+    const std::vector<std::string> runs[] = {
+        {"-q", "-o", "old.pdf", "big1.jpg", "big2.jpg"},
+        {"-q", "-a", "-o", "old.pdf", "four1.jpg", "four2.jpg"},
+    };
+    for (const std::vector<std::string> &args : runs) {
+        folium_test::CommandResult r = snapleaf_test::snapleaf(args, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("Error: the images would take at least ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(" bytes, more than the 10000000000 bytes a PDF file can hold; convert "
+                             "them into several documents.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(folium_test::read_file(dir + "/old.pdf"), "%PDF-1.1\n% kept\n");
+    }
+    EXPECT_EQ(
+        snapleaf_test::listing(dir),
+        (std::vector<std::string>{"big1.jpg", "big2.jpg", "four1.jpg", "four2.jpg", "old.pdf"}));
 }
 
 // A path of PATH_MAX - 1 characters is the longest the system opens: its

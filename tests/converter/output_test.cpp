@@ -71,7 +71,12 @@ std::map<std::string, std::string> snapshot(const std::string &dir)
             ssize_t n = readlink(path.c_str(), text, sizeof text);
             files[name] = "link to " + std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
         } else if (S_ISREG(st.st_mode)) {
-            files[name] = folium_test::read_file(path);
+            // Small files as they are; large ones by size and digest, so a
+            // failure prints a line, not an image.
+            std::string bytes = folium_test::read_file(path);
+            files[name] = bytes.size() <= 200 ? bytes
+                                              : std::to_string(bytes.size()) + " bytes, digest " +
+                                                    std::to_string(std::hash<std::string>{}(bytes));
         } else {
             files[name] = "(not a regular file)";
         }
@@ -304,50 +309,125 @@ TEST_F(OutputSafety, AFailedWriteLeavesTheOldDocument)
     }
 }
 
-// Blocked opening a FIFO that no one writes, the run has its temporary
-// file; each of the signals that end a run removes it, and the run ends by
-// the signal itself.
-TEST_F(OutputSafety, SignalsRemoveTheTemporaryFile)
+// The signals whose default action ends a process and that a handler can
+// catch, the real-time ones included.
+std::vector<int> terminating_signals()
 {
+    std::vector<int> list = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
+                             SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE,
+                             SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                             SIGSYS,  SIGSTKFLT, SIGPOLL, SIGPWR};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        list.push_back(sig);
+    return list;
+}
+
+// The names the descriptors of a process lead to.
+std::vector<std::string> open_files(pid_t pid)
+{
+    std::vector<std::string> links;
+    std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string &fd : snapleaf_test::listing(fd_dir)) {
+        char text[4096];
+        ssize_t n = readlink((fd_dir + "/" + fd).c_str(), text, sizeof text);
+        if (n > 0)
+            links.emplace_back(text, static_cast<std::size_t>(n));
+    }
+    return links;
+}
+
+bool sleeping(pid_t pid)
+{
+    std::string stat = folium_test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && stat.compare(paren + 1, 3, " S ") == 0;
+}
+
+// Every terminating signal that can be caught, sent in the middle of a run
+// (blocked opening a FIFO among its inputs that no one writes): the run
+// ends by the signal itself and leaves the folder as it was. Where the file
+// system allows it the new file has no name (O_TMPFILE) and nothing can be
+// left; the second way runs as an unprivileged user who cannot name such a
+// file later (its /proc/self/fd hidden), so the new file has a temporary
+// name, which the handlers remove. The runs of a batch go at once.
+TEST_F(OutputSafety, TerminatingSignalsLeaveNothing)
+{
+    ASSERT_EQ(geteuid(), 0u) << "runs unprivileged runs through setpriv and a mount namespace";
+    ASSERT_EQ(chmod(folium_test::temp_dir().c_str(), 0711), 0);
     struct Row {
         int sig;
+        bool named;
         std::vector<int> ignored; // at the start, as nohup does
     };
-    const Row rows[] = {
-        {SIGTERM, {}}, {SIGINT, {}}, {SIGHUP, {}}, {SIGPIPE, {}}, {SIGTERM, {SIGHUP}}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(strsignal(row.sig) +
-                     std::string(row.ignored.empty() ? "" : ", SIGHUP ignored"));
-        std::string dir = workspace();
-        sh("mkfifo '" + dir + "/slow.jpg'");
-        auto before = snapshot(dir);
-
-        Launch launch;
-        launch.cwd = dir;
-        launch.args = {"-o", "old.pdf", "a.jpg", "slow.jpg"};
-        launch.ignored = row.ignored;
-        snapleaf_test::Process p = snapleaf_test::start(launch);
-        std::string stat_path = "/proc/" + std::to_string(p.pid) + "/stat";
-        bool blocked = wait_for([&] {
-            if (hidden(dir).empty())
-                return false;
-            std::string stat = folium_test::read_file(stat_path);
-            std::size_t paren = stat.rfind(')');
-            return paren != std::string::npos && stat.compare(paren + 1, 3, " S ") == 0;
-        });
-        EXPECT_TRUE(blocked) << "no temporary file, or the run never waited for its input";
-
-        for (int ignored : row.ignored) {
-            // Ignored by the caller's choice, it leaves the run going.
-            kill(p.pid, ignored);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            int status = 0;
-            EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "an ignored signal ended the run";
+    std::vector<Row> rows;
+    for (bool named : {false, true}) {
+        for (int sig : terminating_signals())
+            rows.push_back({sig, named, {}});
+        rows.push_back({SIGTERM, named, {SIGHUP}});
+    }
+    constexpr std::size_t batch = 12;
+    for (std::size_t first = 0; first < rows.size(); first += batch) {
+        struct Running {
+            const Row *row;
+            std::string dir;
+            std::map<std::string, std::string> before;
+            snapleaf_test::Process process;
+        };
+        std::vector<Running> runs;
+        for (std::size_t i = first; i < rows.size() && i < first + batch; ++i) {
+            const Row &row = rows[i];
+            std::string dir = workspace();
+            sh("mkfifo -m 666 '" + dir + "/slow.jpg' && chmod 777 '" + dir +
+               "' && chown 65534:65534 '" + dir + "/old.pdf'");
+            Launch launch;
+            launch.cwd = dir;
+            launch.ignored = row.ignored;
+            launch.for_everyone = row.named;
+            // A sanitizer build's runtime would take SIGSEGV, SIGBUS and
+            // SIGFPE for itself; it is asked to leave them to the program.
+            std::string run = "env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:"
+                              "handle_sigbus=0:handle_sigfpe=0\" \"$SNAPLEAF\" -o old.pdf a.jpg "
+                              "slow.jpg";
+            launch.shell = row.named
+                               ? "exec unshare --mount --propagation private sh -c 'mount -t tmpfs "
+                                 "none /proc/$$/fd && exec setpriv --reuid=65534 --regid=65534 "
+                                 "--clear-groups " +
+                                     run + "'"
+                               : "exec " + run;
+            runs.push_back({&row, dir, snapshot(dir), snapleaf_test::start(launch)});
         }
-        kill(p.pid, row.sig);
-        folium_test::CommandResult r = snapleaf_test::finish(p);
-        EXPECT_EQ(r.status, 128 + row.sig) << r.err;
-        EXPECT_EQ(snapshot(dir), before);
+        for (Running &r : runs) {
+            SCOPED_TRACE(std::string(strsignal(r.row->sig)) +
+                         (r.row->named ? ", named" : ", unnamed") +
+                         (r.row->ignored.empty() ? "" : ", SIGHUP ignored"));
+            pid_t pid = r.process.pid;
+            bool blocked = wait_for([&] {
+                if (!sleeping(pid))
+                    return false;
+                if (r.row->named)
+                    return !hidden(r.dir).empty();
+                for (const std::string &file : open_files(pid)) {
+                    if (file.rfind(r.dir + "/#", 0) == 0)
+                        return hidden(r.dir).empty();
+                }
+                return false;
+            });
+            EXPECT_TRUE(blocked) << "the run never waited for its input with its new file open";
+            for (int ignored : r.row->ignored) {
+                // Ignored by the caller's choice, it leaves the run going.
+                kill(pid, ignored);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                int status = 0;
+                EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "an ignored signal ended the run";
+            }
+            // valgrind keeps the last real-time signals for itself: the
+            // test it runs cannot send them, a kill command can.
+            if (kill(pid, r.row->sig) != 0)
+                sh("kill -" + std::to_string(r.row->sig) + " " + std::to_string(pid));
+            folium_test::CommandResult result = snapleaf_test::finish(r.process);
+            EXPECT_EQ(result.status, 128 + r.row->sig) << result.err;
+            EXPECT_EQ(snapshot(r.dir), r.before);
+        }
     }
 }
 

@@ -146,10 +146,11 @@ TEST(ParallelConversion, JobsMustBeACount)
     }
 }
 
-// A picture whose data end early among good ones: the run fails as it
-// does with one thread, with the same message, the old document stays
-// and nothing is left beside it.
-TEST(ParallelConversion, ADecodeErrorAmongMany)
+// A picture whose data end early among good ones: a worker finds it as
+// the survey does (opening a PNG file inflates its image data), so with
+// four threads it is skipped with the reason and the skip line of one
+// thread, in its place, and the document is the same.
+TEST(ParallelConversion, ADamagedPictureAmongMany)
 {
     std::string dir = pictures();
     // The rows of a 40 by 30 RGBA picture, ten of them deflated: a file
@@ -165,22 +166,30 @@ TEST(ParallelConversion, ADecodeErrorAmongMany)
        "c(b'IEND',b''))\" > cut.png");
     std::vector<std::string> files = {"rgba.png", "ga16.png",    "adam7.png", "cut.png",
                                       "rgba.png", "palette.gif", "rgba.png",  "ga16.png"};
-    std::string old_document = "%PDF-1.1\n% the document before the run\n";
+    setenv("SOURCE_DATE_EPOCH", "1798757999", 1);
     folium_test::CommandResult results[2];
+    std::string documents[2];
     for (int i = 0; i < 2; ++i) {
-        folium_test::write_file(dir + "/old.pdf", old_document);
+        folium_test::write_file(dir + "/old.pdf", "%PDF-1.1\n% the document before the run\n");
         std::vector<std::string> args = {"-o", "old.pdf", "-j", i == 0 ? "1" : "4"};
         args.insert(args.end(), files.begin(), files.end());
         results[i] = convert_in(dir, args);
-        EXPECT_EQ(results[i].status, 99) << results[i].err;
-        EXPECT_EQ(folium_test::read_file(dir + "/old.pdf"), old_document);
+        EXPECT_EQ(results[i].status, 0) << results[i].err;
+        documents[i] = folium_test::read_file(dir + "/old.pdf");
+        EXPECT_EQ(snapleaf_test::page_sizes(dir + "/old.pdf").size(), 7u);
         for (const std::string &name : snapleaf_test::listing(dir))
             EXPECT_NE(name[0], '.') << name;
     }
-    EXPECT_NE(results[0].err.find("Folium fatal error: Couldn't decode PNG file cut.png ("),
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_NE(results[0].err.find("Processing image file cut.png...\n"
+                                  "snapleaf: cut.png: a damaged PNG file: its image data hold 10 "
+                                  "of the 30 rows of its picture\n"
+                                  "Error: Couldn't analyze image cut.png - skipped.\n"
+                                  "Processing image file rgba.png...\n"),
               std::string::npos)
         << results[0].err;
     EXPECT_EQ(results[1].err, results[0].err);
+    EXPECT_TRUE(documents[1] == documents[0]);
 }
 
 // Memory that runs out at any allocation of a run with workers, a

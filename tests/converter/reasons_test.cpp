@@ -21,7 +21,7 @@ CommandResult unprivileged(const std::vector<std::string> &args, const std::stri
     std::vector<std::string> argv;
     if (geteuid() == 0)
         argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(folium_test::snapleaf_path());
+    argv.push_back(folium_test::snapleaf_path_for_everyone());
     argv.insert(argv.end(), args.begin(), args.end());
     return folium_test::run(argv, cwd);
 }
@@ -181,14 +181,15 @@ TEST(SkipReasons, AmongGoodFilesAndWithStrict)
 }
 
 // An image that opens but is damaged in its data is drawn in part with a
-// warning: a strict run fails on the warning and writes nothing.
+// warning: a strict run fails on the warning and leaves the old document
+// (one the unprivileged user may write) as it was.
 TEST(SkipReasons, StrictFailsOnAWarning)
 {
     std::string dir = open_workspace();
     sh("cd '" + dir +
        "' && convert -size 40x30 gradient:red-blue cut.gif && size=$(stat -c %s cut.gif) && "
        "head -c $((size - 40)) cut.gif > cut2.gif && mv cut2.gif cut.gif && "
-       "printf 'old' > out.pdf");
+       "printf 'old' > out.pdf && chmod 666 out.pdf");
     CommandResult r = unprivileged({"-q", "-o", "out.pdf", "cut.gif"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Folium warning: GIF file cut.gif is damaged or cut short: only what could be "

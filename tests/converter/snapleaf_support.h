@@ -105,6 +105,7 @@ struct Launch {
     std::string stdout_file;                // standard output appended to this file
     bool stdout_pipe = false;               // standard output into a pipe that finish() drains
     std::vector<int> ignored;               // signals ignored from the start, as nohup does
+    bool for_everyone = false;              // the program one that an unprivileged user may run too
 };
 
 struct Process {
@@ -115,7 +116,7 @@ struct Process {
 };
 
 // Starts the run and returns at once. The child gets the default action for
-// the signals a run handles (the test runner may have changed them), and
+// every signal (the test runner may have changed them), no core files, and
 // SIGXFSZ ignored under a file-size limit, so that a write beyond it fails
 // like one on a full disk instead of killing the program.
 inline Process start(const Launch &launch)
@@ -126,7 +127,8 @@ inline Process start(const Launch &launch)
     int pipe_fds[2] = {-1, -1};
     if (launch.stdout_pipe && ::pipe(pipe_fds) != 0)
         ADD_FAILURE() << "no pipe";
-    std::string program = folium_test::snapleaf_path();
+    std::string program = launch.for_everyone ? folium_test::snapleaf_path_for_everyone()
+                                              : folium_test::snapleaf_path();
     std::vector<std::string> words;
     if (launch.shell.empty()) {
         words.push_back(program);
@@ -152,8 +154,12 @@ inline Process start(const Launch &launch)
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+        for (int sig = 1; sig < NSIG; ++sig)
             std::signal(sig, SIG_DFL);
+        // A signal whose default action dumps core leaves no core file in
+        // the folder the test looks at.
+        rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         for (int sig : launch.ignored)
             std::signal(sig, SIG_IGN);
         umask(launch.umask);

@@ -203,16 +203,18 @@ static const struct fault faults[] = {
      {{PDF_WARNING, "Bogus page size"},
       {PDF_WARNING, "Bogus user unit"},
       {PDF_WARNING, "Bogus text rendering mode"}}},
+    /* Mistakes in a call's arguments refuse that call alone. */
     {"zero scale",
      zero_scale,
      NULL,
-     AT_THE_FAULT,
-     {{PDF_FATAL_ERROR, "Scale factor 0 for image ramp"}}},
+     NEVER,
+     {{PDF_WARNING, "Scale factor 0 for image ramp: nothing drawn"}}},
     {"bogus colour space",
      bogus_colour_space,
      NULL,
-     AT_THE_FAULT,
-     {{PDF_INTERNAL_ERROR, "Bad number of color components"}}},
+     NEVER,
+     {{PDF_WARNING, "Image ramp not written: its colour space /Lab is none that the library "
+                    "writes for an image (a device space, its palette marked by `indexed`)"}}},
 };
 
 /* Whether qpdf finds the file complete and clean. */

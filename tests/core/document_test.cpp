@@ -134,6 +134,11 @@ TEST(Open, InformationDictionary)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
+        // The date ends with the local zone of the moment, masked as the
+        // digits are.
+        std::string expected = c.expected;
+        std::size_t date = expected.find("(D:00000000000000)");
+        expected.insert(date + 17, std::string(local_zone(std::time(nullptr)).size(), '0'));
         std::string path = temp_path("info.pdf");
         PDF_info *info = PDF_get_info();
         record_reports(info);
@@ -148,7 +153,7 @@ TEST(Open, InformationDictionary)
         PDF_begin_page(pdf, 10, 10);
         PDF_close(pdf);
         std::string bytes = mask_creation_date(read_file(path));
-        EXPECT_EQ(object_text(bytes, 1), std::string("1 0 obj\n") + c.expected + "endobj\n");
+        EXPECT_EQ(object_text(bytes, 1), "1 0 obj\n" + expected + "endobj\n");
         EXPECT_EQ(qpdf_problems(path), "");
     }
 }
@@ -198,6 +203,9 @@ TEST(Open, InformationTextsReadBackInReaders)
         {"a) b) (c", "a) b) (c"},
         {"C:\\photos\\ end\\", "C:\\photos\\ end\\"},
         {"tab\there\nand (\r)", "tab\there\nand (\r)"},
+        // Control characters that PDFDocEncoding lacks: UTF-16, as themselves.
+        {"bell\x07 and escape\x1B", "bell\x07 and escape\x1B"},
+        {"caf\xE9\x01", "caf\u00e9\x01"},
         {"Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 (\u0141\u00f3d\u017a",
          "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 (\u0141\u00f3d\u017a"},
         {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \\ \u03ba\u03cc\u03c3\u03bc\u03b5)",
@@ -238,7 +246,7 @@ TEST(Open, InformationTextsReadBackInReaders)
     EXPECT_TRUE(reports().empty());
 }
 
-// D: and fourteen digits of local time, zero-padded, no zone.
+// D:, fourteen digits of local time, zero-padded, and the zone's offset.
 TEST(Open, CreationDateIsLocalTime)
 {
     std::time_t before = std::time(nullptr);
@@ -246,7 +254,8 @@ TEST(Open, CreationDateIsLocalTime)
     std::time_t after = std::time(nullptr);
     std::smatch m;
     std::string bytes = doc.bytes_so_far();
-    ASSERT_TRUE(std::regex_search(bytes, m, std::regex("/CreationDate \\(D:([0-9]{14})\\)\n")));
+    ASSERT_TRUE(std::regex_search(
+        bytes, m, std::regex("/CreationDate \\(D:([0-9]{14})(Z|[-+][0-9]{2}'[0-9]{2}')\\)\n")));
     auto stamp = [](std::time_t t) {
         char text[16];
         std::strftime(text, sizeof text, "%Y%m%d%H%M%S", std::localtime(&t));
@@ -254,6 +263,57 @@ TEST(Open, CreationDateIsLocalTime)
     };
     EXPECT_GE(m[1].str(), stamp(before));
     EXPECT_LE(m[1].str(), stamp(after));
+    EXPECT_EQ(m[2].str(), local_zone(after));
+}
+
+// The zone is the local one, east or west of UTC, to the minute, as
+// poppler reads it back; UTC itself is "Z". A time the caller gives is
+// written in UTC.
+TEST(Open, CreationDateCarriesTheZone)
+{
+    std::string was = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
+    bool had = std::getenv("TZ") != nullptr;
+    struct Zone {
+        const char *tz;
+        std::string suffix;
+        std::string iso; // as pdfinfo -isodates prints it
+    };
+    const Zone zones[] = {
+        {"UTC0", "Z", "Z"},
+        {"<+0130>-1:30", "+01'30'", "+01:30"},
+        {"<-0330>3:30", "-03'30'", "-03:30"},
+        {"<+0545>-5:45", "+05'45'", "+05:45"},
+    };
+    for (const Zone &z : zones) {
+        SCOPED_TRACE(z.tz);
+        setenv("TZ", z.tz, 1);
+        tzset();
+        TempDoc doc;
+        PDF_begin_page(doc.pdf(), 10, 10);
+        std::string bytes = doc.close();
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(bytes, m, std::regex("/CreationDate \\(D:[0-9]{14}([^)]*)\\)")));
+        EXPECT_EQ(m[1].str(), z.suffix);
+        CommandResult info = run({"pdfinfo", "-isodates", doc.path()});
+        std::size_t line = info.out.find("CreationDate:");
+        ASSERT_NE(line, std::string::npos) << info.out;
+        std::string date = info.out.substr(line, info.out.find('\n', line) - line);
+        EXPECT_EQ(date.substr(date.size() - z.iso.size()), z.iso) << date;
+    }
+    if (had)
+        setenv("TZ", was.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+
+    PDF_info *info = PDF_get_info();
+    info->creation_time = 1767225600;
+    std::string path = temp_path("given.pdf");
+    PDF *pdf = PDF_open(std::fopen(path.c_str(), "wb"), info);
+    PDF_begin_page(pdf, 10, 10);
+    PDF_close(pdf);
+    EXPECT_NE(read_file(path).find("/CreationDate (D:20260101000000Z)\n"), std::string::npos);
 }
 
 TEST(Close, EmptyDocumentGetsABlankPage)

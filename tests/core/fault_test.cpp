@@ -269,18 +269,6 @@ std::vector<FatalCase> fatal_cases()
     const std::string &fonts = fixtures().fonts;
     folium_test::write_file(fonts + "/Broken.afm", "StartFontMetrics 4.1\nBogus 1\n");
     folium_test::write_file(fonts + "/NoMetrics.afm", "StartFontMetrics 4.1\nEndFontMetrics\n");
-    auto with_image = [](std::function<void(PDF_image &)> spoil, bool inline_image) {
-        return [spoil, inline_image](PDF *pdf) {
-            PDF_begin_page(pdf, 20, 20);
-            MemoryImage image;
-            spoil(image.image);
-            if (inline_image)
-                PDF_place_inline_image(pdf, image.get(), 0, 0, 1);
-            else
-                PDF_place_image(pdf, image.get(), 0, 0, 1);
-            PDF_end_page(pdf);
-        };
-    };
     return {
         {"no memory for the object table", Output::file, true,
          [](PDF *pdf) {
@@ -336,41 +324,6 @@ std::vector<FatalCase> fatal_cases()
         {"file cannot be written", Output::full_device, true,
          [](PDF *pdf) { EXPECT_EQ(PDF_close(pdf), -1); }, PDF_FATAL_ERROR,
          "Write error on PDF output file: No space left on device", true},
-        {"colour space of no device", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = PDF_LAB; }, false), PDF_INTERNAL_ERROR,
-         "Bad number of color components"},
-        {"palette of four components", Output::file, false,
-         with_image(
-             [](PDF_image &i) {
-                 i.components = 4;
-                 i.colorspace = PDF_DEVICE_CMYK;
-                 i.indexed = 1;
-                 i.palette_size = 300;
-             },
-             false),
-         PDF_FATAL_ERROR, "Bogus indexed colorspace"},
-        {"scale 0", Output::file, true,
-         [](PDF *pdf) {
-             PDF_begin_page(pdf, 20, 20);
-             MemoryImage image;
-             PDF_place_image(pdf, image.get(), 0, 0, 0);
-         },
-         PDF_FATAL_ERROR, "Scale factor 0 for image memory"},
-        {"inline grey of three components", Output::file, true,
-         with_image([](PDF_image &i) { i.components = 3; }, true), PDF_FATAL_ERROR,
-         "Invalid number of color components for /DeviceGray!"},
-        {"inline RGB of one component", Output::file, false,
-         with_image([](PDF_image &i) { i.colorspace = PDF_DEVICE_RGB; }, true), PDF_FATAL_ERROR,
-         "Invalid number of color components for /DeviceRGB!"},
-        {"inline CMYK of one component", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = PDF_DEVICE_CMYK; }, true), PDF_FATAL_ERROR,
-         "Invalid number of color components for /DeviceCMYK!"},
-        {"inline palette", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = PDF_INDEXED; }, true), PDF_FATAL_ERROR,
-         "Indexed color space for inline images NYI!"},
-        {"inline pattern space", Output::file, true,
-         with_image([](PDF_image &i) { i.colorspace = PDF_PATTERN; }, true), PDF_FATAL_ERROR,
-         "Unknown color space for inline images!"},
         {"metrics that do not parse", Output::file, true,
          [](PDF *pdf) {
              PDF_begin_page(pdf, 20, 20);

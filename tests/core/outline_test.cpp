@@ -5,7 +5,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,99 @@ TEST(Outlines, Utf8TitlesReadBackExactly)
                 << title << "\n"
                 << json.out;
         }
+    }
+}
+
+// The titles as pikepdf reads them, each as the hex digits of its UTF-8.
+std::vector<std::string> pikepdf_titles(const std::string &path)
+{
+    CommandResult r = run({"/usr/bin/python3", "-c",
+                           "import pikepdf, sys\n"
+                           "with pikepdf.open(sys.argv[1]) as pdf:\n"
+                           "    with pdf.open_outline() as outline:\n"
+                           "        for item in outline.root:\n"
+                           "            print(item.title.encode('utf-8').hex())\n",
+                           path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> titles;
+    for (std::size_t at = 0; at < r.out.size();) {
+        std::size_t end = r.out.find('\n', at);
+        titles.push_back(r.out.substr(at, end - at));
+        at = end + 1;
+    }
+    return titles;
+}
+
+std::string hex(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char byte : bytes) {
+        auto c = static_cast<unsigned char>(byte);
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// A file name may hold control characters: each appears in the title as
+// itself, not as spaces or a line feed. PDFDocEncoding has TAB, LF and CR,
+// written as escapes; any other control character makes the title UTF-16,
+// where it is itself (a title that is no UTF-8 keeps its other bytes as
+// PDFDocEncoding reads them). Titles without control characters are
+// written as before.
+TEST(Outlines, ControlCharactersReadBackAsThemselves)
+{
+    std::string high; // every byte PDFDocEncoding gives a character from 0x80 on
+    for (int c = 0x80; c <= 0xFF; ++c)
+        high += static_cast<char>(c);
+    struct Case {
+        std::string title;
+        std::string literal; // what the entry holds, in ASCII mode ("" to skip)
+        std::string read;    // as pikepdf reads it, in UTF-8 ("": the title itself)
+    };
+    const Case cases[] = {
+        {"a\tb.jpg", "(a\\011b.jpg)", ""},
+        {"a\rb.jpg", "(a\\015b.jpg)", ""},
+        {"a\nb.jpg", "(a\\012b.jpg)", ""},
+        {"bell\x07.jpg", "(\\376\\377\\000b\\000e\\000l\\000l\\000\\007\\000.\\000j\\000p\\000g)",
+         ""},
+        {"cancel\x18", "", ""},
+        {"delete\x7F", "", ""},
+        {"caf\xC3\xA9\t.jpg", "", ""},
+        // Not UTF-8: the other bytes are PDFDocEncoding's characters.
+        {"caf\xE9\x01", "(\\376\\377\\000c\\000a\\000f\\000\\351\\000\\001)", "caf\xC3\xA9\x01"},
+        {high + "\x01", "", ""},
+        {high, "", ""},
+    };
+    for (bool binary : {false, true}) {
+        TempDoc doc(binary);
+        for (const Case &c : cases) {
+            PDF_begin_page(doc.pdf(), 100, 100);
+            PDF_add_outline(doc.pdf(), c.title.c_str());
+            PDF_end_page(doc.pdf());
+        }
+        std::string bytes = doc.close();
+        EXPECT_TRUE(reports().empty());
+        EXPECT_EQ(qpdf_problems(doc.path()), "");
+        if (!binary) {
+            for (const Case &c : cases) {
+                if (!c.literal.empty()) {
+                    EXPECT_NE(bytes.find("/Title " + c.literal + "\n"), std::string::npos)
+                        << c.literal;
+                }
+            }
+        }
+        std::vector<std::string> titles = pikepdf_titles(doc.path());
+        ASSERT_EQ(titles.size(), std::size(cases));
+        for (std::size_t i = 0; i + 2 < std::size(cases); ++i) {
+            const Case &c = cases[i];
+            EXPECT_EQ(titles[i], hex(c.read.empty() ? c.title : c.read)) << i;
+        }
+        // The same bytes beyond ASCII read the same, with the control
+        // character or without: the table of PDFDocEncoding agrees.
+        std::size_t last = std::size(cases) - 1;
+        EXPECT_EQ(titles[last - 1], titles[last] + "01");
     }
 }
 

@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (image != nullptr) {
             // What the reader promises of every image it accepts: the
             // screen, grown to hold the first image, of palette indices.
-            FUZZ_CHECK(image->width > 0 && image->width <= 2 * 65535);
-            FUZZ_CHECK(image->height > 0 && image->height <= 2 * 65535);
+            // No larger than readers draw.
+            FUZZ_CHECK(image->width > 0 && image->width <= 65536);
+            FUZZ_CHECK(image->height > 0 && image->height <= 65536);
+            FUZZ_CHECK(static_cast<unsigned long long>(image->width) * image->height <= 1ULL << 31);
             FUZZ_CHECK(image->bpc == 8 && image->components == 1 && image->indexed == 1);
             FUZZ_CHECK(image->colorspace == PDF_DEVICE_RGB && image->palette_size == 256);
             FUZZ_CHECK(image->filter == PDF_FILTER_FLATE && image->parms.predictor == 0);

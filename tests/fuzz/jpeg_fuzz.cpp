@@ -14,9 +14,11 @@ namespace {
 // marker that closes it, found by walking the file's marker structure
 // (segments by their lengths; stuffed zeros, restart markers and fill
 // bytes passed over); the end of the file when no such marker comes.
-size_t image_end(std::string_view f, size_t start)
+// `closed` tells which.
+size_t image_end(std::string_view f, size_t start, bool *closed)
 {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(f[i]); };
+    *closed = false;
     size_t i = start;
     while (i < f.size()) {
         if (byte(i) != 0xFF) {
@@ -29,8 +31,10 @@ size_t image_end(std::string_view f, size_t start)
         if (code >= f.size())
             return f.size();
         unsigned c = byte(code);
-        if (c == 0xD9)
+        if (c == 0xD9) {
+            *closed = true;
             return code + 1;
+        }
         if (c == 0x00 || c == 0x01 || (c >= 0xD0 && c <= 0xD8)) {
             i = code + 1;
             continue;
@@ -43,6 +47,19 @@ size_t image_end(std::string_view f, size_t start)
         i = code + 1 + length;
     }
     return f.size();
+}
+
+// The image's bytes as the document carries them: the file's, from its
+// start of image to its end, and the end-of-image marker that a file
+// ending inside its image lacks.
+std::string image_bytes(std::string_view f, size_t start)
+{
+    bool closed = false;
+    size_t end = image_end(f, start, &closed);
+    std::string bytes(f.substr(start, end - start));
+    if (!closed)
+        bytes += "\xFF\xD9";
+    return bytes;
 }
 
 // The image's own bytes as the document carries them: from the start of
@@ -109,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // What the reader promises of every image it accepts.
             FUZZ_CHECK(image->width > 0 && image->width <= 65535);
             FUZZ_CHECK(image->height > 0 && image->height <= 65535);
+            FUZZ_CHECK(static_cast<unsigned long long>(image->width) * image->height <= 1ULL << 31);
             FUZZ_CHECK(image->bpc == 8 && image->filter == PDF_FILTER_DCT && image->indexed == 0);
             FUZZ_CHECK((image->components == 1 && image->colorspace == PDF_DEVICE_GRAY) ||
                        (image->components == 3 && image->colorspace == PDF_DEVICE_RGB) ||
@@ -135,8 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(fuzz::reports.errors == 0);
         if (offset >= 0) {
             auto start = static_cast<size_t>(offset);
-            check_image_stream(written, file.substr(start, image_end(file, start) - start), binary,
-                               components);
+            check_image_stream(written, image_bytes(file, start), binary, components);
         }
     }
     return 0;

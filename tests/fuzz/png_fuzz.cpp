@@ -70,8 +70,10 @@ struct Written {
 // What the reader promises of every image it accepts.
 void check_image(const PDF_image *image)
 {
-    FUZZ_CHECK(image->width > 0 && image->width <= 1000000);
-    FUZZ_CHECK(image->height > 0 && image->height <= 1000000);
+    // No larger than readers draw.
+    FUZZ_CHECK(image->width > 0 && image->width <= 65536);
+    FUZZ_CHECK(image->height > 0 && image->height <= 65536);
+    FUZZ_CHECK(static_cast<unsigned long long>(image->width) * image->height <= 1ULL << 31);
     FUZZ_CHECK(image->filter == PDF_FILTER_FLATE);
     FUZZ_CHECK(
         (image->components == 1 && image->colorspace == PDF_DEVICE_GRAY) ||
@@ -102,14 +104,14 @@ void check_image(const PDF_image *image)
                image->icc_components == 3);
 }
 
-// An image stream: the IDAT data when carried; else a complete zlib
-// stream of `height` predictor rows, unless decoding failed.
+// An image stream: a complete zlib stream of `height` predictor rows, each
+// with a filter type of PNG's five, and nothing more. A file whose header
+// allows it to be carried gives the IDAT data as they are, or, when they go
+// on after the rows, the rows decoded.
 void check_stream(std::string_view data, const Written &w, bool mask, const std::string &idat)
 {
-    if (w.carried && !mask) {
-        FUZZ_CHECK(data == idat);
-        return;
-    }
+    if (w.carried && !mask)
+        FUZZ_CHECK(data == idat || folium_test::inflate_whole(data).has_value());
     bool complete = false;
     std::string rows = folium_test::inflate_all(data, &complete);
     FUZZ_CHECK(complete);

@@ -209,21 +209,23 @@ TEST(JpegDocument, BadInputIsSkippedByTheConverter)
     }
 }
 
-// A JPEG of the largest size, its scan two bytes long: accepted and
-// written; its page is as large as the image.
+// A JPEG of the largest size taken (2^31 pixels, the most readers draw),
+// its scan two bytes long: accepted and written; its page is as large as
+// the image.
 TEST(JpegDocument, LargestHeaderOnlyImage)
 {
     std::string path =
-        temp_file("huge.jpg", soi() + sof(0xC0, 8, 65535, 65535, 3) + sos("\x12\x34") + eoi());
+        temp_file("huge.jpg", soi() + sof(0xC0, 8, 32768, 65535, 3) + sos("\x12\x34") + eoi());
     for (bool binary : {true, false}) {
         TempDoc doc(binary);
         add_jpeg_page(doc.pdf(), path);
         std::string pdf = doc.close();
         EXPECT_TRUE(reports().empty());
-        EXPECT_NE(pdf.find("/MediaBox [0 0 65535 65535]\n"), std::string::npos);
-        EXPECT_NE(pdf.find("q\n65535 0 0 65535 0 0 cm\n/I0 Do\nQ\n"), std::string::npos);
-        // 35 bytes; in ASCII mode 8 groups and three bytes: 44 digits and "~>\n".
-        EXPECT_EQ(number_after(object_text(pdf, 10), "10 0 obj\n"), binary ? 35 : 47);
+        EXPECT_NE(pdf.find("/MediaBox [0 0 65535 32768]\n"), std::string::npos);
+        EXPECT_NE(pdf.find("q\n65535 0 0 32768 0 0 cm\n/I0 Do\nQ\n"), std::string::npos);
+        // 104 bytes (69 of them the quantization table); in ASCII mode 26
+        // groups, 130 digits on two lines, and "~>\n".
+        EXPECT_EQ(number_after(object_text(pdf, 10), "10 0 obj\n"), binary ? 104 : 135);
     }
 }
 

@@ -23,9 +23,10 @@ std::string sample_jpeg(const char *name)
     return folium_test::read_file(std::string(FOLIUM_SOURCE_DIR) + "/examples/images/" + name);
 }
 
-// qpdf's check, less its complaints that the image data no longer decodes
-// (which is what changing the file does): what is left are faults of the
-// document's structure.
+// qpdf's check, less its complaints that the image data no longer decode,
+// or decode with a gap (which is what changing the file does; a cut JPEG
+// ends with the end-of-image marker its file lacks, and libjpeg says its
+// data end early): what is left are faults of the document's structure.
 std::string structure_problems(const std::string &path)
 {
     folium_test::CommandResult r = folium_test::run({"qpdf", "--check", path});
@@ -41,7 +42,9 @@ std::string structure_problems(const std::string &path)
         if (line.find("WARNING") == std::string::npos && line.find("rror") == std::string::npos)
             continue;
         if (line.find("error decoding stream data for object") != std::string::npos ||
-            line.find("stream will be re-processed without filtering") != std::string::npos)
+            line.find("stream will be re-processed without filtering") != std::string::npos ||
+            line.rfind("No syntax or stream encoding errors found", 0) == 0 ||
+            line == "errors that qpdf cannot detect" || line.rfind("Corrupt JPEG data: ", 0) == 0)
             continue;
         problems += line + "\n";
     }
@@ -115,35 +118,38 @@ TEST(ImageMemory, ResourceEntryAllocationFailsTheDocument)
     EXPECT_EQ(before.find("/Subtype /Image"), std::string::npos);
 }
 
-// An image file cut short or replaced after opening: the page that holds it
-// and the pages after it are complete, and every stream's /Length is what
-// was written. (The stream itself is checked byte by byte in jpeg_test.)
+// An image file cut short inside its image data or grown after opening: the
+// page that holds it and the pages after it are complete, and every
+// stream's /Length is what was written. (The stream itself is checked byte
+// by byte in jpeg_test, with the changes that fail the document.)
 TEST(ImageFileChanges, LaterPagesAreUnharmed)
 {
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ASCII");
-        std::string changing =
-            temp_file("changing.jpg", tiny_jpeg(20, 30, 3) + std::string(3000, '\x55'));
+        const std::string image = tiny_jpeg(20, 30, 3);
+        std::string changing = temp_file("changing.jpg", image + std::string(3000, '\x55'));
         std::string steady = temp_file("steady.jpg", tiny_jpeg(2, 3, 1));
         TempDoc doc(binary);
         PDF_image *first = PDF_open_JPEG(doc.pdf(), changing.c_str());
         ASSERT_NE(first, nullptr);
-        ASSERT_EQ(truncate(changing.c_str(), 40), 0);
+        // Cut inside its image data: written with a warning of what is missing.
+        ASSERT_EQ(truncate(changing.c_str(), static_cast<off_t>(image.size() - 3)), 0);
         PDF_begin_page(doc.pdf(), 30, 20);
         PDF_place_image(doc.pdf(), first, 0, 0, 1);
         PDF_close_image(doc.pdf(), first);
         PDF_end_page(doc.pdf());
 
-        // Replaced by a different file under the same name.
+        // Grown under the same name: what follows the image stays out.
         PDF_image *second = PDF_open_JPEG(doc.pdf(), steady.c_str());
         ASSERT_NE(second, nullptr);
-        folium_test::write_file(steady, "no longer a JPEG");
+        folium_test::write_file(steady, tiny_jpeg(2, 3, 1) + std::string(5000, '\x42'));
         PDF_begin_page(doc.pdf(), 3, 2);
         PDF_place_image(doc.pdf(), second, 0, 0, 1);
         PDF_close_image(doc.pdf(), second);
         PDF_end_page(doc.pdf());
         std::string pdf = doc.close();
-        EXPECT_TRUE(reports().empty());
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].level, PDF_WARNING);
 
         EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
         EXPECT_EQ(structure_problems(doc.path()), "");

@@ -639,6 +639,41 @@ TEST(GifFaults, InterlacedImagesAboveTheLimitAreRefused)
     }
 }
 
+// The page is the logical screen: a few bytes can make it 65535 pixels
+// square around one pixel, which readers draw slowly or not at all. Past
+// 2^31 pixels, or 65536 on a side (an image beyond the screen widens the
+// page), the file is refused with the reason.
+TEST(GifFaults, PagesLargerThanReadersDrawAreRefused)
+{
+    struct Size {
+        unsigned screen_width, screen_height;
+        unsigned left; // of a 4 by 3 image
+        std::string refusal;
+    };
+    const Size cases[] = {
+        {46340, 46340, 0, ""},
+        {65535, 32768, 0, ""},
+        {65535, 65535, 0,
+         "a picture of 65535 by 65535 pixels, more than PDF readers draw (at most 65536 on a "
+         "side and 2147483648 in all)"},
+        {65535, 3, 65534,
+         "a picture of 65538 by 3 pixels, more than PDF readers draw (at most 65536 on a side "
+         "and 2147483648 in all)"},
+    };
+    for (const Size &c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen_width) + " by " + std::to_string(c.screen_height));
+        GifImage one = image_of(4, 3, 4);
+        one.left = c.left;
+        std::string path = temp_file(
+            "screen.gif", gif_file(c.screen_width, c.screen_height, table(4), one.bytes()));
+        PDF_image *image = PDF_open_GIF(nullptr, path.c_str());
+        EXPECT_EQ(image == nullptr, !c.refusal.empty());
+        PDF_close_image(nullptr, image);
+        const char *reason = PDF_image_refusal();
+        EXPECT_EQ(reason != nullptr ? reason : "", c.refusal);
+    }
+}
+
 // A file replaced after it was opened: the page keeps its size, and what
 // no longer matches is left out, with the warning.
 TEST(GifFaults, FilesThatChangeAfterOpening)

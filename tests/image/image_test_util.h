@@ -52,7 +52,25 @@ inline std::string adobe(int transform = 0)
                              static_cast<char>(transform));
 }
 
-// A frame header; component specifications follow as a real encoder writes them.
+// A DQT segment defining quantization table `number` (all ones): the
+// tables a frame's components name must be in the file, or its data are
+// abbreviated and refused.
+inline std::string dqt(int number = 0)
+{
+    return segment(0xDB, std::string(1, static_cast<char>(number)) + std::string(64, '\x01'));
+}
+
+// A DHT segment defining DC and AC Huffman tables 0 with one code each.
+// A sequential picture may go without (readers take the standard tables
+// then); a progressive one must define what its scans use.
+inline std::string dht()
+{
+    std::string one_code = std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0');
+    return segment(0xC4, std::string(1, '\x00') + one_code + std::string(1, '\x10') + one_code);
+}
+
+// A frame header, after the tables its components and a scan use;
+// component specifications follow as a real encoder writes them.
 inline std::string sof(int code, int precision, unsigned height, unsigned width, int components)
 {
     std::string data;
@@ -62,7 +80,7 @@ inline std::string sof(int code, int precision, unsigned height, unsigned width,
     data += static_cast<char>(components);
     for (int i = 0; i < components; ++i)
         data += std::string{static_cast<char>(i + 1), '\x11', '\0'};
-    return segment(code, data);
+    return dqt() + (code == 0xC2 ? dht() : "") + segment(code, data);
 }
 
 // A start-of-scan header for one component, then entropy-coded bytes.

@@ -107,6 +107,9 @@ TEST(InlineImage, DictionaryVariants)
     }
 }
 
+// A colour space an inline image cannot have, or one its components
+// disagree with: the call is refused with a warning before anything of it
+// is written, and the document goes on.
 TEST(InlineImage, ColourSpaceReports)
 {
     struct Case {
@@ -114,37 +117,46 @@ TEST(InlineImage, ColourSpaceReports)
         PDF_colorspace cs;
         const char *message;
     };
+    const std::string none = "is none that the library writes for an image (a device space, its "
+                             "palette marked by `indexed`)";
     const Case cases[] = {
-        {3, PDF_DEVICE_GRAY, "Invalid number of color components for /DeviceGray!"},
-        {1, PDF_DEVICE_RGB, "Invalid number of color components for /DeviceRGB!"},
-        {3, PDF_DEVICE_CMYK, "Invalid number of color components for /DeviceCMYK!"},
-        {1, PDF_INDEXED, "Indexed color space for inline images NYI!"},
-        {3, PDF_CAL_RGB, "Unknown color space for inline images!"},
-        {1, PDF_SEPARATION, "Unknown color space for inline images!"},
+        {3, PDF_DEVICE_GRAY, "it has 3 colour components, but /DeviceGray has 1"},
+        {1, PDF_DEVICE_RGB, "it has 1 colour components, but /DeviceRGB has 3"},
+        {3, PDF_DEVICE_CMYK, "it has 3 colour components, but /DeviceCMYK has 4"},
+        {1, PDF_INDEXED, "its colour space /Indexed @"},
+        {3, PDF_CAL_RGB, "its colour space /CalRGB @"},
+        {1, PDF_SEPARATION, "its colour space /Separation @"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
+        std::string message = c.message;
+        if (message.back() == '@')
+            message.replace(message.size() - 1, 1, none);
         PDF_image image = hand_image(c.components, c.cs);
         TempDoc doc(true);
         PDF_begin_page(doc.pdf(), 100, 100);
+        std::string before = doc.bytes_so_far();
         PDF_place_inline_image(doc.pdf(), &image, 10, 20, 4);
+        EXPECT_EQ(doc.bytes_so_far(), before);
         ASSERT_EQ(reports().size(), 1u);
-        EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-        EXPECT_EQ(reports()[0].message, c.message);
-        // The document is given up: no image of that kind reaches a file.
-        EXPECT_EQ(PDF_status(doc.pdf()), -1);
-        EXPECT_EQ(doc.bytes_so_far().find("ID "), std::string::npos);
+        EXPECT_EQ(reports()[0].level, PDF_WARNING);
+        EXPECT_EQ(reports()[0].message, "Inline image inline not written: " + message);
+        EXPECT_EQ(PDF_status(doc.pdf()), 0);
+        doc.close();
+        EXPECT_EQ(doc.status(), 0);
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
         folium_test::clear_reports();
     }
-    EXPECT_EXIT(
-        {
-            TempDoc doc(true, false);
-            PDF_begin_page(doc.pdf(), 10, 10);
-            PDF_image image = hand_image(3, PDF_DEVICE_GRAY);
-            PDF_place_inline_image(doc.pdf(), &image, 0, 0, 1);
-        },
-        testing::ExitedWithCode(99),
-        "Folium fatal error: Invalid number of color components for /DeviceGray!\n");
+    // A palette image is refused inline whatever its colour space.
+    PDF_image palette = hand_image(1, PDF_DEVICE_RGB);
+    palette.indexed = 1;
+    palette.palette_size = 2;
+    TempDoc doc(true);
+    PDF_begin_page(doc.pdf(), 100, 100);
+    PDF_place_inline_image(doc.pdf(), &palette, 10, 20, 4);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].message,
+              "Inline image inline not written: an inline image cannot have a palette");
 }
 
 TEST(InlineImage, RepeatedPlacementsAndSections)

@@ -30,8 +30,9 @@ struct Component {
     int table;
 };
 
-// A frame header with the components given; `length` replaces the length
-// field's value when it is not 0.
+// A frame header with the components given, after the quantization
+// tables they name; `length` replaces the length field's value when it is
+// not 0.
 inline std::string frame(int code, int precision, unsigned height, unsigned width,
                          const std::vector<Component> &components, unsigned length = 0)
 {
@@ -46,7 +47,14 @@ inline std::string frame(int code, int precision, unsigned height, unsigned widt
     std::string s = segment(code, data);
     if (length != 0)
         s.replace(2, 2, be16(length));
-    return s;
+    std::string tables;
+    unsigned defined = 0;
+    for (const Component &c : components) {
+        if (c.table >= 0 && c.table <= 3 && (defined & (1u << c.table)) == 0)
+            tables += dqt(c.table);
+        defined |= c.table >= 0 && c.table <= 3 ? 1u << c.table : 0;
+    }
+    return tables + (code == 0xC2 ? dht() : "") + s;
 }
 
 // A scan header for one component and the entropy-coded bytes after it.

@@ -286,6 +286,8 @@ TEST(JpegIcc, ProfileCopiedWhenWritten)
         EXPECT_EQ(profiles, 2);
     }
     {
+        // The file now ends before the picture itself: the document fails
+        // rather than carry an image no reader draws.
         SCOPED_TRACE("cut inside the profile");
         std::string path = temp_file("cut.jpg", jpeg);
         TempDoc doc(false, true, "cut.pdf", 3);
@@ -295,13 +297,13 @@ TEST(JpegIcc, ProfileCopiedWhenWritten)
         PDF_begin_page(doc.pdf(), 3, 2);
         PDF_place_image(doc.pdf(), image, 0, 0, 1);
         PDF_close_image(doc.pdf(), image);
-        std::string pdf = doc.close();
-        EXPECT_TRUE(reports().empty());
-        EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
-        WrittenImage w = written_image(pdf);
-        EXPECT_EQ(w.colorspace, "ICCBased");
-        // The first chunk's data at 20, the second's from 1038 to the cut.
-        EXPECT_EQ(w.profile, jpeg.substr(20, 1000) + jpeg.substr(1038, 1500 - 1038));
+        doc.close();
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+        EXPECT_EQ(reports()[0].message, "JPEG file " + path +
+                                            " has changed since it was opened: it now ends "
+                                            "before its image data");
+        EXPECT_EQ(doc.status(), -1);
     }
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "read error, binary" : "read error, ASCII");

@@ -136,10 +136,16 @@ std::vector<Case> reader_cases()
          soi() + marker(0xD0) + marker(0x01) + marker(0xD7) + frame0 + rest, true, rgb_2x3},
         {"stuffed zero is no marker", soi() + lit("\x12\xFF\x00\x34\xFF\xFF") + frame0 + rest, true,
          rgb_2x3},
+        // The most pixels readers draw: 2^31.
         {"largest size",
-         soi() + sof(0xC0, 8, 65535, 65535, 3) + rest,
+         soi() + sof(0xC0, 8, 32768, 65535, 3) + rest,
          true,
-         {65535, 65535, 3, PDF_DEVICE_RGB, 0, 0, 0.0}},
+         {65535, 32768, 3, PDF_DEVICE_RGB, 0, 0, 0.0}},
+        {"a row beyond the largest size", soi() + sof(0xC0, 8, 32769, 65535, 3) + rest, false, {}},
+        {"the largest sides of a frame header",
+         soi() + sof(0xC0, 8, 65535, 65535, 3) + rest,
+         false,
+         {}},
         {"sampling factors 4 by 1 and 1 by 4", frame_of({{1, 0x41, 0}, {2, 0x14, 1}, {3, 0x11, 1}}),
          true, rgb_2x3},
         {"component ids 0, 1, 2 (as some encoders number them)",
@@ -167,7 +173,17 @@ std::vector<Case> reader_cases()
          false,
          {},
          "a damaged JPEG file: its picture data come before its frame header"},
-        {"cut inside the scan header", soi() + frame0 + sos("").substr(0, 6), true, rgb_2x3},
+        // No image data at all: nothing a reader could draw.
+        {"cut inside the scan header",
+         soi() + frame0 + sos("").substr(0, 6),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
+        {"cut right after the scan header",
+         soi() + frame0 + sos(""),
+         false,
+         {},
+         "a JPEG file cut short before its picture data"},
         {"frame header longer than its components",
          soi() + frame(0xC0, 8, 2, 3, ycc, 18) + rest,
          false,
@@ -295,7 +311,11 @@ std::vector<Case> reader_cases()
         {"empty file", "", false, {}, "not a JPEG file"},
         {"only fill bytes", std::string(2000, '\xFF'), false, {}, "not a JPEG file"},
         {"no 0xFF at all", junk(100000), false, {}, "not a JPEG file"},
-        {"GIF signature", lit("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), false, {}, "not a JPEG file"},
+        {"GIF signature",
+         lit("GIF89a\x01\x00\x01\x00\x00\x00\x00;"),
+         false,
+         {},
+         "a GIF image, not a JPEG file"},
     };
     const std::pair<int, const char *> refused_frames[] = {
         {0xC3, "a lossless"},
@@ -316,6 +336,79 @@ std::vector<Case> reader_cases()
                          {},
                          std::string(kind) + " JPEG file, which PDF readers cannot show"});
     return cases;
+}
+
+// Files that the reader refuses with a reason of their own: other formats
+// with a start of image in their first bytes, and abbreviated data whose
+// tables the file does not hold.
+TEST(JpegReader, RefusedWithAReason)
+{
+    const std::string image = soi() + sof(0xC0, 8, 2, 3, 3) + sos("\x12\x34") + eoi();
+    const std::string frame_without_table =
+        segment(0xC0, std::string("\x08\x00\x02\x00\x03\x01\x01\x11\x00", 9));
+    struct Refusal {
+        const char *what;
+        std::string bytes;
+        std::string reason;
+    };
+    const Refusal cases[] = {
+        {"a PDF document holding a JPEG image", "%PDF-1.4\n" + image,
+         "a PDF document, not a JPEG file"},
+        {"a TIFF image, little-endian", lit("II*\0\x08\0\0\0") + image,
+         "a TIFF image, not a JPEG file"},
+        {"a TIFF image, big-endian", lit("MM\0*\0\0\0\x08") + image,
+         "a TIFF image, not a JPEG file"},
+        {"a BigTIFF image", lit("II+\0\x08\0\0\0") + image, "a TIFF image, not a JPEG file"},
+        {"a PNG image", lit("\x89PNG\r\n\x1A\n") + image, "a PNG image, not a JPEG file"},
+        {"a GIF image", "GIF89a" + image, "a GIF image, not a JPEG file"},
+        {"a RIFF file", lit("RIFF\x10\0\0\0WEBP") + image,
+         "a RIFF file (such as a WebP image), not a JPEG file"},
+        {"an ISO media file",
+         lit("\0\0\0\x18"
+             "ftypheic") +
+             image,
+         "an ISO media file (such as a HEIC or AVIF image), not a JPEG file"},
+        {"no quantization table", soi() + frame_without_table + sos("\x12") + eoi(),
+         "abbreviated JPEG data: its picture uses quantization table 0, which the file does not "
+         "define (its tables are kept elsewhere, as a TIFF file keeps them)"},
+        {"a progressive picture without its Huffman tables",
+         soi() + dqt() + segment(0xC2, std::string("\x08\x00\x02\x00\x03\x01\x01\x11\x00", 9)) +
+             segment(0xDA, lit("\x01\x01\x00\x00\x00\x00")) + "\x12" + eoi(),
+         "abbreviated JPEG data: its picture uses Huffman table 0, which the file does not define "
+         "(its tables are kept elsewhere, as a TIFF file keeps them)"},
+        {"a sequential picture naming Huffman table 2",
+         soi() + sof(0xC0, 8, 2, 3, 1) + segment(0xDA, lit("\x01\x01\x22\x00\x3F\x00")) + "\x12" +
+             eoi(),
+         "abbreviated JPEG data: its picture uses Huffman table 2, which the file does not define "
+         "(its tables are kept elsewhere, as a TIFF file keeps them)"},
+        {"a scan of a component the frame lacks",
+         soi() + sof(0xC0, 8, 2, 3, 1) + segment(0xDA, lit("\x01\x07\x00\x00\x3F\x00")) + "\x12" +
+             eoi(),
+         "a damaged JPEG file: its first scan names a component that its frame header does not "
+         "have"},
+        {"no image data after the scan header", soi() + sof(0xC0, 8, 2, 3, 3) + sos(""),
+         "a JPEG file cut short before its picture data"},
+        {"more pixels than readers draw",
+         soi() + sof(0xC0, 8, 65535, 65535, 3) + sos("\x12") + eoi(),
+         "a picture of 65535 by 65535 pixels, more than PDF readers draw (at most 65536 on a "
+         "side and 2147483648 in all)"},
+    };
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = temp_file("refused.jpg", c.bytes);
+        EXPECT_EQ(PDF_open_JPEG(nullptr, path.c_str()), nullptr);
+        const char *reason = PDF_image_refusal();
+        EXPECT_EQ(reason != nullptr ? reason : "(none)", c.reason);
+    }
+    // What may come before a start of image and still be taken: a
+    // MacBinary header, a few bytes of junk; and a sequential picture that
+    // leaves out Huffman tables 0 and 1, as Motion JPEG frames do.
+    for (const std::string &bytes : {std::string(128, '\0') + image, "junk" + image, image}) {
+        std::string path = temp_file("taken.jpg", bytes);
+        PDF_image *taken = PDF_open_JPEG(nullptr, path.c_str());
+        EXPECT_NE(taken, nullptr);
+        PDF_close_image(nullptr, taken);
+    }
 }
 
 TEST(JpegReader, MarkerScanTable)
@@ -582,6 +675,7 @@ TEST(JpegSource, EndOfImageFoundAcrossChunks)
         const char *what;
         std::string image; // after the start of image, to the image's end
         std::string after; // what follows it in the file
+        bool cut = false;  // the file ends inside the image: its end-of-image marker is added
     };
     const End ends[] = {
         {"stuffed zeros, restart markers and fill before the end",
@@ -601,9 +695,9 @@ TEST(JpegSource, EndOfImageFoundAcrossChunks)
              sos("\x02") + eoi(),
          "\xFF\xD9"},
         {"a second image after the first", frame0 + sos("\x12") + eoi(), thumbnail},
-        {"cut short: no end of image", frame0 + sos(std::string(100, '\x33') + "\xFF"), ""},
+        {"cut short: no end of image", frame0 + sos(std::string(100, '\x33') + "\xFF"), "", true},
         {"a length below 2 after the scan: the rest of the file",
-         frame0 + sos("\x12") + lit("\xFF\xC4\x00\x01\x34\xFF\xD9\x56"), ""},
+         frame0 + sos("\x12") + lit("\xFF\xC4\x00\x01\x34\xFF\xD9\x56"), "", true},
     };
     TempDoc doc;
     for (const End &e : ends) {
@@ -616,9 +710,10 @@ TEST(JpegSource, EndOfImageFoundAcrossChunks)
             pdf_jpeg_record_of(opened)->stream_chunk = 512;
             std::string streamed = stream_of(doc.pdf(), opened);
             PDF_close_image(doc.pdf(), opened);
-            if (streamed != image) {
+            std::string expected = image + (e.cut ? "\xFF\xD9" : "");
+            if (streamed != expected) {
                 ADD_FAILURE() << "shifted by " << shift << ": " << streamed.size() << " bytes, not "
-                              << image.size();
+                              << expected.size();
                 break;
             }
         }
@@ -657,19 +752,29 @@ TEST(JpegSource, FileChangedAfterOpening)
 {
     const std::string original = tiny_jpeg(2, 3, 3) + std::string(5000, '\x77');
     const std::size_t image_end = tiny_jpeg(2, 3, 3).size();
+    const std::size_t scan_data = image_end - 4; // two bytes of data, then EOI
     struct Change {
         const char *what;
         long new_size; // -1: grow by 1000 bytes
         bool binary;
         std::size_t streamed; // bytes of the stream
+        int level;            // of the one report; 0 for none
+        std::string message;  // its start
     };
+    const std::string cut = "JPEG file @ is cut short inside scan 1 of its image data";
+    const std::string gone =
+        "JPEG file @ has changed since it was opened: it now ends before its image data";
     const Change cases[] = {
-        {"cut inside the image, binary", 30, true, 14},
-        {"cut inside the image, ASCII", 30, false, 14},
-        {"cut after the image, binary", 700, true, image_end},
-        {"grown, binary", -1, true, image_end},
-        {"grown, ASCII", -1, false, image_end},
-        {"emptied, binary", 0, true, 0},
+        {"cut inside the image data, binary", static_cast<long>(16 + scan_data + 1), true,
+         scan_data + 1, PDF_WARNING, cut},
+        {"cut inside the image data, ASCII", static_cast<long>(16 + scan_data + 1), false,
+         scan_data + 1, PDF_WARNING, cut},
+        {"cut after the image, binary", 700, true, image_end, 0, ""},
+        {"grown, binary", -1, true, image_end, 0, ""},
+        {"grown, ASCII", -1, false, image_end, 0, ""},
+        // Without its picture the image would be one no reader draws.
+        {"cut before the image data", 30, true, 14, PDF_FATAL_ERROR, gone},
+        {"emptied, binary", 0, true, 0, PDF_FATAL_ERROR, gone},
     };
     for (const Change &c : cases) {
         SCOPED_TRACE(c.what);
@@ -686,15 +791,140 @@ TEST(JpegSource, FileChangedAfterOpening)
         PDF_close_image(doc.pdf(), image);
         PDF_end_page(doc.pdf());
         std::string pdf = doc.close();
-        EXPECT_TRUE(reports().empty());
-
+        if (c.level == 0) {
+            EXPECT_TRUE(reports().empty());
+        } else {
+            std::string message = c.message;
+            message.replace(message.find('@'), 1, path);
+            ASSERT_FALSE(reports().empty());
+            EXPECT_EQ(reports()[0].level, c.level);
+            EXPECT_EQ(reports()[0].message.substr(0, message.size()), message);
+        }
+        if (c.level == PDF_FATAL_ERROR) {
+            EXPECT_EQ(doc.status(), -1);
+            continue;
+        }
+        EXPECT_EQ(doc.status(), 0);
         EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
+        // A cut image gets the end-of-image marker its file lacks.
         WrittenImage w = written_image(pdf);
-        EXPECT_EQ(w.data, original.substr(0, c.streamed));
+        EXPECT_EQ(w.data, original.substr(0, c.streamed) + (c.level != 0 ? "\xFF\xD9" : ""));
     }
 }
 
-TEST(JpegSource, EmptiedFileInAsciiModeWarnsOfTheUnderrun)
+// A JPEG file made by cjpeg from a gradient of `width` by `height`, with
+// the options given (-restart 1 puts a restart marker after every row of
+// MCUs); empty when the tools fail.
+std::string cjpeg(unsigned width, unsigned height, bool colour,
+                  const std::vector<std::string> &options)
+{
+    std::string path = folium_test::temp_path("made.jpg");
+    std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                          " gradient:yellow-navy " + (colour ? "ppm:-" : "-colorspace Gray pgm:-") +
+                          " | cjpeg";
+    for (const std::string &o : options)
+        command += " " + o;
+    folium_test::CommandResult r = folium_test::run({"sh", "-c", command + " > '" + path + "'"});
+    return r.status == 0 ? folium_test::read_file(path) : "";
+}
+
+// The reports of writing the file `bytes` into a document, and the document.
+std::pair<std::vector<folium_test::Report>, std::string> write_once(const std::string &bytes)
+{
+    std::string path = temp_file("cut.jpg", bytes);
+    TempDoc doc(true, true, "cut.pdf", 3);
+    PDF_image *image = PDF_open_JPEG(doc.pdf(), path.c_str());
+    EXPECT_NE(image, nullptr);
+    PDF_begin_page(doc.pdf(), 10, 10);
+    PDF_place_image(doc.pdf(), image, 0, 0, 1);
+    PDF_close_image(doc.pdf(), image);
+    std::string pdf = doc.close();
+    std::vector<folium_test::Report> seen = reports();
+    for (folium_test::Report &r : seen) {
+        std::size_t at = r.message.find(path + " ");
+        if (at != std::string::npos)
+            r.message.erase(at, path.size() + 1);
+    }
+    EXPECT_EQ(doc.status(), 0);
+    return {seen, pdf};
+}
+
+// A file cut inside its image data is written with a warning that names
+// how much of the picture is missing: the rows of MCUs its data no longer
+// reach, counted by decoding the Huffman codes. Cut right after the k-th
+// restart marker of a file with one after every row of MCUs, exactly k
+// rows are whole; cut inside the next row, still k. A file that lacks
+// only its end of image is whole: a note says so. A progressive file
+// names the scan it ends in.
+TEST(JpegSource, CutInsideItsImageDataSaysWhatIsMissing)
+{
+    struct Made {
+        const char *what;
+        std::string bytes;
+        unsigned height;
+        unsigned row; // pixels in a row of MCUs
+    };
+    const Made made[] = {
+        {"grey", cjpeg(64, 80, false, {"-grayscale", "-restart", "1"}), 80, 8},
+        {"colour 4:2:0", cjpeg(64, 72, true, {"-sample", "2x2", "-restart", "1"}), 72, 16},
+        {"colour 4:4:4", cjpeg(40, 24, true, {"-sample", "1x1", "-restart", "1"}), 24, 8},
+    };
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.what);
+        ASSERT_FALSE(m.bytes.empty());
+        std::vector<std::size_t> restarts; // offsets just past each restart marker
+        for (std::size_t i = 0; i + 1 < m.bytes.size(); ++i) {
+            auto next = static_cast<unsigned char>(m.bytes[i + 1]);
+            if (m.bytes[i] == '\xFF' && next >= 0xD0 && next <= 0xD7)
+                restarts.push_back(i + 2);
+        }
+        ASSERT_EQ(restarts.size(), (m.height + m.row - 1) / m.row - 1);
+        for (std::size_t k = 1; k <= restarts.size(); ++k) {
+            for (std::size_t extra : {std::size_t{0}, std::size_t{3}}) {
+                SCOPED_TRACE(std::to_string(k) + " rows and " + std::to_string(extra) + " bytes");
+                auto [seen, pdf] = write_once(m.bytes.substr(0, restarts[k - 1] + extra));
+                long missing = static_cast<long>(m.height - k * m.row);
+                ASSERT_EQ(seen.size(), 1u);
+                EXPECT_EQ(seen[0].level, PDF_WARNING);
+                EXPECT_EQ(
+                    seen[0].message,
+                    "JPEG file is cut short inside its image data: " + std::to_string(missing) +
+                        " of its " + std::to_string(m.height) + " rows are missing (" +
+                        std::to_string((missing * 100 + m.height - 1) / m.height) +
+                        "% of the picture)");
+                EXPECT_EQ(folium_test::pdf_problems(pdf), std::vector<std::string>{});
+            }
+        }
+        auto [seen, pdf] = write_once(m.bytes.substr(0, m.bytes.size() - 2));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].level, PDF_NOTE);
+        EXPECT_EQ(seen[0].message, "JPEG file ends without its end-of-image marker; its image "
+                                   "data are whole");
+    }
+
+    // Without restart markers the count comes from the codes alone: cut
+    // in the middle of the scan, some rows but not all are missing.
+    std::string plain = cjpeg(64, 160, false, {"-grayscale"});
+    ASSERT_FALSE(plain.empty());
+    auto [half, pdf] = write_once(plain.substr(0, plain.size() / 2));
+    ASSERT_EQ(half.size(), 1u);
+    long missing =
+        std::strtol(half[0].message.c_str() + half[0].message.find("data: ") + 6, nullptr, 10);
+    EXPECT_GT(missing, 0);
+    EXPECT_LT(missing, 160);
+
+    std::string progressive = cjpeg(64, 48, true, {"-progressive"});
+    ASSERT_FALSE(progressive.empty());
+    auto [late, late_pdf] = write_once(progressive.substr(0, progressive.size() - 20));
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].level, PDF_WARNING);
+    EXPECT_NE(late[0].message.find("cut short inside scan "), std::string::npos) << late[0].message;
+    EXPECT_EQ(late[0].message.find("inside scan 1 "), std::string::npos) << late[0].message;
+}
+
+// Emptied after opening, in ASCII mode: the document fails, and the
+// encoder's underrun, if it is told, follows the reason.
+TEST(JpegSource, EmptiedFileInAsciiModeFailsTheDocument)
 {
     std::string path = temp_file("emptied.jpg", tiny_jpeg());
     TempDoc doc(false);
@@ -703,8 +933,13 @@ TEST(JpegSource, EmptiedFileInAsciiModeWarnsOfTheUnderrun)
     ASSERT_EQ(truncate(path.c_str(), 0), 0);
     PDF_put_image(doc.pdf(), image);
     PDF_close_image(doc.pdf(), image);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].message, "Data underrun in pdf_ASCII85Encode");
+    ASSERT_GE(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
+    EXPECT_EQ(reports()[0].message, "JPEG file " + path +
+                                        " has changed since it was opened: it now ends before "
+                                        "its image data");
+    doc.close();
+    EXPECT_EQ(doc.status(), -1);
 }
 
 TEST(JpegMemory, RecordAllocationFails)

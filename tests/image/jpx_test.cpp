@@ -34,7 +34,7 @@ void with_profile(const std::string &from, const std::string &profile, const std
     ASSERT_TRUE(folium_test::write_file(to, jp2));
 }
 
-// JP2 of RGB and grey, 8 and 16 bits, an ICC profile, and a bare
+// JP2 of RGB and grey, 8, 12 and 16 bits, an ICC profile, and a bare
 // codestream: each carried byte for byte behind /JPXDecode in a PDF 1.5
 // document, drawn as opj_decompress decodes it.
 TEST(Jpx, EachKindIsCarriedAndRenders)
@@ -44,6 +44,11 @@ TEST(Jpx, EachKindIsCarriedAndRenders)
             "opj_compress -n 3 -i grey.png -o grey.jp2 >/dev/null && "
             "convert -size 64x48 gradient:white-black -depth 16 grey16.png && "
             "opj_compress -n 3 -i grey16.png -o grey16.jp2 >/dev/null && "
+            // grey.png's samples scaled to 12 bits: a reader that shifts
+            // them back and one that rounds agree.
+            "convert grey.png -colorspace Gray -depth 8 grey8.pgm && "
+            "convert grey8.pgm -depth 12 grey12.pgm && "
+            "opj_compress -n 3 -i grey12.pgm -o grey12.jp2 >/dev/null && "
             "opj_compress -n 3 -i rgb.png -o rgb.j2k >/dev/null");
     with_profile(dir + "/rgb.jp2", "/usr/share/color/icc/ghostscript/default_rgb.icc",
                  dir + "/icc.jp2");
@@ -58,6 +63,8 @@ TEST(Jpx, EachKindIsCarriedAndRenders)
         {"rgb.jp2", PDF_DEVICE_RGB, 3, 8, "/BitsPerComponent 8\n/ColorSpace /DeviceRGB\n"},
         {"grey.jp2", PDF_DEVICE_GRAY, 1, 8, "/ColorSpace /DeviceGray\n"},
         {"grey16.jp2", PDF_DEVICE_GRAY, 1, 16, "/BitsPerComponent 16\n"},
+        // A depth PDF's key does not take: the data state it.
+        {"grey12.jp2", PDF_DEVICE_GRAY, 1, 12, "/Height 48\n/ColorSpace /DeviceGray\n"},
         {"rgb.j2k", PDF_DEVICE_RGB, 3, 8, "/ColorSpace /DeviceRGB\n"},
         {"icc.jp2", PDF_DEVICE_RGB, 3, 8, "/ColorSpace [/ICCBased "},
     };
@@ -113,6 +120,18 @@ TEST(Jpx, HeadersDecide)
     auto set_byte = [](std::size_t offset, char value) {
         return [=](std::string &s, std::size_t box) { s[box + offset] = value; };
     };
+    // A height of 70000 rows in the image header and in the codestream's
+    // size segment (Ysiz, after its marker, length, capabilities and Xsiz).
+    auto tall = [](std::string file) {
+        const std::pair<const char *, std::size_t> fields[] = {{"ihdr", 8}, {"jp2c", 20}};
+        for (const auto &field : fields) {
+            std::size_t offset = field.second;
+            file = edited(file, field.first, [offset](std::string &s, std::size_t box) {
+                s.replace(box + offset, 4, std::string("\x00\x01\x11\x70", 4));
+            });
+        }
+        return file;
+    };
     struct Case {
         const char *what;
         std::string bytes;
@@ -138,6 +157,8 @@ TEST(Jpx, HeadersDecide)
                     s.replace(box + 4, 4, "pclr"); // a palette box where the colour one stood
                 }),
          "palette", 0},
+        {"larger than PDF readers draw", tall(jp2),
+         "a picture of 64 by 70000 pixels, more than PDF readers draw", 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);

@@ -7,6 +7,7 @@
 #include "reader_test_util.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -253,7 +254,7 @@ std::vector<Case> scan_cases()
          with_header(ihdr_data(4, 3, 8, 0), idat + chunk("tEXt", "comment").substr(0, 10)), true,
          grey8},
         {"the largest side",
-         with_header(ihdr_data(1000000, 1, 1, 0), chunk("IDAT", deflated(std::string(1, '\0')))) +
+         with_header(ihdr_data(65536, 1, 1, 0), chunk("IDAT", deflated(std::string(8193, '\0')))) +
              iend,
          true,
          {1, 1, PDF_DEVICE_GRAY, 0, {}, 0, 2}},
@@ -505,7 +506,7 @@ TEST(PngReader, AcceptedFilesMakeSoundDocuments)
         TempDoc doc(binary, true, "doc.pdf", 5);
         std::vector<std::string> paths;
         for (const Case &c : scan_cases()) {
-            // A million pixels wide is sound but slow to render.
+            // 65536 pixels wide is sound but slow to render.
             if (!c.accepted || std::string(c.what) == "the largest side")
                 continue;
             paths.push_back(temp_file("case.png", c.bytes));
@@ -972,6 +973,11 @@ TEST(PngIcc, AProfileOfTheImagesSpaceIsEmbedded)
     std::string cut = rgb.substr(0, rgb.size() - 1);
     std::string bad_signature = rgb;
     bad_signature[36] = 'x';
+    // Profiles that describe no colour space of samples, which readers
+    // refuse behind /ICCBased: the same rule as for JPEG files.
+    auto of_class = [&rgb](const char *device_class) {
+        return rgb.substr(0, 12) + device_class + rgb.substr(16);
+    };
     struct Profile {
         const char *what;
         PngFile file;
@@ -988,6 +994,10 @@ TEST(PngIcc, AProfileOfTheImagesSpaceIsEmbedded)
         {"RGB image, grey profile", file_of(RGB, 8, iccp(grey)), 0, ""},
         {"profile shorter than it says", file_of(RGB, 8, iccp(cut)), 0, ""},
         {"no profile signature", file_of(RGB, 8, iccp(bad_signature)), 0, ""},
+        {"a device link", file_of(RGB, 8, iccp(of_class("link"))), 0, ""},
+        {"an abstract profile", file_of(RGB, 8, iccp(of_class("abst"))), 0, ""},
+        {"named colours", file_of(RGB, 8, iccp(of_class("nmcl"))), 0, ""},
+        {"a display profile", file_of(RGB, 8, iccp(of_class("mntr"))), 3, "DeviceRGB"},
         {"zlib data damaged",
          file_of(RGB, 8,
                  chunk("iCCP", std::string("p\0\0", 3) + deflated(rgb).substr(0, 200) + "xx")),
@@ -1071,6 +1081,118 @@ std::string flushed(const std::string &raw)
     return out;
 }
 
+// Image data that readers' Flate filters fail on, in files whose chunks
+// are all intact (their CRCs right): found while the file is opened, by
+// inflating the data, and refused with the reason, for carried and decoded
+// files alike, before anything is written. Also refused: a header larger
+// than readers draw (a 74-byte file can claim 10^12 pixels).
+TEST(PngFaults, DamagedImageDataAreRefusedWithTheirReason)
+{
+    using image_test::lit;
+    const std::string rows = rows_of(4, 3, 8, GREY);
+    const std::string stream = deflated(rows);
+    auto with_data = [](int colour, int interlace, const std::string &data) {
+        PngFile f = file_of(colour, 8);
+        f.interlace = interlace;
+        f.image_data = data;
+        return f;
+    };
+    std::string bad_filter = rows;
+    bad_filter[0] = 7;
+    std::string bad_second_filter = rows;
+    bad_second_filter[1 + 4] = 5;
+    std::string wrong_checksum = stream;
+    wrong_checksum[wrong_checksum.size() - 1] ^= 1;
+    PngFile empty = file_of(GREY, 8);
+    empty.image_data = "";
+    struct Damage {
+        const char *what;
+        PngFile file;
+        std::string reason;
+    };
+    const Damage cases[] = {
+        {"a block type deflate does not have", with_data(GREY, 0, lit("\x78\x9C\x07\x00")),
+         "a damaged PNG file: its compressed image data are damaged (invalid block type)"},
+        {"corrupt deflate data",
+         with_data(GREY, 0, stream.substr(0, 2) + lit("\x05\xFF\xFF") + stream.substr(5)),
+         "a damaged PNG file: its compressed image data are damaged (too many length or distance "
+         "symbols)"},
+        {"the zlib stream cut short", with_data(GREY, 0, stream.substr(0, stream.size() / 2)),
+         "a damaged PNG file: its image data end before their compressed stream does"},
+        {"no zlib header", with_data(GREY, 0, stream.substr(2)),
+         "a damaged PNG file: its compressed image data are damaged (incorrect header check)"},
+        {"a preset dictionary",
+         with_data(GREY, 0, lit("\x78\xBB\x00\x00\x00\x01") + stream.substr(2)),
+         "a damaged PNG file: its image data call for a preset dictionary, which PNG does not "
+         "allow"},
+        {"an empty IDAT chunk", empty, "a damaged PNG file: its image data (IDAT) are empty"},
+        {"filter type 7", with_data(GREY, 0, deflated(bad_filter)),
+         "a damaged PNG file: row 1 of its image data has the unknown filter type 7"},
+        {"filter type 5 in the second row", with_data(GREY, 0, deflated(bad_second_filter)),
+         "a damaged PNG file: row 2 of its image data has the unknown filter type 5"},
+        {"short rows", with_data(GREY, 0, deflated(rows.substr(0, 2 * 5))),
+         "a damaged PNG file: its image data hold 2 of the 3 rows of its picture"},
+        {"a row cut short", with_data(GREY, 0, deflated(rows.substr(0, rows.size() - 1))),
+         "a damaged PNG file: its image data hold 2 of the 3 rows of its picture"},
+        {"a wrong checksum", with_data(GREY, 0, wrong_checksum),
+         "a damaged PNG file: its compressed image data are damaged (incorrect data check)"},
+        // The same damage in files that are decoded, not carried.
+        {"RGBA, filter type 7",
+         with_data(RGBA, 0, deflated(std::string(1, '\7') + rows_of(4, 3, 8, RGBA).substr(1))),
+         "a damaged PNG file: row 1 of its image data has the unknown filter type 7"},
+        {"RGBA, short rows", with_data(RGBA, 0, deflated(rows_of(4, 2, 8, RGBA))),
+         "a damaged PNG file: its image data hold 2 of the 3 rows of its picture"},
+        {"interlaced, a pass missing",
+         with_data(GREY, 1, deflated(adam7_rows(4, 3, 8, GREY).substr(0, 6))),
+         "a damaged PNG file: its image data end in pass 5 of the 7 of its interlaced picture"},
+        {"a million by a million pixels", with_data(GREY, 0, deflated(std::string(1, '\0'))),
+         "a picture of 1000000 by 1000000 pixels, more than PDF readers draw (at most 65536 on "
+         "a side and 2147483648 in all)"},
+        {"one pixel too wide", with_data(GREY, 0, stream),
+         "a picture of 65537 by 1 pixels, more than PDF readers draw (at most 65536 on a side "
+         "and 2147483648 in all)"},
+    };
+    for (const Damage &c : cases) {
+        SCOPED_TRACE(c.what);
+        PngFile f = c.file;
+        if (std::string(c.what) == "a million by a million pixels")
+            f.width = f.height = 1000000;
+        if (std::string(c.what) == "one pixel too wide") {
+            f.width = 65537;
+            f.height = 1;
+        }
+        std::string path = temp_file("damaged.png", f.bytes());
+        EXPECT_EQ(PDF_open_PNG(nullptr, path.c_str()), nullptr);
+        const char *reason = PDF_image_refusal();
+        EXPECT_EQ(reason != nullptr ? reason : "(none)", c.reason);
+        TempDoc doc;
+        EXPECT_EQ(PDF_open_PNG(doc.pdf(), path.c_str()), nullptr);
+        EXPECT_TRUE(reports().empty());
+    }
+}
+
+// Data that are sound but go on after the rows, or after the zlib stream,
+// are decoded as libpng decodes them: the image stream holds exactly the
+// rows, and the document is sound in qpdf and draws as the rows do.
+TEST(PngFaults, ImageDataBeyondTheRowsAreDecoded)
+{
+    const std::string rows = rows_of(4, 3, 8, GREY);
+    PngFile more_rows = file_of(GREY, 8);
+    more_rows.image_data = deflated(rows + rows_of(4, 2, 8, GREY));
+    PngFile trailing = file_of(GREY, 8);
+    trailing.image_data = deflated(rows) + "trailing bytes";
+    for (const PngFile *f : {&more_rows, &trailing}) {
+        std::string path = temp_file("extra.png", f->bytes());
+        std::string pdf = document_of({path}, true);
+        std::vector<Stream> images = image_streams(pdf);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_NE(images[0].data, f->image_data);
+        std::optional<std::string> decoded = folium_test::inflate_whole(images[0].data);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->size(), rows.size());
+    }
+}
+
 TEST(PngFaults, FilesThatCannotBeRead)
 {
     expect_unreadable_files_reported(PDF_open_PNG, "PNG");
@@ -1096,7 +1218,7 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
                           {4096, 4097, RGBA, 8, false},
                           {8192, 8192, GREY, 8, true},
                           {8192, 8192, GREY, 16, false},
-                          {100000, 100000, RGB, 8, false}};
+                          {40000, 40000, RGB, 8, false}};
     for (const Size &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         PngFile f = file_of(c.colour, c.depth);
@@ -1106,10 +1228,18 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
         std::string path = temp_file("big.png", f.bytes());
         folium_test::clear_reports();
         PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
-        EXPECT_EQ(image != nullptr, c.accepted);
+        // The size is judged before the data are read: a picture within
+        // the limit goes on to have its data checked (these hold too few
+        // rows for the header, and are refused for that).
+        EXPECT_EQ(image, nullptr);
         PDF_close_image(doc.pdf(), image);
         if (c.accepted) {
             EXPECT_TRUE(reports().empty());
+            const char *reason = PDF_image_refusal();
+            EXPECT_EQ(std::string(reason != nullptr ? reason : "")
+                          .rfind("a damaged PNG file: its image data", 0),
+                      0u)
+                << (reason != nullptr ? reason : "(none)");
             continue;
         }
         ASSERT_EQ(reports().size(), 1u);
@@ -1130,29 +1260,64 @@ TEST(PngFaults, InterlacedImagesAboveTheLimitAreRefused)
     }
 }
 
-// Data that fail to decode while the image is written: the failure is
-// reported at PDF_FATAL_ERROR (the default handler ends the program) and
-// the document is given up. A huge header over a few bytes of data is such
-// a file too, and allocates nothing for its size.
-TEST(PngFaults, DataThatFailToDecodeCutTheImage)
+// A file that changes after it was opened: its data are no longer the ones
+// checked, and the stream written so far cannot be completed soundly, so
+// the document fails, carried or decoded: a carried file's CRCs and the
+// length of its image data no longer agree, a decoded file's picture no
+// longer decodes. The default handler ends the program for it.
+TEST(PngFaults, FilesThatChangeAfterOpening)
 {
-    // Ten good rows, flushed to a byte boundary, then a block header of a
-    // type deflate does not have.
-    PngFile damaged = file_of(RGBA, 8, "", 40, 30);
-    damaged.image_data = flushed(rows_of(40, 10, 8, RGBA)) + "\xFF\xFF\xFF\xFF";
-    PngFile short_data = file_of(GREY_ALPHA, 8, "", 40, 30);
-    short_data.image_data = deflated(rows_of(40, 10, 8, GREY_ALPHA));
-    PngFile huge = file_of(RGBA, 16);
-    huge.width = 100000;
-    huge.height = 100000;
-    for (const PngFile *f : {&damaged, &short_data, &huge}) {
-        std::string path = temp_file("bad.png", f->bytes());
+    PngFile carried = file_of(RGB, 8, "", 60, 40);
+    carried.piece = 50;
+    PngFile decoded = file_of(RGBA, 8, "", 60, 40);
+    PngFile rewritten = decoded;
+    rewritten.image_data = flushed(rows_of(60, 10, 8, RGBA)) + "\xFF\xFF\xFF\xFF";
+    struct Change {
+        const char *what;
+        PngFile file;
+        std::function<void(const std::string &)> change;
+        std::string message; // @ stands for the path
+    };
+    const std::string changed = "PNG file @ has changed since it was opened: its image data are "
+                                "no longer the ones checked";
+    const Change cases[] = {
+        {"carried, cut short", carried,
+         [](const std::string &path) { ASSERT_EQ(truncate(path.c_str(), 200), 0); }, changed},
+        {"carried, a byte of its data changed", carried,
+         [](const std::string &path) {
+             std::string bytes = folium_test::read_file(path);
+             bytes[33 + 8 + 20] ^= 1;
+             folium_test::write_file(path, bytes);
+         },
+         changed},
+        {"carried, grown by a chunk", carried,
+         [&carried](const std::string &path) {
+             PngFile more = carried;
+             more.image_data += "more";
+             folium_test::write_file(path, more.bytes());
+         },
+         changed},
+        {"decoded, rewritten with other dimensions", decoded,
+         [](const std::string &path) {
+             folium_test::write_file(path, file_of(RGBA, 8, "", 61, 40).bytes());
+         },
+         "Couldn't decode PNG file @ (the file has changed since it was opened): its image is cut "
+         "short"},
+        {"decoded, its data no longer decode", decoded,
+         [&rewritten](const std::string &path) {
+             folium_test::write_file(path, rewritten.bytes());
+         },
+         "Couldn't decode PNG file @ ("},
+    };
+    for (const Change &c : cases) {
         for (bool binary : {true, false}) {
-            SCOPED_TRACE(binary ? "binary" : "ASCII");
+            SCOPED_TRACE(std::string(c.what) + (binary ? ", binary" : ", ASCII"));
+            std::string path = temp_file("changing.png", c.file.bytes());
             TempDoc doc(binary, true, "doc.pdf", 5);
             PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
             ASSERT_NE(image, nullptr);
-            PDF_begin_page(doc.pdf(), 40, 30);
+            c.change(path);
+            PDF_begin_page(doc.pdf(), image->width, image->height);
             PDF_place_image(doc.pdf(), image, 0, 0, 1);
             PDF_close_image(doc.pdf(), image);
             PDF_end_page(doc.pdf());
@@ -1160,59 +1325,22 @@ TEST(PngFaults, DataThatFailToDecodeCutTheImage)
             EXPECT_EQ(doc.status(), -1);
             ASSERT_EQ(reports().size(), 1u);
             EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-            EXPECT_EQ(reports()[0].message.rfind("Couldn't decode PNG file " + path + " (", 0), 0u)
-                << reports()[0].message;
+            std::string message = c.message;
+            message.replace(message.find('@'), 1, path);
+            EXPECT_EQ(reports()[0].message.substr(0, message.size()), message);
             EXPECT_EQ(pdf.find("%%EOF"), std::string::npos);
         }
     }
-    std::string path = temp_file("bad.png", damaged.bytes());
+    std::string path = temp_file("bad.png", decoded.bytes());
     EXPECT_EXIT(
         {
             TempDoc doc(true, false, "doc.pdf", 5);
             PDF_image *image = PDF_open_PNG(doc.pdf(), path.c_str());
-            PDF_begin_page(doc.pdf(), 40, 30);
+            folium_test::write_file(path, rewritten.bytes());
+            PDF_begin_page(doc.pdf(), 60, 40);
             PDF_place_image(doc.pdf(), image, 0, 0, 1);
         },
         testing::ExitedWithCode(99), "Folium fatal error: Couldn't decode PNG file .*bad\\.png");
-}
-
-// A file that changes after it was opened: carried data are cut where the
-// file now ends, silently, as for a JPEG; decoded data cannot be trusted
-// any more and are reported, which gives the document up.
-TEST(PngFaults, FilesThatChangeAfterOpening)
-{
-    for (bool binary : {true, false}) {
-        SCOPED_TRACE(binary ? "binary" : "ASCII");
-        PngFile carried = file_of(RGB, 8, "", 60, 40);
-        carried.piece = 50;
-        std::string carried_path = temp_file("carried.png", carried.bytes());
-        std::string decoded_path = temp_file("decoded.png", file_of(RGBA, 8, "", 60, 40).bytes());
-        std::string steady = temp_file("steady.png", file_of(GREY, 8).bytes());
-        TempDoc doc(binary, true, "doc.pdf", 5);
-        PDF_image *first = PDF_open_PNG(doc.pdf(), carried_path.c_str());
-        PDF_image *second = PDF_open_PNG(doc.pdf(), decoded_path.c_str());
-        PDF_image *third = PDF_open_PNG(doc.pdf(), steady.c_str());
-        ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
-        ASSERT_EQ(truncate(carried_path.c_str(), 200), 0);
-        folium_test::write_file(decoded_path, file_of(RGBA, 8, "", 61, 40).bytes());
-        for (PDF_image *image : {first, second, third}) {
-            PDF_begin_page(doc.pdf(), image->width, image->height);
-            PDF_place_image(doc.pdf(), image, 0, 0, 1);
-            PDF_close_image(doc.pdf(), image);
-            PDF_end_page(doc.pdf());
-        }
-        std::string pdf = doc.close();
-        EXPECT_EQ(doc.status(), -1);
-        ASSERT_EQ(reports().size(), 1u);
-        EXPECT_EQ(reports()[0].message,
-                  "Couldn't decode PNG file " + decoded_path +
-                      " (the file has changed since it was opened): its image is cut short");
-        // Signature and IHDR take 33 bytes, each IDAT chunk 12 more than its
-        // 50 bytes of data: two whole chunks are left and 35 bytes of the third.
-        if (binary) {
-            EXPECT_NE(pdf.find(carried.image_data.substr(0, 50 + 50 + 35)), std::string::npos);
-        }
-    }
 }
 
 // Whichever allocation fails, opening or writing reports it: the reader's

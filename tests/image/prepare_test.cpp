@@ -201,8 +201,8 @@ TEST(PreparedImages, TheSameDocument)
 
 // What decoding reports comes when the image is put, as it comes when the
 // image is decoded then: damage of a GIF as a warning in a complete
-// document, a PNG whose data end early as a fatal error; the pictures
-// beside them are unharmed.
+// document; a PNG whose data end early is refused when it is opened, in
+// either way, and the pictures beside it are unharmed.
 TEST(PreparedImages, TheSameReports)
 {
     std::vector<std::string> files = pictures();
@@ -221,7 +221,11 @@ TEST(PreparedImages, TheSameReports)
          {std::vector<std::string>{files[0], damaged_gif, files[5]},
           std::vector<std::string>{files[5], cut_png, files[0]}}) {
         Written direct = write_pages(set, true, {"decoded while written", false, 0});
-        ASSERT_FALSE(direct.reports.empty());
+        ASSERT_EQ(direct.reports.empty(), set[1] == cut_png);
+        if (set[1] == cut_png) {
+            EXPECT_EQ(direct.status, 0);
+            EXPECT_EQ(folium_test::qpdf_problems(direct.path), "");
+        }
         for (const Way &way : {Way{"prepared in memory", true, 0}, Way{"spilled", true, 7}}) {
             SCOPED_TRACE(way.what);
             Written w = write_pages(set, true, way);

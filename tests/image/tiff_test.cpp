@@ -310,8 +310,8 @@ TEST(Tiff, RefusedFilesSayWhy)
     Page huge;
     huge.width = 4000000;
     Page claims;
-    claims.width = 60000;
-    claims.height = 60000;
+    claims.width = 40000;
+    claims.height = 40000;
     struct Case {
         const char *what;
         std::string bytes; // the file, or empty: made by `make`
@@ -323,7 +323,7 @@ TEST(Tiff, RefusedFilesSayWhy)
          "convert grey.png -define quantum:format=floating-point -depth 32 t.tif",
          "floating-point samples"},
         {"12-bit samples", "", "convert grey.png -depth 12 t.tif", "samples of 12 bits"},
-        {"too wide", crafted({huge}), "", "more than the 1000000 this reader takes"},
+        {"too wide", crafted({huge}), "", "more than PDF readers draw"},
         {"far more pixels than data", crafted({claims}), "", "far more than its data hold"},
         {"not a TIFF file", "II*", "", ""},
         {"a PNG file", "", "cp rgb.png t.tif", ""},

@@ -4,6 +4,7 @@
 #include "image/image_internal.h"
 #include "image_test_util.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,23 +203,27 @@ TEST(ImageXObject, PaletteImageRendersItsColours)
     }
 }
 
-TEST(ImageXObject, ReportsWithAReturningHandler)
+// Records the library cannot write are the caller's mistake: the call is
+// refused with a warning, nothing is written, and the document goes on to
+// a sound end (the table of every such record is in draw/misuse_test).
+TEST(ImageXObject, RecordsThatCannotBeWrittenAreRefused)
 {
     struct Case {
         const char *what;
         unsigned components;
         PDF_colorspace cs;
         int indexed;
-        int level;
         const char *message;
     };
     const Case cases[] = {
-        {"calibrated space", 3, PDF_CAL_RGB, 0, PDF_INTERNAL_ERROR,
-         "Bad number of color components"},
-        {"indexed as colour space", 1, PDF_INDEXED, 0, PDF_INTERNAL_ERROR,
-         "Bad number of color components"},
-        {"palette over four components", 4, PDF_DEVICE_CMYK, 1, PDF_FATAL_ERROR,
-         "Bogus indexed colorspace"},
+        {"calibrated space", 3, PDF_CAL_RGB, 0,
+         "Image hand-made not written: its colour space /CalRGB is none that the library writes "
+         "for an image (a device space, its palette marked by `indexed`)"},
+        {"indexed as colour space", 1, PDF_INDEXED, 0,
+         "Image hand-made not written: its colour space /Indexed is none that the library writes "
+         "for an image (a device space, its palette marked by `indexed`)"},
+        {"palette over four components", 4, PDF_DEVICE_CMYK, 1,
+         "Image hand-made not written: its palette image has 4 colour components (1 expected)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,49 +231,59 @@ TEST(ImageXObject, ReportsWithAReturningHandler)
         HandImage hand(8, 2, c.components, c.cs);
         hand.image.indexed = c.indexed;
         hand.image.palette_size = 2;
+        PDF_begin_page(doc.pdf(), 10, 10);
+        std::string before = doc.bytes_so_far();
         PDF_put_image(doc.pdf(), hand.get());
+        EXPECT_EQ(doc.bytes_so_far(), before);
         std::string pdf = doc.close();
         ASSERT_EQ(reports().size(), 1u);
-        EXPECT_EQ(reports()[0].level, c.level);
+        EXPECT_EQ(reports()[0].level, PDF_WARNING);
         EXPECT_EQ(reports()[0].message, c.message);
-        // The document is given up, with no image object in the file.
-        EXPECT_EQ(doc.status(), -1);
+        EXPECT_EQ(doc.status(), 0);
         EXPECT_EQ(pdf.find("/Subtype /Image\n"), std::string::npos);
+        EXPECT_EQ(folium_test::qpdf_problems(doc.path()), "");
     }
 }
 
-TEST(ImageXObject, ErrorLevelsEndTheProgramUnderTheDefaultHandler)
+// Under the default handler such a warning is printed and the program
+// goes on: the document is completed without the image.
+TEST(ImageXObject, RefusalsLeaveTheProgramGoingUnderTheDefaultHandler)
 {
-    EXPECT_EXIT(
-        {
-            TempDoc doc(true, false);
-            HandImage hand(8, 2, 3, PDF_LAB);
-            PDF_put_image(doc.pdf(), hand.get());
-        },
-        testing::ExitedWithCode(88), "Folium internal error: Bad number of color components\n");
-    EXPECT_EXIT(
-        {
-            TempDoc doc(true, false);
-            PDF_begin_page(doc.pdf(), 10, 10);
-            HandImage hand;
-            PDF_place_image(doc.pdf(), hand.get(), 0, 0, 0);
-        },
-        testing::ExitedWithCode(99), "Folium fatal error: Scale factor 0 for image hand-made\n");
+    testing::internal::CaptureStderr();
+    TempDoc doc(true, false);
+    HandImage hand(8, 2, 3, PDF_LAB);
+    PDF_put_image(doc.pdf(), hand.get());
+    PDF_begin_page(doc.pdf(), 10, 10);
+    HandImage drawn;
+    PDF_place_image(doc.pdf(), drawn.get(), 0, 0, 0);
+    doc.close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Folium warning: Image hand-made not written: its colour space /Lab is none that "
+              "the library writes for an image (a device space, its palette marked by "
+              "`indexed`)\nFolium warning: Scale factor 0 for image hand-made: nothing drawn\n");
+    EXPECT_EQ(doc.status(), 0);
 }
 
 TEST(ImageDrawing, ScaleZeroDrawsNothing)
 {
-    TempDoc doc(true);
-    HandImage hand;
-    PDF_begin_page(doc.pdf(), 10, 10);
-    PDF_put_image(doc.pdf(), hand.get());
-    std::string before = doc.bytes_so_far();
-    PDF_execute_image(doc.pdf(), hand.get(), 1, 2, 0);
-    EXPECT_EQ(doc.bytes_so_far(), before);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].level, PDF_FATAL_ERROR);
-    EXPECT_EQ(reports()[0].message, "Scale factor 0 for image hand-made");
-    EXPECT_EQ(doc.pdf()->procset, 0);
+    for (double scale : {0.0, std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(scale);
+        TempDoc doc(true);
+        HandImage hand;
+        PDF_begin_page(doc.pdf(), 10, 10);
+        PDF_put_image(doc.pdf(), hand.get());
+        std::string before = doc.bytes_so_far();
+        PDF_execute_image(doc.pdf(), hand.get(), 1, 2, scale);
+        EXPECT_EQ(doc.bytes_so_far(), before);
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].level, PDF_WARNING);
+        EXPECT_EQ(reports()[0].message, std::string("Scale factor ") +
+                                            (scale == 0.0 ? "0" : "that is no number") +
+                                            " for image hand-made: nothing drawn");
+        EXPECT_EQ(doc.pdf()->procset, 0);
+        doc.close();
+        EXPECT_EQ(doc.status(), 0);
+    }
 }
 
 TEST(ImageDrawing, OperatorsAndSections)

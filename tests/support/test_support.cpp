@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -96,6 +97,25 @@ CommandResult run(const std::vector<std::string> &argv, const std::string &cwd)
 
 std::string snapleaf_path() { return SNAPLEAF_PATH; }
 
+std::string snapleaf_path_for_everyone()
+{
+    static const std::string path = [] {
+        std::string dir = temp_dir();
+        chmod(dir.c_str(), 0711);
+        // Named as the program itself, which names itself in its messages.
+        std::string folder = dir + "/for-everyone";
+        if (mkdir(folder.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0)
+            ADD_FAILURE() << "cannot make " << folder;
+        std::string program = folder + "/snapleaf";
+        if (link(SNAPLEAF_PATH, program.c_str()) != 0)
+            write_file(program, read_file(SNAPLEAF_PATH));
+        if (chmod(program.c_str(), 0755) != 0)
+            ADD_FAILURE() << "cannot make " << program << " runnable by every user";
+        return program;
+    }();
+    return path;
+}
+
 std::string qpdf_problems(const std::string &path)
 {
     CommandResult r = run({"qpdf", "--check", path});
@@ -152,6 +172,19 @@ std::vector<std::pair<int, std::string>> qpdf_outline(const std::string &path)
         entries.emplace_back(page, title);
     }
     return entries;
+}
+
+std::string local_zone(long long t)
+{
+    std::time_t when = static_cast<std::time_t>(t);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char z[16];
+    std::strftime(z, sizeof z, "%z", &local); // "+0130"
+    std::string text = z;
+    if (text.size() != 5 || text.substr(1) == "0000")
+        return "Z";
+    return text.substr(0, 3) + "'" + text.substr(3, 2) + "'";
 }
 
 std::string mask_creation_date(const std::string &pdf)

@@ -55,6 +55,12 @@ CommandResult run(const std::vector<std::string> &argv, const std::string &cwd =
 // Path of the built snapleaf program.
 std::string snapleaf_path();
 
+// The same program where an unprivileged user may run it (the build tree
+// may lie in a folder only its owner enters, as a fresh clone made under
+// mktemp -d does): a link to it, or a copy, in a folder of the test's own
+// that every user can pass through.
+std::string snapleaf_path_for_everyone();
+
 // Runs `qpdf --check` on the file; returns its combined output when it does
 // not report a clean file, and the empty text when it does.
 std::string qpdf_problems(const std::string &path);
@@ -66,8 +72,13 @@ std::vector<std::string> page_sizes(const std::string &path);
 // The outline as qpdf reads it: (page number, title) per entry, in order.
 std::vector<std::pair<int, std::string>> qpdf_outline(const std::string &path);
 
-// Replaces the 14 digits of /CreationDate (D:...) with zeros, so files can
-// be compared byte for byte; lengths and offsets stay as they are.
+// How /CreationDate ends for time `t` in the local time zone: "Z" in UTC,
+// else the offset as +HH'mm' or -HH'mm'.
+std::string local_zone(long long t);
+
+// Replaces the 14 digits of /CreationDate (D:...) and its zone with zeros,
+// so files can be compared byte for byte; lengths and offsets stay as they
+// are.
 std::string mask_creation_date(const std::string &pdf);
 
 // Copies a finished document to $FOLIUM_KEEP_DOCS, when set (see TempDoc::close).

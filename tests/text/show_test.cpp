@@ -11,9 +11,16 @@ namespace {
 
 using namespace font_test;
 
+// A page with a font selected (text without one is refused: see
+// misuse_test), its text object ended again.
 class TextTest : public ::testing::Test {
   protected:
-    void SetUp() override { PDF_begin_page(pdf(), 200, 200); }
+    void SetUp() override
+    {
+        PDF_begin_page(pdf(), 200, 200);
+        PDF_set_font(pdf(), "Courier", 10, PDF_WINANSI);
+        pdf_end_text(pdf());
+    }
     PDF *pdf() { return doc_.pdf(); }
     std::string written(const std::function<void()> &action) { return written_by(doc_, action); }
     TempDoc doc_;
