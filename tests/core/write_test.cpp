@@ -9,6 +9,17 @@
 #include <gtest/gtest.h>
 #include <string>
 
+// Each case's format reaches pdf_printf through the checking lambda's
+// parameters, which the compilers cannot see as a literal; the cases
+// themselves are literals.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wformat-security"
+#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+
 namespace {
 
 using folium_test::TempDoc;
