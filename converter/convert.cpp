@@ -219,11 +219,15 @@ struct Survey {
 // an image, a phone's video, stays out of the document, and where the
 // image ends in such a file is not known yet); a PNG file's, when it has
 // no soft mask (its data are carried, or decoded and compressed alike). A
-// GIF file's data are decoded and compressed anew: nothing is known.
-long long least_bytes(const ImageFormat &format, const PDF_image *image)
+// GIF file's data are decoded and compressed anew: nothing is known. The
+// file's size is the one the look at the inputs found a moment before.
+long long least_bytes(const Input &input, const PDF_image *image)
 {
-    struct stat st;
-    if (image->fp == nullptr || fstat(fileno(image->fp), &st) != 0 || !S_ISREG(st.st_mode))
+    const ImageFormat &format = *input.format;
+    struct stat st = input.status;
+    if (!input.looked && (image->fp == nullptr || fstat(fileno(image->fp), &st) != 0))
+        return 0;
+    if (image->fp == nullptr || !S_ISREG(st.st_mode))
         return 0;
     if (std::strcmp(format.name, "PNG") == 0)
         return image->soft_mask == nullptr ? st.st_size : 0;
@@ -357,7 +361,7 @@ Survey survey_inputs(const Options &options, InputSet &set, Progress &progress, 
         input.decoded[0] = PDF_image_decodes(image) != 0;
         survey.minor_version =
             std::max(survey.minor_version, minor_version_of(options.layout, *image));
-        survey.least_bytes += least_bytes(*input.format, image);
+        survey.least_bytes += least_bytes(input, image);
         kept.keep(input, 0, image);
         // Every later page counts: one of them may need more.
         for (int k = 1; k < input.pages; ++k) {

@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 
 PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind, const char *caller,
-                               std::size_t size, std::size_t buffer_offset, std::size_t buffer_size)
+                               std::size_t size, std::size_t buffer_offset, std::size_t buffer_size,
+                               struct stat *status)
 {
     const char *name = filename != nullptr ? filename : "";
     // The stdio buffer at the end of the block is written before it is read.
@@ -45,6 +46,8 @@ PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind,
         return nullptr;
     }
     std::setvbuf(image->fp, reinterpret_cast<char *>(block + buffer_offset), _IOFBF, buffer_size);
+    if (status != nullptr)
+        *status = st;
     return image;
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 
 // PDF names of the image filters and colour spaces, by PDF_filter and
 // PDF_colorspace value.
@@ -79,10 +80,11 @@ void pdf_jpeg_source_terminate(PDF *pdf, PDF_data_source *src);
 // block, so that it lives exactly as long as the stream. Null after a
 // fatal report when memory runs out, after a warning ("Couldn't open
 // <kind> file <name>") when the file cannot be opened, and silently for a
-// folder; `pdf` may be null, and nothing is then reported.
+// folder; `pdf` may be null, and nothing is then reported. `status`, when
+// given, receives what fstat said of the open file.
 PDF_image *pdf_open_image_file(PDF *pdf, const char *filename, const char *kind, const char *caller,
-                               std::size_t size, std::size_t buffer_offset,
-                               std::size_t buffer_size);
+                               std::size_t size, std::size_t buffer_offset, std::size_t buffer_size,
+                               struct stat *status = nullptr);
 // Closes the file and releases the block.
 void pdf_close_image_file(PDF *pdf, PDF_image *image);
 

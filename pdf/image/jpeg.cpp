@@ -745,14 +745,13 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     // caller's look at a file, with nothing reported).
     if (pdf != nullptr && pdf_failed(pdf))
         return nullptr;
+    struct stat status;
     PDF_image *image = pdf_open_image_file(
         pdf, filename, "JPEG", "PDF_open_JPEG", sizeof(pdf_jpeg_record),
-        offsetof(pdf_jpeg_record, input_buffer), sizeof(pdf_jpeg_record::input_buffer));
+        offsetof(pdf_jpeg_record, input_buffer), sizeof(pdf_jpeg_record::input_buffer), &status);
     if (image == nullptr)
         return nullptr;
     pdf_jpeg_record *record = pdf_jpeg_record_of(image);
-    struct stat status;
-    bool known_size = fstat(fileno(image->fp), &status) == 0;
 
     record->stream_chunk = pdf_jpeg_stream_chunk;
     image->filter = PDF_FILTER_DCT;
@@ -768,15 +767,27 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
 
     // Data that begin with the start of image are a JPEG file's; anything
     // before it must not be another format's signature.
+    // A file is looked at where it stands, without moving the stream (a
+    // rewind would read its first block again); a pipe is read and
+    // rewound as far as it goes.
     unsigned char head[12];
-    std::size_t got = pdf_read_bytes(head, sizeof head, image->fp);
+    std::size_t got = 0;
+    bool peeked = S_ISREG(status.st_mode);
+    if (peeked) {
+        ssize_t n = pread(fileno(image->fp), head, sizeof head, 0);
+        peeked = n >= 0;
+        got = peeked ? static_cast<std::size_t>(n) : 0;
+    }
+    if (!peeked)
+        got = pdf_read_bytes(head, sizeof head, image->fp);
     const char *other =
         got >= 2 && head[0] == 0xFF && head[1] == 0xD8 ? nullptr : other_format(head, got);
     if (other != nullptr) {
         pdf_close_image_file(pdf, image);
         return pdf_refuse("%s, not a JPEG file", other);
     }
-    std::rewind(image->fp);
+    if (!peeked)
+        std::rewind(image->fp);
 
     Input in(image->fp);
     Findings found;
@@ -801,8 +812,8 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     }
     // A small file is read in one chunk of about its size: a buffer of the
     // largest chunk would cost more to set up than the file to read.
-    record->positional = known_size && S_ISREG(status.st_mode);
-    if (known_size && S_ISREG(status.st_mode)) {
+    record->positional = S_ISREG(status.st_mode);
+    if (record->positional) {
         long long rest = static_cast<long long>(status.st_size) - image->header_offset;
         long long rounded = (rest + 4095) / 4096 * 4096;
         if (rounded < pdf_jpeg_stream_chunk)
