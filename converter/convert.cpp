@@ -251,9 +251,10 @@ int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
 
 // The survey's records that the conversion takes instead of opening the
 // files again: those of the readers that hold little more than their file
-// (JPEG, TIFF, JPEG 2000; the others hold the file's bytes or its decoded
-// samples), the first of them up to a bound of records, which also stays
-// well inside the descriptors a process may have.
+// (JPEG, TIFF, JPEG 2000, and PNG, whose open inflates the whole picture to
+// check it; the others hold the file's bytes or its decoded samples), the
+// first of them up to a bound of records, which also stays well inside the
+// descriptors a process may have.
 class KeptRecords {
   public:
     explicit KeptRecords(InputSet &set) : set_(set)
@@ -278,7 +279,7 @@ class KeptRecords {
     {
         const ImageFormat &format = *input.format;
         bool small = format.open == PDF_open_JPEG || format.open == PDF_open_TIFF ||
-                     format.open == PDF_open_JPX;
+                     format.open == PDF_open_JPX || format.open == PDF_open_PNG;
         if (small && left_ > 0) {
             input.kept.resize(static_cast<std::size_t>(input.pages), nullptr);
             input.kept[static_cast<std::size_t>(k)] = record;

@@ -26,7 +26,7 @@ constexpr std::uint64_t pdf_png_interlaced_limit = 64u * 1024 * 1024;
 constexpr std::size_t pdf_png_held_limit = 8u * 1024 * 1024;
 
 // The stdio buffer of the image file, kept with the record.
-constexpr std::size_t pdf_png_input_buffer = 128 * 1024;
+constexpr std::size_t pdf_png_input_buffer = 32 * 1024;
 
 // Everything the reader keeps of an opened PNG file, in one block. The
 // record handed out comes first, so the block is known from it.
