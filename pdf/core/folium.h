@@ -371,7 +371,7 @@ struct PDF_image_s {
     /* The parameters of CCITT fax data (see PDF_ccitt_parms). */
     PDF_ccitt_parms ccitt;
     /* Nonzero: the data name their own colour space (a JPEG 2000 file's
-       colour specification, say), so the dictionary names none and readers
+       colour box, say), so the dictionary names none and readers
        take the data's; `colorspace` and `components` still say how many
        components a reader draws. */
     int own_colour_space;
@@ -860,7 +860,7 @@ FOLIUM_API PDF_image *PDF_open_HEIF(PDF *pdf, const char *filename);
    unchanged behind /JPXDecode (PDF 1.5) from its start to the end of its
    codestream. Nothing is decoded: the size, the components and their depth
    come from the JP2 header box and the codestream's size segment, the
-   colour space from the JP2 colour specification: sRGB and greyscale as
+   colour space from the JP2 colour box ('colr'): sRGB and greyscale as
    DeviceRGB and DeviceGray, sYCC as the data's own (`own_colour_space`),
    an ICC profile as /ICCBased; a bare codestream of one or three
    components is grey or RGB. Refused (null, PDF_image_refusal says why):

@@ -168,7 +168,7 @@ bool read_header(Input &in, const Box &jp2h, Header &h)
             if (d[11] != 7) // the compression type: JPEG 2000
                 return false;
         } else if (is(box, "colr")) {
-            // The first colour specification is the one to use.
+            // The first colour box is the one to use.
             if (h.method != 0)
                 continue;
             if (length < 3 || !in.read(d, 3))
@@ -209,7 +209,7 @@ const char *name_of(const jpx_file *file)
     return file->image.filename != nullptr ? file->image.filename : "";
 }
 
-// The colour space by the JP2 header's colour specification: sRGB and
+// The colour space by the JP2 header's colour box ('colr'): sRGB and
 // greyscale as PDF's device spaces, sYCC as the data's own (the decoder
 // turns it into RGB), an ICC profile as /ICCBased.
 Open take_colour(jpx_file *file, Input &in, const Header &h, const Size &size)
@@ -280,7 +280,7 @@ Open take_colour(jpx_file *file, Input &in, const Header &h, const Size &size)
         image->icc_components = components;
         return Open::accepted;
     }
-    pdf_refuse("a JPEG 2000 file that has no colour specification PDF can show");
+    pdf_refuse("a JPEG 2000 file whose colour box names no colour space PDF can show");
     return Open::refused;
 }
 

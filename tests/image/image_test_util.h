@@ -70,7 +70,8 @@ inline std::string dht()
 }
 
 // A frame header, after the tables its components and a scan use;
-// component specifications follow as a real encoder writes them.
+// each component's identifier, sampling and table follow as a real encoder
+// writes them.
 inline std::string sof(int code, int precision, unsigned height, unsigned width, int components)
 {
     std::string data;

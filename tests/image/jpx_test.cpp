@@ -14,7 +14,7 @@ using formats_test::sh;
 
 std::string be32(std::size_t v) { return reader_test::be32(static_cast<std::uint32_t>(v)); }
 
-// A copy of the JP2 file `from` whose colour specification is the ICC
+// A copy of the JP2 file `from` whose colour box is the ICC
 // profile `profile` (method 2) instead of an enumerated space: the colr
 // box replaced, the header box's length fixed.
 void with_profile(const std::string &from, const std::string &profile, const std::string &to)
