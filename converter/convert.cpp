@@ -165,22 +165,6 @@ bool open_standard_descriptors()
     return true;
 }
 
-// The format of a file by its first bytes, whatever its name. A file that
-// cannot be opened or read goes to the reader that takes the rest.
-const ImageFormat &identify(const char *name)
-{
-    std::array<char, 16> head{};
-    ssize_t got = 0;
-    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        do
-            got = read(fd, head.data(), head.size());
-        while (got < 0 && errno == EINTR);
-        close(fd);
-    }
-    return format_of(std::string_view(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
-}
-
 ImageFacts facts_of(const PDF_image &image)
 {
     return ImageFacts{image.width, image.height, image.dpi, image.dpi_y, image.orientation};
@@ -696,12 +680,16 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
                                    : nullptr;
             if (image == nullptr)
                 image = take_kept(input, k);
-            if (image == nullptr && input.format != nullptr)
+            if (image == nullptr && input.format != nullptr) {
                 image = open_picture(*input.format, pdf, input.path, k, count);
-            else if (image == nullptr && input.ask_again)
+            } else if (image == nullptr && input.ask_again) {
                 // Refused for a reason no one gave: the reader, asked with
-                // the document, reports it (a read error, no memory).
-                image = identify(input.path).open(pdf, input.path);
+                // the document, reports it (a read error, no memory); a
+                // file that cannot be looked at goes to the reader of the
+                // rest, which says why.
+                const ImageFormat *format = first_look(input.path).format;
+                image = (format != nullptr ? *format : format_of("")).open(pdf, input.path);
+            }
             if (image == nullptr) {
                 // A file that changed since the survey has the reader's reason.
                 const char *refusal = input.format != nullptr ? PDF_image_refusal() : nullptr;

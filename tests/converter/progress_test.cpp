@@ -22,38 +22,6 @@ CommandResult on_a_terminal(const std::string &dir, const std::string &command)
                             dir);
 }
 
-// The lines the terminal shows at the end: a carriage return goes back to
-// the line's start, "ESC [ K" erases to its end, and the terminal's own
-// carriage return before each line feed is dropped.
-std::vector<std::string> screen(const std::string &output)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t cursor = 0;
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        char c = output[i];
-        if (c == '\r') {
-            cursor = 0;
-        } else if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            cursor = 0;
-        } else if (c == '\033' && output.compare(i, 3, "\033[K") == 0) {
-            line.resize(std::min(line.size(), cursor));
-            i += 2;
-        } else {
-            if (cursor < line.size())
-                line[cursor] = c;
-            else
-                line += c;
-            ++cursor;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 // The seconds and the size of a summary, which vary from run to run.
 std::string steady(const std::string &line)
 {
@@ -83,7 +51,7 @@ TEST(ProgressOnATerminal, CountNameAndSummary)
           "\r[2/3] notes.txt\033[K", "\r[3/3] b.png\033[K"})
         EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
     EXPECT_EQ(r.out.find("Processing image file"), std::string::npos);
-    std::vector<std::string> lines = screen(r.out);
+    std::vector<std::string> lines = snapleaf_test::screen(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0], "snapleaf: notes.txt: a text file, not an image format snapleaf reads (" +
                             snapleaf_test::format_names() + ")");
@@ -131,7 +99,7 @@ TEST(ProgressOnATerminal, QuietFailedAndWarned)
         SCOPED_TRACE(c.command);
         CommandResult r = on_a_terminal(dir, c.command);
         EXPECT_EQ(r.status, c.status);
-        std::vector<std::string> lines = screen(r.out);
+        std::vector<std::string> lines = snapleaf_test::screen(r.out);
         for (std::string &line : lines)
             line = steady(line);
         EXPECT_EQ(lines, c.lines) << r.out;
@@ -146,7 +114,7 @@ TEST(ProgressOnATerminal, StandardOutputCarriesTheDocumentAlone)
     std::string dir = workspace();
     CommandResult r = on_a_terminal(dir, "\"$SNAPLEAF\" -o - a.jpg b.png > out.pdf");
     EXPECT_EQ(r.status, 0) << r.out;
-    std::vector<std::string> lines = screen(r.out);
+    std::vector<std::string> lines = snapleaf_test::screen(r.out);
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_EQ(steady(lines[0]), "Wrote standard output: 2 pages, 0 skipped, T s.");
     std::string pdf = folium_test::read_file(dir + "/out.pdf");

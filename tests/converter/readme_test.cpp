@@ -41,36 +41,6 @@ std::vector<Step> session()
     return steps;
 }
 
-// The lines a terminal shows at the end (see progress_test.cpp).
-std::vector<std::string> screen(const std::string &output)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t cursor = 0;
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        char c = output[i];
-        if (c == '\r') {
-            cursor = 0;
-        } else if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            cursor = 0;
-        } else if (c == '\033' && output.compare(i, 3, "\033[K") == 0) {
-            line.resize(std::min(line.size(), cursor));
-            i += 2;
-        } else {
-            if (cursor < line.size())
-                line[cursor] = c;
-            else
-                line += c;
-            ++cursor;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 // The seconds of a summary vary from run to run.
 std::string steady(const std::string &line)
 {
@@ -110,7 +80,7 @@ TEST(Readme, TheSessionRunsAsWritten)
                          dir);
     ASSERT_EQ(r.status, 0) << r.out;
 
-    std::vector<std::string> lines = screen(r.out);
+    std::vector<std::string> lines = snapleaf_test::screen(r.out);
     std::size_t at = 0;
     for (const Step &step : steps) {
         SCOPED_TRACE(step.command);

@@ -75,6 +75,38 @@ inline folium_test::CommandResult snapleaf(const std::vector<std::string> &args,
     return folium_test::run(argv, cwd);
 }
 
+// The lines the terminal shows at the end: a carriage return goes back to
+// the line's start, "ESC [ K" erases to its end, and the terminal's own
+// carriage return before each line feed is dropped.
+inline std::vector<std::string> screen(const std::string &output)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t cursor = 0;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        char c = output[i];
+        if (c == '\r') {
+            cursor = 0;
+        } else if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            cursor = 0;
+        } else if (c == '\033' && output.compare(i, 3, "\033[K") == 0) {
+            line.resize(std::min(line.size(), cursor));
+            i += 2;
+        } else {
+            if (cursor < line.size())
+                line[cursor] = c;
+            else
+                line += c;
+            ++cursor;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 // Every name in a folder, hidden ones too, sorted: a run that leaves a
 // temporary file behind shows in it.
 inline std::vector<std::string> listing(const std::string &dir)

@@ -88,6 +88,34 @@ inline std::vector<reader_test::Stream> images_of(const std::string &path)
     return reader_test::image_streams(folium_test::read_file(path));
 }
 
+// A file the reader must refuse: what it is, its bytes, and a part of the
+// reason PDF_image_refusal gives (empty: no reason, as for a file of
+// another format, which that format's reader names).
+struct Refusal {
+    const char *what;
+    std::string bytes;
+    std::string reason;
+};
+
+// Each file written as `name` and opened with `open`: refused, with its
+// reason.
+inline void expect_refused(const std::vector<Refusal> &cases,
+                           const std::function<PDF_image *(PDF *, const char *)> &open,
+                           const std::string &name)
+{
+    for (const Refusal &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string path = image_test::temp_file(name, k.bytes);
+        EXPECT_EQ(open(nullptr, path.c_str()), nullptr);
+        if (k.reason.empty())
+            EXPECT_EQ(PDF_image_refusal(), nullptr);
+        else
+            EXPECT_NE(std::string(PDF_image_refusal() != nullptr ? PDF_image_refusal() : "")
+                          .find(k.reason),
+                      std::string::npos);
+    }
+}
+
 // Every prefix of `bytes` cut at the lengths `step` apart (and the whole),
 // each opened with `open` and, when opened, placed on a page of one
 // document: never a crash, and a document that is whole, passes qpdf's

@@ -112,12 +112,7 @@ TEST(Heif, RefusedAndDamagedFiles)
     std::string dir = formats_test::fixture_folder();
     sh(dir, "avifenc -s 10 rgba.png alpha.avif >/dev/null && "
             "heif-enc -q 50 -o plain.heic rgb.png >/dev/null");
-    struct Case {
-        const char *what;
-        std::string bytes;
-        std::string reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<formats_test::Refusal> cases = {
         {"an MP4 file's type box",
          std::string("\0\0\0\x18"
                      "ftypmp42\0\0\0\0mp42isom",
@@ -125,17 +120,7 @@ TEST(Heif, RefusedAndDamagedFiles)
          "holds no HEIF image"},
         {"no ISO media file", "GIF89a", ""},
     };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        std::string path = image_test::temp_file("t.heic", k.bytes);
-        EXPECT_EQ(PDF_open_HEIF(nullptr, path.c_str()), nullptr);
-        if (k.reason.empty())
-            EXPECT_EQ(PDF_image_refusal(), nullptr);
-        else
-            EXPECT_NE(std::string(PDF_image_refusal() != nullptr ? PDF_image_refusal() : "")
-                          .find(k.reason),
-                      std::string::npos);
-    }
+    formats_test::expect_refused(cases, PDF_open_HEIF, "t.heic");
     formats_test::expect_cuts_handled(folium_test::read_file(dir + "/alpha.avif"), 7, PDF_open_HEIF,
                                       "cut.avif");
     formats_test::expect_cuts_handled(folium_test::read_file(dir + "/plain.heic"), 11,

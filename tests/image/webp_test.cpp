@@ -133,27 +133,12 @@ TEST(WebP, RefusedAndDamagedFiles)
         ASSERT_NE(image, nullptr) << PDF_image_refusal();
         PDF_close_image(nullptr, image);
     }
-    struct Case {
-        const char *what;
-        std::string bytes;
-        std::string reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<formats_test::Refusal> cases = {
         {"a canvas of a gigabyte", huge, "more than the 512 MB this reader holds"},
         {"no WebP", "RIFF\x10\0\0\0WAVEfmt ", ""},
         {"chunks cut before the picture", alpha.substr(0, 30), "damaged"},
     };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        std::string path = image_test::temp_file("t.webp", k.bytes);
-        EXPECT_EQ(PDF_open_WebP(nullptr, path.c_str()), nullptr);
-        if (k.reason.empty())
-            EXPECT_EQ(PDF_image_refusal(), nullptr);
-        else
-            EXPECT_NE(std::string(PDF_image_refusal() != nullptr ? PDF_image_refusal() : "")
-                          .find(k.reason),
-                      std::string::npos);
-    }
+    formats_test::expect_refused(cases, PDF_open_WebP, "t.webp");
     formats_test::expect_cuts_handled(alpha, 3, PDF_open_WebP, "cut.webp");
     formats_test::expect_cuts_handled(
         folium_test::read_file(dir + "/animated.webp"), 5,
