@@ -4,6 +4,7 @@
 // with the image.
 #include "jpeg_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,12 +31,20 @@ constexpr std::size_t kept_segment_bytes = 4096;
 // file is read from its start.
 class Input {
   public:
-    explicit Input(FILE *fp) : fp_(fp) {}
+    // The stream's first `size` bytes were read already, into `head`.
+    Input(FILE *fp, const unsigned char *head, std::size_t size)
+        : fp_(fp), head_(head), head_size_(size)
+    {
+    }
 
     int get()
     {
         if (at_end_)
             return EOF;
+        if (head_at_ < head_size_) {
+            ++position_;
+            return head_[head_at_++];
+        }
         int c = std::fgetc(fp_);
         if (c == EOF)
             at_end_ = true;
@@ -55,7 +64,15 @@ class Input {
         while (count > 0 && !at_end_) {
             long n = count < static_cast<long>(sizeof scratch) ? count
                                                                : static_cast<long>(sizeof scratch);
-            std::size_t got = std::fread(scratch, 1, static_cast<std::size_t>(n), fp_);
+            std::size_t got = 0;
+            if (head_at_ < head_size_) {
+                got = std::min(head_size_ - head_at_, static_cast<std::size_t>(n));
+                std::memcpy(scratch, head_ + head_at_, got);
+                head_at_ += got;
+                n = static_cast<long>(got);
+            } else {
+                got = std::fread(scratch, 1, static_cast<std::size_t>(n), fp_);
+            }
             if (got < static_cast<std::size_t>(n))
                 at_end_ = true;
             if (kept < keep) {
@@ -74,6 +91,7 @@ class Input {
     // Consumes the rest of the file.
     void skip_to_end()
     {
+        head_at_ = head_size_;
         unsigned char scratch[4096];
         while (!at_end_)
             if (std::fread(scratch, 1, sizeof scratch, fp_) < sizeof scratch)
@@ -121,6 +139,9 @@ class Input {
 
   private:
     FILE *fp_;
+    const unsigned char *head_;
+    std::size_t head_size_;
+    std::size_t head_at_ = 0;
     bool at_end_ = false;
     long position_ = 0;
 };
@@ -766,30 +787,19 @@ PDF_image *PDF_open_JPEG(PDF *pdf, const char *filename)
     image->src.private_data = image;
 
     // Data that begin with the start of image are a JPEG file's; anything
-    // before it must not be another format's signature.
-    // A file is looked at where it stands, without moving the stream (a
-    // rewind would read its first block again); a pipe is read and
-    // rewound as far as it goes.
+    // before it must not be another format's signature. The first bytes
+    // are read once, through the stream's buffer, and the marker scan
+    // takes them from here: no second read, no seek back.
     unsigned char head[12];
-    std::size_t got = 0;
-    bool peeked = S_ISREG(status.st_mode);
-    if (peeked) {
-        ssize_t n = pread(fileno(image->fp), head, sizeof head, 0);
-        peeked = n >= 0;
-        got = peeked ? static_cast<std::size_t>(n) : 0;
-    }
-    if (!peeked)
-        got = pdf_read_bytes(head, sizeof head, image->fp);
+    std::size_t got = pdf_read_bytes(head, sizeof head, image->fp);
     const char *other =
         got >= 2 && head[0] == 0xFF && head[1] == 0xD8 ? nullptr : other_format(head, got);
     if (other != nullptr) {
         pdf_close_image_file(pdf, image);
         return pdf_refuse("%s, not a JPEG file", other);
     }
-    if (!peeked)
-        std::rewind(image->fp);
 
-    Input in(image->fp);
+    Input in(image->fp, head, got);
     Findings found;
     bool usable = find_start_of_image(in, image) && scan_markers(in, record, found);
     // A failing input (a bad card, a broken share) is no short file: the
