@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -189,6 +190,13 @@ void say_skipped(Progress &progress, const Options &options, const Input &input,
 // The size no document reaches: its cross-reference entries hold ten digits.
 constexpr long long largest_document = 10000000000LL;
 
+// What `image_bytes` of image data take in the document: ASCII85 makes
+// four bytes five.
+long long document_bytes(const Options &options, long long image_bytes)
+{
+    return options.ascii ? image_bytes / 4 * 5 : image_bytes;
+}
+
 // What the look at the inputs before the document found.
 struct Survey {
     int usable = 0;            // inputs that a reader takes
@@ -205,10 +213,13 @@ struct Survey {
 // no soft mask (its data are carried, or decoded and compressed alike). A
 // GIF file's data are decoded and compressed anew: nothing is known. The
 // file's size is the one the look at the inputs found a moment before.
-long long least_bytes(const Input &input, const PDF_image *image)
+// Whether a JPEG file ends with its marker is asked only when the answer
+// matters (ends_with_image): `unsure` then takes its bytes, not the result.
+long long least_bytes(const Input &input, const PDF_image *image, long long *unsure)
 {
     const ImageFormat &format = *input.format;
     struct stat st = input.status;
+    *unsure = 0;
     if (!input.looked && (image->fp == nullptr || fstat(fileno(image->fp), &st) != 0))
         return 0;
     if (image->fp == nullptr || !S_ISREG(st.st_mode))
@@ -217,10 +228,22 @@ long long least_bytes(const Input &input, const PDF_image *image)
         return image->soft_mask == nullptr ? st.st_size : 0;
     if (std::strcmp(format.name, "JPEG") != 0 || st.st_size < image->header_offset + 2)
         return 0;
+    *unsure = st.st_size - image->header_offset;
+    return 0;
+}
+
+// Whether the JPEG file at `path` still ends with an end-of-image marker.
+bool ends_with_image(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
     unsigned char end[2];
-    if (pread(fileno(image->fp), end, 2, st.st_size - 2) != 2 || end[0] != 0xFF || end[1] != 0xD9)
-        return 0;
-    return st.st_size - image->header_offset;
+    bool ends = fstat(fd, &st) == 0 && st.st_size >= 2 && pread(fd, end, 2, st.st_size - 2) == 2 &&
+                end[0] == 0xFF && end[1] == 0xD9;
+    close(fd);
+    return ends;
 }
 
 // What one picture's page needs of the PDF version.
@@ -238,7 +261,8 @@ int minor_version_of(const LayoutOptions &layout, const PDF_image &image)
 // (JPEG, TIFF, JPEG 2000, and PNG, whose open inflates the whole picture to
 // check it; the others hold the file's bytes or its decoded samples), the
 // first of them up to a bound of records, which also stays well inside the
-// descriptors a process may have.
+// descriptors a process may have (with several workers surveying, about
+// the first: whichever record comes when the bound is reached is closed).
 class KeptRecords {
   public:
     explicit KeptRecords(InputSet &set) : set_(set)
@@ -258,16 +282,21 @@ class KeptRecords {
                 record = nullptr;
             }
     }
-    // Keeps page k's record, or closes it.
+    // Keeps page k's record, or closes it. Any thread may keep the records
+    // of its own input.
     void keep(Input &input, int k, PDF_image *record)
     {
         const ImageFormat &format = *input.format;
         bool small = format.open == PDF_open_JPEG || format.open == PDF_open_TIFF ||
                      format.open == PDF_open_JPX || format.open == PDF_open_PNG;
-        if (small && left_ > 0) {
-            input.kept.resize(static_cast<std::size_t>(input.pages), nullptr);
+        if (small && left_.fetch_sub(1, std::memory_order_relaxed) > 0) {
+            try {
+                input.kept.resize(static_cast<std::size_t>(input.pages), nullptr);
+            } catch (...) {
+                PDF_close_image(nullptr, record);
+                throw;
+            }
             input.kept[static_cast<std::size_t>(k)] = record;
-            --left_;
             return;
         }
         PDF_close_image(nullptr, record);
@@ -275,7 +304,7 @@ class KeptRecords {
 
   private:
     InputSet &set_;
-    long left_ = 512;
+    std::atomic<long> left_ = 512;
 };
 
 // Page k's record as the survey kept it, now the caller's; null when none was.
@@ -288,76 +317,217 @@ PDF_image *take_kept(Input &input, int k)
     return record;
 }
 
-// Opens every input with the readers, without a document (they then report
-// nothing), and keeps or closes its records: whether any page will come, and
-// which PDF version the header must name, are known before a byte is written. Each
-// input keeps the format whose reader took it, so the conversion need not
-// read its first bytes again, or the reason why none did. A file can still
-// change before the conversion reads it, which copes with that on its own
-// (the library warns of a feature beyond the header's version).
-Survey survey_inputs(const Options &options, InputSet &set, Progress &progress, KeptRecords &kept)
+// What the survey found of one input: what its pages need of the PDF
+// version and what its data take at least.
+struct Surveyed {
+    bool usable = false;
+    bool out_of_memory = false;
+    int minor_version = 1;
+    long long least_bytes = 0;
+    long long unsure_bytes = 0; // see least_bytes
+};
+
+// Opens one input with the readers, without a document (they then report
+// nothing), and keeps or closes its records. The input keeps the format
+// whose reader took it, so the conversion need not read its first bytes
+// again, or the reason why none did. Touches nothing but the input and what
+// it found, so inputs may be looked at in several threads at once.
+void survey_one(const Options &options, Input &input, KeptRecords &kept, Surveyed &found)
+{
+    if (!input.reason.empty()) // a stream that is no image
+        return;
+    const ImageFormat *rest = &format_of("");
+    // Most inputs are JPEG files that begin with their start of image:
+    // the JPEG reader takes them without a first look at their bytes,
+    // which would cost an open of its own, and what it takes is what the
+    // first look would have given it. A JPEG stream found further in may
+    // follow another format's signature, and a file the reader refuses
+    // has its reason found: both take the first look, which the JPEG
+    // reader is not asked again after. Until it is kept, the record is
+    // closed on every way out.
+    std::unique_ptr<PDF_image, void (*)(PDF_image *)> image(
+        rest->open(nullptr, input.path),
+        [](PDF_image *record) { PDF_close_image(nullptr, record); });
+    bool rest_refused = image == nullptr;
+    FirstLook look;
+    if (image != nullptr && image->header_offset == 0) {
+        input.format = rest;
+    } else {
+        look = first_look(input.path);
+        if (image != nullptr && look.format != rest)
+            image.reset();
+        if (image == nullptr && look.format != nullptr && !(rest_refused && look.format == rest))
+            image.reset(look.format->open(nullptr, input.path));
+    }
+    if (image == nullptr) {
+        input.reason = look.format == nullptr
+                           ? look.reason
+                           : refusal_reason(look, PDF_image_refusal(), input.ask_again);
+        return;
+    }
+    if (input.format == nullptr)
+        input.format = look.format;
+    found.usable = true;
+    input.pictures = image->pictures > 1 ? image->pictures : 1;
+    input.pages = pages_of(*input.format, *image, options.all_frames);
+    found.minor_version = minor_version_of(options.layout, *image);
+    found.least_bytes = least_bytes(input, image.get(), &found.unsure_bytes);
+    input.decoded.assign(static_cast<std::size_t>(input.pages), false);
+    input.decoded[0] = PDF_image_decodes(image.get()) != 0;
+    kept.keep(input, 0, image.release());
+    // Every later page counts: one of them may need more.
+    for (int k = 1; k < input.pages; ++k) {
+        PDF_image *picture = open_picture(*input.format, nullptr, input.path, k, input.pages);
+        if (picture == nullptr)
+            continue;
+        input.decoded[static_cast<std::size_t>(k)] = PDF_image_decodes(picture) != 0;
+        found.minor_version =
+            std::max(found.minor_version, minor_version_of(options.layout, *picture));
+        kept.keep(input, k, picture);
+    }
+}
+
+// Whether a reader's open reads more than a file's first bytes: PNG's
+// inflates the whole picture to check it, TIFF's reads the directories.
+// Another thread gains nothing on a JPEG file's open: handing the record
+// over to the writer costs about what the open does (its memory moves to
+// the writer's processor), and the records waiting ahead take room.
+bool opens_slowly(const ImageFormat &format)
+{
+    return format.open == PDF_open_PNG || format.open == PDF_open_TIFF;
+}
+
+// The workers for the pictures that are decoded and compressed on the way
+// into the document (PNG with alpha, GIF, TIFF pages that are not carried,
+// WebP, HEIF, an animation's frames), which they open and prepare, and for
+// the pictures of slow opens whose records the survey did not keep, which
+// they open again ahead of the writer: when more than one thread is asked
+// for (or the machine has more than one processor) and two or more such
+// pictures come. The survey hands them over as it finds them, so that the
+// workers begin while it looks at the files after; their spill files go
+// beside the output.
+class PoolFeed {
+  public:
+    PoolFeed(const Options &options, InputSet &set, int spill_folder)
+        : set_(set), jobs_(options.jobs > 0 ? options.jobs : default_jobs()),
+          spill_folder_(spill_folder)
+    {
+    }
+
+    // The pictures of input i that are the pool's, once the survey has it.
+    void found(std::size_t i)
+    {
+        if (jobs_ <= 1)
+            return;
+        Input &input = set_.items[i];
+        for (int k = 0; k < input.pages && input.format != nullptr; ++k) {
+            bool decoded = input.decoded[static_cast<std::size_t>(k)];
+            bool kept = static_cast<std::size_t>(k) < input.kept.size() &&
+                        input.kept[static_cast<std::size_t>(k)] != nullptr;
+            if (!decoded && (kept || !opens_slowly(*input.format)))
+                continue;
+            if (pool_ == nullptr && !held_) {
+                // One picture gains nothing from a thread.
+                held_ = true;
+                held_input_ = i;
+                held_picture_ = k;
+                continue;
+            }
+            if (pool_ == nullptr) {
+                pool_ = std::make_unique<Pool>(jobs_, spill_folder_);
+                give(held_input_, held_picture_);
+            }
+            give(i, k);
+        }
+    }
+
+    // The pool, told that every picture has come; null when there is none.
+    std::unique_ptr<Pool> done()
+    {
+        if (pool_ != nullptr)
+            pool_->added_all();
+        return std::move(pool_);
+    }
+
+  private:
+    void give(std::size_t i, int k)
+    {
+        Input &input = set_.items[i];
+        pool_->add(PoolInput{static_cast<int>(i), k, input.pages, input.path,
+                             picture_label(input.name, k, input.pages), input.format,
+                             take_kept(input, k), input.decoded[static_cast<std::size_t>(k)]});
+    }
+
+    InputSet &set_;
+    int jobs_;
+    int spill_folder_;
+    bool held_ = false; // the first picture of the pool, until a second comes
+    std::size_t held_input_ = 0;
+    int held_picture_ = 0;
+    std::unique_ptr<Pool> pool_;
+};
+
+// Surveys every input: whether any page will come, and which PDF version
+// the header must name, are known before a byte is written. With more than
+// one job the inputs may be looked at by worker threads (when looking
+// takes long enough to gain from them), and are taken in order, so that the
+// survey finds what one thread would. A file can still change before the
+// conversion reads it, which copes with that on its own (the library warns
+// of a feature beyond the header's version).
+Survey survey_inputs(const Options &options, InputSet &set, Progress &progress, KeptRecords &kept,
+                     PoolFeed &feed)
 {
     Survey survey;
-    const ImageFormat *rest = &format_of("");
     if (options.labels)
         survey.minor_version = 3; // page labels
-    for (std::size_t i = 0; i < set.items.size(); ++i) {
+    std::size_t count = set.items.size();
+    std::vector<Surveyed> found(count);
+    long long unsure = 0;
+    auto look = [&](std::size_t i) {
+        try {
+            survey_one(options, set.items[i], kept, found[i]);
+        } catch (const std::bad_alloc &) {
+            found[i].out_of_memory = true;
+        }
+    };
+    int jobs = options.jobs > 0 ? options.jobs : default_jobs();
+    std::unique_ptr<Ahead> ahead;
+    // What a look leaves for the survey is small (the records beyond the
+    // kept ones are closed by the worker): the workers may run to the end
+    // without waiting for it.
+    if (jobs > 1 && count > 1)
+        ahead = std::make_unique<Ahead>(count, jobs, count, look);
+    std::size_t ready = 0; // the inputs before it have been looked at
+    for (std::size_t i = 0; i < count; ++i) {
         Input &input = set.items[i];
-        progress.checking(i + 1, input.name);
-        if (!input.reason.empty()) { // a stream that is no image
-            ++survey.skipped;
-            continue;
-        }
-        // Most inputs are JPEG files that begin with their start of image:
-        // the JPEG reader takes them without a first look at their bytes,
-        // which would cost an open of its own, and what it takes is what the
-        // first look would have given it. A JPEG stream found further in may
-        // follow another format's signature, and a file the reader refuses
-        // has its reason found: both take the first look, which the JPEG
-        // reader is not asked again after.
-        PDF_image *image = rest->open(nullptr, input.path);
-        bool rest_refused = image == nullptr;
-        FirstLook look;
-        if (image != nullptr && image->header_offset == 0) {
-            input.format = rest;
+        if (ahead == nullptr) {
+            progress.checking(i + 1, input.name);
+            look(i);
         } else {
-            look = first_look(input.path);
-            if (image != nullptr && look.format != rest) {
-                PDF_close_image(nullptr, image);
-                image = nullptr;
-            }
-            if (image == nullptr && look.format != nullptr &&
-                !(rest_refused && look.format == rest))
-                image = look.format->open(nullptr, input.path);
+            if (i >= ready)
+                ready = ahead->wait(i);
+            progress.checking(i + 1, input.name);
         }
-        if (image == nullptr) {
-            input.reason = look.format == nullptr
-                               ? look.reason
-                               : refusal_reason(look, PDF_image_refusal(), input.ask_again);
+        const Surveyed &one = found[i];
+        if (one.out_of_memory)
+            throw std::bad_alloc();
+        if (!one.usable) {
             ++survey.skipped;
             continue;
         }
-        if (input.format == nullptr)
-            input.format = look.format;
         ++survey.usable;
-        input.pictures = image->pictures > 1 ? image->pictures : 1;
-        input.pages = pages_of(*input.format, *image, options.all_frames);
-        input.decoded.assign(static_cast<std::size_t>(input.pages), false);
-        input.decoded[0] = PDF_image_decodes(image) != 0;
-        survey.minor_version =
-            std::max(survey.minor_version, minor_version_of(options.layout, *image));
-        survey.least_bytes += least_bytes(input, image);
-        kept.keep(input, 0, image);
-        // Every later page counts: one of them may need more.
-        for (int k = 1; k < input.pages; ++k) {
-            PDF_image *picture = open_picture(*input.format, nullptr, input.path, k, input.pages);
-            if (picture == nullptr)
-                continue;
-            input.decoded[static_cast<std::size_t>(k)] = PDF_image_decodes(picture) != 0;
-            survey.minor_version =
-                std::max(survey.minor_version, minor_version_of(options.layout, *picture));
-            kept.keep(input, k, picture);
-        }
+        survey.minor_version = std::max(survey.minor_version, one.minor_version);
+        survey.least_bytes += one.least_bytes;
+        unsure += one.unsure_bytes;
+        feed.found(i);
+    }
+    // Only a total that may reach the limit has its JPEG files' ends looked
+    // at (a read at the end of each): the bound is then what it would be had
+    // every end been looked at.
+    if (document_bytes(options, survey.least_bytes + unsure) >= largest_document) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (found[i].unsure_bytes > 0 && ends_with_image(set.items[i].path))
+                survey.least_bytes += found[i].unsure_bytes;
     }
     return survey;
 }
@@ -542,35 +712,6 @@ int failed_status(const Reports &reports)
     return reports.worst == PDF_INTERNAL_ERROR ? SNAPLEAF_INTERNAL_ERROR : SNAPLEAF_FAILED;
 }
 
-// The workers for the pictures that are decoded and compressed on the way
-// into the document (PNG with alpha, GIF, TIFF pages that are not carried,
-// WebP, HEIF, an animation's frames), when more than one thread is asked
-// for (or the machine has more than one processor) and two or more such
-// pictures come: one decoded picture gains nothing from a thread. JPEG
-// files and the other carried pictures are copied as they are, and gain
-// nothing either. Their spill files go beside the output.
-std::unique_ptr<Pool> start_pool(const Options &options, InputSet &set, const Output &out)
-{
-    int jobs = options.jobs > 0 ? options.jobs : default_jobs();
-    if (jobs <= 1)
-        return nullptr;
-    std::vector<PoolInput> inputs;
-    for (std::size_t i = 0; i < set.items.size(); ++i) {
-        const Input &input = set.items[i];
-        for (int k = 0; k < input.pages && input.format != nullptr; ++k)
-            if (input.decoded[static_cast<std::size_t>(k)])
-                inputs.push_back(PoolInput{static_cast<int>(i), k, input.pages, input.path,
-                                           picture_label(input.name, k, input.pages), input.format,
-                                           nullptr});
-    }
-    if (inputs.size() < 2)
-        return nullptr;
-    // The survey's records of these pictures go to the workers.
-    for (PoolInput &input : inputs)
-        input.kept = take_kept(set.items[static_cast<std::size_t>(input.index)], input.picture);
-    return std::make_unique<Pool>(std::move(inputs), jobs, out.folder);
-}
-
 // Writes the document of every input to the prepared output and puts it in
 // place. On every way out that is not a success the output is given up, so a
 // file that stood at the target stays as it was.
@@ -578,7 +719,9 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
 {
     Progress progress(progress_mode(options.quiet), set.items.size());
     KeptRecords kept(set);
-    Survey survey = survey_inputs(options, set, progress, kept);
+    PoolFeed feed(options, set, out.folder);
+    Survey survey = survey_inputs(options, set, progress, kept, feed);
+    std::unique_ptr<Pool> pool = feed.done();
 
     // With --strict every skip is said before anything is written, and
     // nothing is.
@@ -604,7 +747,7 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
     // reaches 10^10 bytes cannot be completed. What the survey knows of the
     // images' sizes says so before anything is written (ASCII85 makes four
     // bytes five).
-    long long least = options.ascii ? survey.least_bytes / 4 * 5 : survey.least_bytes;
+    long long least = document_bytes(options, survey.least_bytes);
     if (least >= largest_document) {
         output_discard(out);
         progress.finish(false, options.output, 0, 0, -1);
@@ -657,7 +800,6 @@ int convert(const Options &options, InputSet &set, Output &out, long long creati
         PDF_set_page_mode(pdf, options.page_mode);
     if (options.page_layout != PDF_PAGE_LAYOUT_DEFAULT)
         PDF_set_page_layout(pdf, options.page_layout);
-    std::unique_ptr<Pool> pool = start_pool(options, set, out);
     int pages = 0;
     int skipped = 0;
     for (std::size_t i = 0; i < set.items.size() && PDF_status(pdf) == 0; ++i) {
@@ -1160,7 +1302,8 @@ int run_snapleaf(int argc, char **argv, Output &out)
         return SNAPLEAF_USAGE_ERROR;
     }
 
-    switch (output_open(out, options.output, look_at_inputs(inputs))) {
+    switch (output_open(out, options.output,
+                        look_at_inputs(inputs, options.jobs > 0 ? options.jobs : default_jobs()))) {
     case OutputCheck::ready:
         break;
     case OutputCheck::is_an_input:

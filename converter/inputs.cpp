@@ -5,6 +5,7 @@
 #include "inputs.h"
 
 #include "output.h"
+#include "pool.h"
 
 #include "convert.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,12 +326,28 @@ bool gather_inputs(const Options &options, InputSet &set)
     return true;
 }
 
-std::vector<FileIdentity> look_at_inputs(InputSet &set)
+std::vector<FileIdentity> look_at_inputs(InputSet &set, int jobs)
 {
     std::vector<FileIdentity> identities;
     identities.reserve(set.items.size());
-    for (Input &input : set.items) {
+    auto look = [&set](std::size_t i) {
+        Input &input = set.items[i];
         input.looked = stat(input.standard_input ? "/dev/stdin" : input.path, &input.status) == 0;
+    };
+    // Many files are looked at by several threads: a stat costs about what
+    // starting a thread does, so a few hundred are looked at in this one.
+    constexpr std::size_t many = 1024;
+    std::size_t count = set.items.size();
+    std::unique_ptr<Ahead> ahead;
+    if (jobs > 1 && count >= many)
+        ahead = std::make_unique<Ahead>(count, jobs, count, look);
+    std::size_t ready = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (ahead == nullptr)
+            look(i);
+        else if (i >= ready)
+            ready = ahead->wait(i);
+        const Input &input = set.items[i];
         if (input.looked)
             identities.push_back(FileIdentity{input.status.st_dev, input.status.st_ino});
     }

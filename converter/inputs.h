@@ -95,7 +95,8 @@ bool gather_inputs(const Options &options, InputSet &set);
 // Looks at each input's file once (stat, "/dev/stdin" for "-"): what the
 // inputs keep of it serves the comparison with the output and the search
 // for streams, and the identities of the files are returned for the first.
-std::vector<FileIdentity> look_at_inputs(InputSet &set);
+// Up to `jobs` threads look at a long list of files.
+std::vector<FileIdentity> look_at_inputs(InputSet &set, int jobs);
 
 // Whether a stream's first bytes may begin a file that one of the readers
 // takes: a format's signature at the start, or the signature of the format

@@ -167,6 +167,28 @@ TEST(SnapleafLimits, DocumentsBeyondTenGigabytesAreRefusedAtOnce)
         (std::vector<std::string>{"big1.jpg", "big2.jpg", "four1.jpg", "four2.jpg", "old.pdf"}));
 }
 
+// A file whose image is followed by more than its image (a phone's video,
+// here gigabytes of a sparse file that does not end with an end-of-image
+// marker) is not counted by its size: where its image ends is not known
+// before its data are read, and the document of such files is made, with
+// only the images in it.
+TEST(SnapleafLimits, FilesWithMoreThanTheirImageAreNotCountedBySize)
+{
+    std::string dir = snapleaf_test::make_workspace();
+    const std::string image = header_only_jpeg(2, 3);
+    for (const char *name : {"clip1.jpg", "clip2.jpg", "clip3.jpg"}) {
+        std::string path = dir + "/" + name;
+        folium_test::write_file(path, image + "....ftypmp42");
+        ASSERT_EQ(truncate(path.c_str(), 4000000000LL), 0);
+    }
+    folium_test::CommandResult r = snapleaf_test::snapleaf(
+        {"-q", "-o", "out.pdf", "clip1.jpg", "clip2.jpg", "clip3.jpg"}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_LT(folium_test::read_file(dir + "/out.pdf").size(), 100000u);
+    EXPECT_EQ(snapleaf_test::page_sizes(dir + "/out.pdf").size(), 3u);
+}
+
 // A path of PATH_MAX - 1 characters is the longest the system opens: its
 // page is made and its bookmark carries the whole name. One character more
 // and the file cannot be opened (a warning, then the skip), and neither can

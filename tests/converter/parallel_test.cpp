@@ -4,8 +4,10 @@
 // messages, nothing left behind on any way out.
 #include "allocation_sweep.h"
 #include "convert.h"
+#include "pool.h"
 #include "snapleaf_support.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -36,6 +38,32 @@ std::string pictures()
        " && convert -size 60x40 gradient:orange-teal photo.jpg" +
        " && printf 'not an image\\n' > notes.txt");
     return dir;
+}
+
+// cut.png: the rows of a 40 by 30 RGBA picture, ten of them deflated: a
+// file whose chunks are all whole, whose image ends early.
+void write_cut_png(const std::string &dir)
+{
+    sh("cd '" + dir +
+       "' && python3 -c \"import struct,zlib,sys\n"
+       "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',"
+       "zlib.crc32(t+d))\n"
+       "rows=b''.join(b'\\\\0'+bytes((y*7+i)%256 for i in range(160)) for y in "
+       "range(10))\n"
+       "sys.stdout.buffer.write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',"
+       "struct.pack('>IIBBBBB',40,30,8,6,0,0,0))+c(b'IDAT',zlib.compress(rows))+"
+       "c(b'IEND',b''))\" > cut.png");
+}
+
+// big.png: an RGBA picture whose open (which inflates its image data to
+// check them) takes long enough for the survey to call its workers, and
+// which compresses quickly again.
+void write_big_png(const std::string &dir)
+{
+    sh("cd '" + dir +
+       "' && convert -size 800x800 gradient:navy-gold \\( -size 800x800 "
+       "radial-gradient:white-black \\) -alpha off -compose copy_opacity -composite -depth 8 "
+       "-define png:color-type=6 big.png");
 }
 
 folium_test::CommandResult convert_in(const std::string &dir, std::vector<std::string> args)
@@ -153,17 +181,7 @@ TEST(ParallelConversion, JobsMustBeACount)
 TEST(ParallelConversion, ADamagedPictureAmongMany)
 {
     std::string dir = pictures();
-    // The rows of a 40 by 30 RGBA picture, ten of them deflated: a file
-    // whose chunks are all whole, whose image ends early.
-    sh("cd '" + dir +
-       "' && python3 -c \"import struct,zlib,sys\n"
-       "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',"
-       "zlib.crc32(t+d))\n"
-       "rows=b''.join(b'\\\\0'+bytes((y*7+i)%256 for i in range(160)) for y in "
-       "range(10))\n"
-       "sys.stdout.buffer.write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',"
-       "struct.pack('>IIBBBBB',40,30,8,6,0,0,0))+c(b'IDAT',zlib.compress(rows))+"
-       "c(b'IEND',b''))\" > cut.png");
+    write_cut_png(dir);
     std::vector<std::string> files = {"rgba.png", "ga16.png",    "adam7.png", "cut.png",
                                       "rgba.png", "palette.gif", "rgba.png",  "ga16.png"};
     setenv("SOURCE_DATE_EPOCH", "1798757999", 1);
@@ -190,6 +208,122 @@ TEST(ParallelConversion, ADamagedPictureAmongMany)
         << results[0].err;
     EXPECT_EQ(results[1].err, results[0].err);
     EXPECT_TRUE(documents[1] == documents[0]);
+}
+
+// Files looked at side by side, and large pictures prepared while the
+// later files are still looked at, give what one thread finds: the skips
+// with their reasons in their places, the same progress lines, the same
+// document. Each big picture's open takes long enough for the survey to
+// call its workers.
+TEST(ParallelConversion, SurveyedSideBySide)
+{
+    std::string dir = pictures();
+    write_cut_png(dir);
+    write_big_png(dir);
+    std::vector<std::string> files = {"big.png",   "notes.txt", "big.png",     "missing.png",
+                                      "cut.png",   "photo.jpg", "big.png",     "rgb.png",
+                                      "adam7.png", "big.png",   "palette.gif", "cut.png",
+                                      "big.png",   "rgba.png",  "big.png",     "ga16.png"};
+    setenv("SOURCE_DATE_EPOCH", "1798757999", 1);
+    folium_test::CommandResult results[3];
+    std::string documents[3];
+    const char *jobs[3] = {"1", "4", "16"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(jobs[i]);
+        std::vector<std::string> args = {"-o", "out.pdf", "-j", jobs[i]};
+        args.insert(args.end(), files.begin(), files.end());
+        results[i] = convert_in(dir, args);
+        EXPECT_EQ(results[i].status, 0) << results[i].err;
+        documents[i] = folium_test::read_file(dir + "/out.pdf");
+        EXPECT_EQ(snapleaf_test::page_sizes(dir + "/out.pdf").size(), 12u);
+        EXPECT_EQ(folium_test::qpdf_problems(dir + "/out.pdf"), "");
+        for (const std::string &name : snapleaf_test::listing(dir))
+            EXPECT_NE(name[0], '.') << name;
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_NE(results[0].err.find("snapleaf: missing.png: No such file or directory\n"
+                                  "Error: Couldn't analyze image missing.png - skipped.\n"),
+              std::string::npos)
+        << results[0].err;
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(results[i].err, results[0].err);
+        EXPECT_TRUE(documents[i] == documents[0]);
+    }
+}
+
+// The survey's runner: every item is done once, and what its work wrote
+// is the caller's when it has waited for the item, whether the caller does
+// the items itself (quick ones) or workers do (slow ones).
+TEST(ParallelAhead, EveryItemOnceAndInOrder)
+{
+    struct Case {
+        const char *what;
+        int jobs;
+        std::size_t count;
+        std::chrono::microseconds cost;
+    };
+    const Case cases[] = {
+        {"one job", 1, 50, std::chrono::microseconds(0)},
+        {"quick items", 8, 3000, std::chrono::microseconds(0)},
+        {"slow items", 4, 60, std::chrono::microseconds(300)},
+        {"more jobs than items", 16, 5, std::chrono::microseconds(300)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::atomic<int>> runs(c.count);
+        std::vector<std::size_t> values(c.count, 0);
+        {
+            snapleaf::Ahead ahead(c.count, c.jobs, c.count, [&](std::size_t i) {
+                runs[i].fetch_add(1);
+                if (c.cost.count() > 0)
+                    std::this_thread::sleep_for(c.cost);
+                values[i] = i * i + 1;
+            });
+            std::size_t ready = 0;
+            for (std::size_t i = 0; i < c.count; ++i) {
+                if (i >= ready) {
+                    ready = ahead.wait(i);
+                    EXPECT_GT(ready, i);
+                    EXPECT_LE(ready, c.count);
+                }
+                EXPECT_EQ(values[i], i * i + 1) << i;
+            }
+        }
+        for (std::size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << i;
+    }
+}
+
+// A runner given up early: the items begun are finished before it is
+// gone, none runs twice, and none begins beyond the window past the last
+// item waited for.
+TEST(ParallelAhead, GivenUpWithinTheWindow)
+{
+    constexpr std::size_t count = 400;
+    constexpr std::size_t window = 16;
+    std::vector<std::atomic<int>> begun(count), ended(count);
+    std::size_t ready = 0;
+    {
+        snapleaf::Ahead ahead(count, 4, window, [&](std::size_t i) {
+            begun[i].fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            ended[i].fetch_add(1);
+        });
+        for (std::size_t i = 0; i < 20; ++i)
+            if (i >= ready)
+                ready = ahead.wait(i);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(begun[i].load(), 1);
+        EXPECT_EQ(begun[i].load(), ended[i].load());
+        if (i < ready) {
+            EXPECT_EQ(begun[i].load(), 1);
+        }
+        if (i >= ready + window) {
+            EXPECT_EQ(begun[i].load(), 0);
+        }
+    }
 }
 
 // Memory that runs out at any allocation of a run with workers, a
