@@ -153,7 +153,7 @@ TEST(Streams, PicturesFromPipesFifosAndProcessSubstitution)
 {
     std::string dir = workspace();
     sh("cd '" + dir +
-       "' && convert -size 900x700 plasma: -seed 3 -quality 92 big.jpg && mkfifo fifo");
+       "' && convert -seed 3 -size 900x700 plasma: -quality 92 big.jpg && mkfifo fifo");
     const std::string big = folium_test::read_file(dir + "/big.jpg");
     ASSERT_GT(big.size(), 200000u); // beyond what one read of a pipe takes
     std::string spools = folium_test::temp_folder("spools");

@@ -28,7 +28,7 @@ std::string pictures()
 {
     std::string dir = snapleaf_test::make_workspace();
     std::string soft =
-        "-size 80x60 plasma:fractal -seed 9 \\( -size 80x60 "
+        "-seed 9 -size 80x60 plasma:fractal \\( -size 80x60 "
         "radial-gradient:white-black \\) -alpha off -compose copy_opacity -composite";
     sh("cd '" + dir + "' && convert " + soft + " -depth 8 -define png:color-type=6 rgba.png" +
        " && convert " + soft + " -colorspace Gray -depth 16 -define png:color-type=4 ga16.png" +
@@ -117,7 +117,7 @@ TEST(ParallelConversion, TheSameDocumentForEveryCount)
 TEST(ParallelConversion, LaterFormatsTheSameForEveryCount)
 {
     std::string dir = pictures();
-    sh("cd '" + dir + "' && convert -size 90x70 plasma:fractal -seed 3 -depth 8 a.png" +
+    sh("cd '" + dir + "' && convert -seed 3 -size 90x70 plasma:fractal -depth 8 a.png" +
        " && convert -size 90x70 gradient:white-black -threshold 50% -depth 1 bw.png" +
        " && convert a.png -compress RLE \\( bw.png -compress Group4 \\) \\( a.png -flip "
        "-compress Zip \\) \\( rgba.png -compress RLE \\) pages.tif" +
@@ -378,7 +378,7 @@ TEST(ParallelConversion, InterruptedWhileWorkersRun)
 {
     std::string dir = snapleaf_test::make_workspace();
     sh("cd '" + dir +
-       "' && convert -size 1200x900 plasma:fractal -seed 4 \\( -size 1200x900 "
+       "' && convert -seed 4 -size 1200x900 plasma:fractal \\( -size 1200x900 "
        "radial-gradient:white-black \\) -alpha off -compose copy_opacity "
        "-composite -depth 8 -define png:color-type=6 big.png");
     folium_test::write_file(dir + "/old.pdf", "old\n");

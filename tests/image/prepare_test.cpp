@@ -117,11 +117,13 @@ std::string made_by_convert(const std::string &name, const std::vector<std::stri
 // Pictures of every kind a reader decodes, and of the kinds it carries.
 std::vector<std::string> pictures()
 {
-    const std::vector<std::string> soft = {"-size",
+    // The seed comes first: it sets the plasma's noise, which is the same
+    // on every run.
+    const std::vector<std::string> soft = {"-seed",
+                                           "5",
+                                           "-size",
                                            "60x40",
                                            "plasma:fractal",
-                                           "-seed",
-                                           "5",
                                            "(",
                                            "-size",
                                            "60x40",
