@@ -52,6 +52,26 @@ int open_spill_file(int folder)
     return -1;
 }
 
+// A sanitizer's allocator stands in for the C library's, whose trim would
+// then walk heaps that were never set up (and crash).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool own_allocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool own_allocator = false;
+#else
+constexpr bool own_allocator = true;
+#endif
+#else
+constexpr bool own_allocator = true;
+#endif
+
+void give_back_freed_memory()
+{
+    if (own_allocator)
+        malloc_trim(0);
+}
+
 } // namespace
 
 std::thread start_worker(std::function<void()> work)
@@ -268,7 +288,7 @@ void Pool::work(int spill)
             PDF_prepare_image(image, spill >= 0 ? memory_limit_ : 0, spill);
             // What the decoding freed goes back to the system: each worker's
             // heap would otherwise keep the most its largest picture took.
-            malloc_trim(0);
+            give_back_freed_memory();
         }
         bool wake;
         {
