@@ -72,6 +72,21 @@ void give_back_freed_memory()
         malloc_trim(0);
 }
 
+// Tells the workers to stop (`stopping` is what they look at, under
+// `mutex`, when `advance` wakes them) and joins them.
+void stop_workers(std::mutex &mutex, bool &stopping, std::condition_variable &advance,
+                  std::vector<std::thread> &workers)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    advance.notify_all();
+    for (std::thread &t : workers)
+        t.join();
+    workers.clear();
+}
+
 } // namespace
 
 std::thread start_worker(std::function<void()> work)
@@ -110,17 +125,7 @@ Pool::Pool(int jobs, int spill_folder)
 
 Pool::~Pool() { shut(); }
 
-void Pool::stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    advance_.notify_all();
-    for (std::thread &t : workers_)
-        t.join();
-    workers_.clear();
-}
+void Pool::stop() { stop_workers(mutex_, stopping_, advance_, workers_); }
 
 // Stops the workers and closes what the writer never took.
 void Pool::shut()
@@ -353,17 +358,7 @@ void Ahead::start_workers(std::size_t total)
 
 Ahead::~Ahead() { stop(); }
 
-void Ahead::stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    advance_.notify_all();
-    for (std::thread &t : workers_)
-        t.join();
-    workers_.clear();
-}
+void Ahead::stop() { stop_workers(mutex_, stopping_, advance_, workers_); }
 
 std::size_t Ahead::wait(std::size_t item)
 {

@@ -73,9 +73,7 @@ const std::string grey = std::string(FOLIUM_SOURCE_DIR) + "/examples/images/grey
 int run_failing_at(long n, bool named, const std::string &out, const std::string &picture,
                    const std::string &err)
 {
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
+    auto prepare = [&] {
         int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || dup2(fd, 2) < 0)
             _exit(126);
@@ -87,20 +85,15 @@ int run_failing_at(long n, bool named, const std::string &out, const std::string
                 setuid(65534) != 0)
                 _exit(125);
         }
-        std::vector<std::string> words{"snapleaf", "-q", "-o", out, picture, picture};
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
+    };
+    auto failing = [n](int argc, char **argv) {
         failing_in = n;
-        int status = snapleaf_main(static_cast<int>(words.size()), argv.data());
+        int status = snapleaf_main(argc, argv);
         failing_in = 0;
-        std::fflush(nullptr);
-        std::exit(status);
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        return status;
+    };
+    return snapleaf_test::main_in_child({"snapleaf", "-q", "-o", out, picture, picture}, prepare,
+                                        failing);
 }
 
 // Each of the converter's allocations in turn throws std::bad_alloc: the

@@ -14,28 +14,10 @@
 
 namespace {
 
-// Runs snapleaf_main in a child process, which inherits the allocation
-// failure armed for it and standard error as captured. The child ends
-// through exit() (or the library's default handler does), so the leak
-// checker of a sanitizer build looks at it too. Returns its exit status,
-// or 128 + signal.
-int run_in_child(std::vector<std::string> words)
-{
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        int status = snapleaf_main(static_cast<int>(words.size()), argv.data());
-        std::fflush(nullptr);
-        std::exit(status);
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-}
+// snapleaf_main in a child process, which inherits the allocation failure
+// armed for it and standard error as captured (the library's default
+// handler may end it too).
+using snapleaf_test::main_in_child;
 
 // Every allocation of a conversion of two images (one file refused) in turn
 // fails. A failure in the look at the inputs before the document (a probe
@@ -68,7 +50,7 @@ TEST(SnapleafFaults, MemoryRunsOutAtEachAllocation)
         long n = folium_test::sweep_allocations(
             [&] {
                 folium_test::write_file(out, old_document);
-                status = run_in_child(words);
+                status = main_in_child(words);
             },
             [&](const folium_test::AllocationRun &r) {
                 EXPECT_EQ(snapleaf_test::listing(dir),

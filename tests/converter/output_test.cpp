@@ -13,6 +13,8 @@
 
 namespace {
 
+using snapleaf_test::hidden;
+
 using snapleaf_test::Launch;
 using snapleaf_test::sh;
 
@@ -82,16 +84,6 @@ std::map<std::string, std::string> snapshot(const std::string &dir)
         }
     }
     return files;
-}
-
-// Names in the folder that begin with '.': where a temporary file would be.
-std::vector<std::string> hidden(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const std::string &name : snapleaf_test::listing(dir))
-        if (name[0] == '.')
-            names.push_back(name);
-    return names;
 }
 
 // "@" in an argument stands for the workspace's path.

@@ -341,20 +341,7 @@ TEST(ParallelConversion, MemoryRunsOutAnywhere)
     long n = folium_test::sweep_allocations(
         [&] {
             folium_test::write_file(out, old_document);
-            std::fflush(nullptr);
-            pid_t child = fork();
-            if (child == 0) {
-                std::vector<char *> argv;
-                for (std::string &w : words)
-                    argv.push_back(w.data());
-                argv.push_back(nullptr);
-                int s = snapleaf_main(static_cast<int>(words.size()), argv.data());
-                std::fflush(nullptr);
-                std::_Exit(s);
-            }
-            int wstatus = 0;
-            waitpid(child, &wstatus, 0);
-            status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+            status = snapleaf_test::main_in_child(words);
         },
         [&](const folium_test::AllocationRun &r) {
             SCOPED_TRACE(r.n);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using snapleaf_test::hidden;
+
 using snapleaf_test::Launch;
 using snapleaf_test::sh;
 
@@ -56,16 +58,6 @@ bool is_the_new_document(const std::string &path)
 {
     return folium_test::qpdf_problems(path).empty() &&
            snapleaf_test::page_sizes(path) == std::vector<std::string>{"160 x 120"};
-}
-
-// Names beginning with '.' in a folder: where a temporary file would lie.
-std::vector<std::string> hidden(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const std::string &name : snapleaf_test::listing(dir))
-        if (name[0] == '.')
-            names.push_back(name);
-    return names;
 }
 
 enum class Outcome {

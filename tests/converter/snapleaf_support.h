@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -125,6 +126,41 @@ inline std::vector<std::string> listing(const std::string &dir)
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Names in the folder that begin with '.': where a temporary file would be.
+inline std::vector<std::string> hidden(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const std::string &name : listing(dir))
+        if (name[0] == '.')
+            names.push_back(name);
+    return names;
+}
+
+// Runs `run` (snapleaf_main by default) on `words` in a child process,
+// which first does `prepare` (it may _exit with a status of its own). The
+// child ends through exit(), so the leak checker of a sanitizer build looks
+// at it too. Returns its exit status, or 128 + signal.
+inline int main_in_child(std::vector<std::string> words, const std::function<void()> &prepare = {},
+                         const std::function<int(int, char **)> &run = snapleaf_main)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (prepare)
+            prepare();
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int status = run(static_cast<int>(words.size()), argv.data());
+        std::fflush(nullptr);
+        std::exit(status);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
 // How to start snapleaf for a run that the plain helper cannot describe.
