@@ -437,10 +437,11 @@ TEST(ViewerPreferences, CatalogEntries)
 // byte for byte.
 TEST(ViewerPreferences, DefaultsKeepTheBytes)
 {
+    // The documents are made a moment apart: their dates are masked (the
+    // document's time is read when it is opened, before a caller could set it).
     std::string plain, asked;
     for (bool ask : {false, true}) {
         TempDoc doc;
-        doc.info()->creation_time = 1767225600;
         PDF_begin_page(doc.pdf(), 100, 100);
         PDF_add_outline(doc.pdf(), "page");
         if (ask) {
@@ -449,7 +450,7 @@ TEST(ViewerPreferences, DefaultsKeepTheBytes)
         }
         (ask ? asked : plain) = doc.close();
     }
-    EXPECT_EQ(asked, plain);
+    EXPECT_EQ(folium_test::mask_creation_date(asked), folium_test::mask_creation_date(plain));
     EXPECT_TRUE(reports().empty());
 }
 
